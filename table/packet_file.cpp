@@ -1,0 +1,2 @@
+// Replaced by the table-file work.
+#include "packet_file.h"

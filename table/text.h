@@ -1,0 +1,22 @@
+#pragma once
+// UTF-8 text helpers for the engine: lengths in characters and case-blind comparison.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace table {
+
+bool isValidUtf8(std::string_view text);
+
+// Number of characters (code points) in valid UTF-8 text.
+std::size_t utf8Length(std::string_view text);
+
+// The first `characters` characters of valid UTF-8 text (all of it when shorter).
+std::string_view utf8Prefix(std::string_view text, std::size_t characters);
+
+// Unicode full case folding (ICU), so that case-blind comparison holds for Latin,
+// Cyrillic and every other script.
+std::string foldCase(std::string_view text);
+
+}  // namespace table
