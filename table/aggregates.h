@@ -56,7 +56,7 @@ private:
     Function function_ = Function::Sum;
     int field_ = -1;
     std::int64_t count_ = 0;  // non-null values taken in
-    std::int64_t integerSum_ = 0;
+    __extension__ __int128 integerSum_ = 0;  // exact for any number of 64-bit values
     double floatSum_ = 0;
     bool floating_ = false;  // some value taken in was a float, or the field is one
 };

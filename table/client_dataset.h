@@ -10,6 +10,7 @@
 // Rows as a view sees them ("view rows") are the records in index order plus, in insert
 // state, the pending new record at the row where it was begun.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -153,12 +154,30 @@ private:
     friend class TField;
     friend class TAggregate;
     struct OpenTable;
+    struct AggregatePlan {
+        TAggregate* aggregate;
+        TAggregate::Function function;
+        int field;
+    };
 
-    void checkActive() const;
     void fail(const std::string& message) const;
+    void checkActive() const;
+    void checkCanModify() const;
+    const TIndexDef* activeIndex(const TIndexDefs& fromData) const;
+    static void prepare(OpenTable& table);
+    void rebuildFields();
+    AggregatePlan planAggregate(const TAggregate& aggregate, const TFieldDefs& fields) const;
+    void applyAggregate(const AggregatePlan& plan);
+    void buildAggregate(TAggregate& aggregate);
+    void forEachAggregateInUse(const std::function<void(TAggregate&)>& f);
     void setFieldValue(int field, const Variant& value);
     Variant currentValue(int field) const;
-    void buildAggregate(TAggregate& aggregate);
+    void setCurrent(int row);
+    void postInsert();
+    void postEdit();
+    void finishPost(int row, bool moved);
+    // The row before which a record with `key` goes: after every record with an equal key.
+    int upperBound(const Variant& key) const;
     template <class F>
     void notify(F&& f);
 
