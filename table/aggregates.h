@@ -55,7 +55,7 @@ private:
     bool inUse_ = false;
     Function function_ = Function::Sum;
     int field_ = -1;
-    std::int64_t count_ = 0;  // non-null values taken in
+    std::int64_t count_ = 0;                 // non-null values taken in
     __extension__ __int128 integerSum_ = 0;  // exact for any number of 64-bit values
     double floatSum_ = 0;
     bool floating_ = false;  // some value taken in was a float, or the field is one

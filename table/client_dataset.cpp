@@ -17,12 +17,12 @@ struct TClientDataSet::OpenTable {
     TFieldDefs fields;
     PacketParams params;
     RecordStore store;
-    RowOrder order;             // sorted by keyField when keyField >= 0
-    int keyField = -1;          // the active index's field
-    int autoIncField = -1;      // the field that numbers new records
+    RowOrder order;         // sorted by keyField when keyField >= 0
+    int keyField = -1;      // the active index's field
+    int autoIncField = -1;  // the field that numbers new records
     std::int64_t nextId = 1;
-    int current = -1;           // row in `order` of the current record; -1 when empty
-    int insertRow = -1;         // view row of the pending new record, in insert state
+    int current = -1;             // row in `order` of the current record; -1 when empty
+    int insertRow = -1;           // view row of the pending new record, in insert state
     std::vector<Variant> buffer;  // field values of the record being inserted or edited
     bool modified = false;
 
@@ -36,20 +36,25 @@ namespace {
 
 const char* const kMissingData = "Missing data provider or data packet";
 
-std::string fieldNotFound(const std::string& name) { return "Field '" + name + "' not found"; }
+std::string fieldNotFound(const std::string& name) {
+    return "Field '" + name + "' not found";
+}
 
 // The value converted to what a field of `def`'s type holds.
 Variant convertForField(const TFieldDef& def, const Variant& value) {
-    if (value.isNull()) return value;
+    if (value.isNull())
+        return value;
     switch (def.DataType) {
         case TFieldType::ftString: {
             std::string text = value.toString();
-            if (def.Size > 0) text = std::string(utf8Prefix(text, static_cast<std::size_t>(def.Size)));
+            if (def.Size > 0)
+                text = std::string(utf8Prefix(text, static_cast<std::size_t>(def.Size)));
             return text;
         }
         case TFieldType::ftInteger:
         case TFieldType::ftAutoInc: {
-            if (value.type() == VarType::Integer) return value;
+            if (value.type() == VarType::Integer)
+                return value;
             if (value.type() == VarType::Float) {
                 return static_cast<std::int64_t>(std::nearbyint(value.real()));
             }
@@ -62,8 +67,10 @@ Variant convertForField(const TFieldDef& def, const Variant& value) {
             return parsed;
         }
         case TFieldType::ftFloat: {
-            if (value.type() == VarType::Float) return value;
-            if (value.type() == VarType::Integer) return static_cast<double>(value.integer());
+            if (value.type() == VarType::Float)
+                return value;
+            if (value.type() == VarType::Integer)
+                return static_cast<double>(value.integer());
             const std::string& text = value.string();
             double parsed = 0;
             auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), parsed);
@@ -86,20 +93,24 @@ struct ParsedAggregate {
 ParsedAggregate parseAggregateExpression(const std::string& expression) {
     auto isBlank = [](char c) { return c == ' ' || c == '\t'; };
     auto trim = [&](std::string_view s) {
-        while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
-        while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
+        while (!s.empty() && isBlank(s.front()))
+            s.remove_prefix(1);
+        while (!s.empty() && isBlank(s.back()))
+            s.remove_suffix(1);
         return s;
     };
     std::string_view text = trim(expression);
     std::size_t open = text.find('(');
-    if (open == std::string_view::npos || text.empty() || text.back() != ')') return {};
+    if (open == std::string_view::npos || text.empty() || text.back() != ')')
+        return {};
     std::string_view function = trim(text.substr(0, open));
     std::string_view field = trim(text.substr(open + 1, text.size() - open - 2));
     if (function.empty() || field.empty() || field.find_first_of("()") != std::string_view::npos) {
         return {};
     }
     ParsedAggregate parsed{true, std::string(function), std::string(field)};
-    for (char& c : parsed.function) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : parsed.function)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return parsed;
 }
 
@@ -107,18 +118,24 @@ ParsedAggregate parseAggregateExpression(const std::string& expression) {
 
 // ---- TField and TFields ----
 
-Variant TField::Value() const { return owner_->currentValue(index_); }
+Variant TField::Value() const {
+    return owner_->currentValue(index_);
+}
 
-void TField::SetValue(const Variant& value) { owner_->setFieldValue(index_, value); }
+void TField::SetValue(const Variant& value) {
+    owner_->setFieldValue(index_, value);
+}
 
 TField& TFields::operator[](int index) {
-    if (index < 0 || index >= Count()) throw EListError(index);
+    if (index < 0 || index >= Count())
+        throw EListError(index);
     return *fields_[static_cast<std::size_t>(index)];
 }
 
 TField* TFields::FindField(const std::string& name) {
     for (auto& field : fields_) {
-        if (field->FieldName() == name) return field.get();
+        if (field->FieldName() == name)
+            return field.get();
     }
     return nullptr;
 }
@@ -129,18 +146,24 @@ TClientDataSet::TClientDataSet(std::string name) : name_(std::move(name)) {}
 
 TClientDataSet::~TClientDataSet() = default;
 
-void TClientDataSet::fail(const std::string& message) const { throw EDatabaseError(name_, message); }
+void TClientDataSet::fail(const std::string& message) const {
+    throw EDatabaseError(name_, message);
+}
 
 void TClientDataSet::checkActive() const {
-    if (!Active()) fail("Cannot perform this operation on a closed dataset");
+    if (!Active())
+        fail("Cannot perform this operation on a closed dataset");
 }
 
 template <class F>
 void TClientDataSet::notify(F&& f) {
-    for (TDataSetListener* listener : listeners_) f(*listener);
+    for (TDataSetListener* listener : listeners_)
+        f(*listener);
 }
 
-void TClientDataSet::addListener(TDataSetListener* listener) { listeners_.push_back(listener); }
+void TClientDataSet::addListener(TDataSetListener* listener) {
+    listeners_.push_back(listener);
+}
 
 void TClientDataSet::removeListener(TDataSetListener* listener) {
     std::erase(listeners_, listener);
@@ -155,12 +178,14 @@ void TClientDataSet::SetActive(bool active) {
 }
 
 void TClientDataSet::SetData(DataPacket packet) {
-    if (Active()) fail("Cannot perform this operation on an open dataset");
+    if (Active())
+        fail("Cannot perform this operation on an open dataset");
     incoming_ = std::move(packet);
 }
 
 void TClientDataSet::Open() {
-    if (Active()) return;
+    if (Active())
+        return;
     // A packet handed in is used once; the kept packet survives a failed opening.
     std::optional<DataPacket> packet;
     bool fromKept = false;
@@ -182,7 +207,8 @@ void TClientDataSet::Open() {
         const TIndexDef* index = activeIndex(packet->params.indexDefs);
         if (index) {
             table->keyField = findField(packet->fields, index->Fields);
-            if (table->keyField < 0) fail(fieldNotFound(index->Fields));
+            if (table->keyField < 0)
+                fail(fieldNotFound(index->Fields));
             if (index->Options & (ixDescending | ixCaseInsensitive)) {
                 fail("Index '" + index->Name +
                      "' asks for descending or case-insensitive order, which is not supported");
@@ -190,7 +216,8 @@ void TClientDataSet::Open() {
         }
         if (AggregatesActive) {
             for (TAggregate& aggregate : Aggregates) {
-                if (aggregate.Active()) plans.push_back(planAggregate(aggregate, packet->fields));
+                if (aggregate.Active())
+                    plans.push_back(planAggregate(aggregate, packet->fields));
             }
         }
         table->params = packet->params;
@@ -199,7 +226,8 @@ void TClientDataSet::Open() {
             table->params.indexDefs.push_back(*index);
         }
     } catch (...) {
-        if (fromKept) kept_ = std::move(packet);
+        if (fromKept)
+            kept_ = std::move(packet);
         throw;
     }
 
@@ -213,17 +241,20 @@ void TClientDataSet::Open() {
     open_ = std::move(table);
     state_ = TDataSetState::dsBrowse;
     rebuildFields();
-    for (const AggregatePlan& plan : plans) applyAggregate(plan);
+    for (const AggregatePlan& plan : plans)
+        applyAggregate(plan);
     notify([](TDataSetListener& l) { l.endReset(); });
     notify([this](TDataSetListener& l) { l.currentChanged(open_->current); });
     notify([](TDataSetListener& l) { l.stateChanged(); });
 }
 
 const TIndexDef* TClientDataSet::activeIndex(const TIndexDefs& fromData) const {
-    if (IndexName.empty()) return nullptr;
+    if (IndexName.empty())
+        return nullptr;
     for (const TIndexDefs* defs : {&fromData, &IndexDefs}) {
         for (const TIndexDef& def : *defs) {
-            if (def.Name == IndexName) return &def;
+            if (def.Name == IndexName)
+                return &def;
         }
     }
     return nullptr;
@@ -253,7 +284,8 @@ void TClientDataSet::prepare(OpenTable& table) {
         table.order.forEach([&](Slot slot) {
             if (table.store.kind(slot, id) == VarType::Integer) {
                 std::int64_t value = table.store.integer(slot, id);
-                if (value < INT64_MAX) next = std::max(next, value + 1);
+                if (value < INT64_MAX)
+                    next = std::max(next, value + 1);
             }
         });
     }
@@ -263,15 +295,17 @@ void TClientDataSet::prepare(OpenTable& table) {
 
 void TClientDataSet::rebuildFields() {
     Fields.fields_.clear();
-    if (!open_) return;
+    if (!open_)
+        return;
     for (std::size_t f = 0; f < open_->fields.size(); ++f) {
-        Fields.fields_.push_back(std::unique_ptr<TField>(
-            new TField(this, static_cast<int>(f), open_->fields[f])));
+        Fields.fields_.push_back(
+            std::unique_ptr<TField>(new TField(this, static_cast<int>(f), open_->fields[f])));
     }
 }
 
 void TClientDataSet::Close() {
-    if (!Active()) return;
+    if (!Active())
+        return;
     notify([](TDataSetListener& l) { l.beginReset(); });
     DataPacket packet;
     packet.fields = std::move(open_->fields);
@@ -283,7 +317,8 @@ void TClientDataSet::Close() {
     open_.reset();
     state_ = TDataSetState::dsInactive;
     rebuildFields();
-    for (TAggregate& aggregate : Aggregates) aggregate.inUse_ = false;
+    for (TAggregate& aggregate : Aggregates)
+        aggregate.inUse_ = false;
     notify([](TDataSetListener& l) { l.endReset(); });
     notify([](TDataSetListener& l) { l.currentChanged(-1); });
     notify([](TDataSetListener& l) { l.stateChanged(); });
@@ -292,13 +327,14 @@ void TClientDataSet::Close() {
 // ---- aggregates ----
 
 TClientDataSet::AggregatePlan TClientDataSet::planAggregate(const TAggregate& aggregate,
-                                                          const TFieldDefs& fields) const {
+                                                            const TFieldDefs& fields) const {
     ParsedAggregate parsed = parseAggregateExpression(aggregate.Expression());
     auto cannot = [&](const std::string& why) {
         fail("Cannot evaluate aggregate '" + aggregate.AggregateName() + "' (" +
              aggregate.Expression() + "): " + why);
     };
-    if (!parsed.valid) cannot("write it as SUM, COUNT or AVG of one field, such as SUM(ID)");
+    if (!parsed.valid)
+        cannot("write it as SUM, COUNT or AVG of one field, such as SUM(ID)");
     AggregatePlan plan{const_cast<TAggregate*>(&aggregate), TAggregate::Function::Sum,
                        findField(fields, parsed.field)};
     if (parsed.function == "SUM") {
@@ -310,7 +346,8 @@ TClientDataSet::AggregatePlan TClientDataSet::planAggregate(const TAggregate& ag
     } else {
         cannot("unknown function " + parsed.function + "; use SUM, COUNT or AVG");
     }
-    if (plan.field < 0) fail(fieldNotFound(parsed.field));
+    if (plan.field < 0)
+        fail(fieldNotFound(parsed.field));
     if (plan.function != TAggregate::Function::Count &&
         fields[static_cast<std::size_t>(plan.field)].DataType == TFieldType::ftString) {
         cannot("field " + parsed.field + " holds text, not numbers");
@@ -325,8 +362,8 @@ void TClientDataSet::applyAggregate(const AggregatePlan& plan) {
     a.count_ = 0;
     a.integerSum_ = 0;
     a.floatSum_ = 0;
-    a.floating_ = open_->fields[static_cast<std::size_t>(plan.field)].DataType ==
-                  TFieldType::ftFloat;
+    a.floating_ =
+        open_->fields[static_cast<std::size_t>(plan.field)].DataType == TFieldType::ftFloat;
     auto field = static_cast<std::size_t>(plan.field);
     open_->order.forEach([&](Slot slot) { a.add(open_->store.get(slot, field)); });
     a.inUse_ = true;
@@ -338,7 +375,8 @@ void TClientDataSet::buildAggregate(TAggregate& aggregate) {
 
 void TClientDataSet::forEachAggregateInUse(const std::function<void(TAggregate&)>& f) {
     for (TAggregate& aggregate : Aggregates) {
-        if (aggregate.inUse_) f(aggregate);
+        if (aggregate.inUse_)
+            f(aggregate);
     }
 }
 
@@ -353,12 +391,14 @@ bool TClientDataSet::CanModify() const {
 }
 
 int TClientDataSet::RecNo() const {
-    if (!open_) return -1;
+    if (!open_)
+        return -1;
     return state_ == TDataSetState::dsInsert ? open_->insertRow : open_->current;
 }
 
 int TClientDataSet::viewRowCount() const {
-    if (!open_) return 0;
+    if (!open_)
+        return 0;
     return RecordCount() + (state_ == TDataSetState::dsInsert ? 1 : 0);
 }
 
@@ -366,8 +406,10 @@ Variant TClientDataSet::viewValue(int row, int field) const {
     const OpenTable& t = *open_;
     auto f = static_cast<std::size_t>(field);
     if (state_ == TDataSetState::dsInsert) {
-        if (row == t.insertRow) return t.buffer[f];
-        if (row > t.insertRow) --row;
+        if (row == t.insertRow)
+            return t.buffer[f];
+        if (row > t.insertRow)
+            --row;
     } else if (state_ == TDataSetState::dsEdit && row == t.current) {
         return t.buffer[f];
     }
@@ -375,7 +417,8 @@ Variant TClientDataSet::viewValue(int row, int field) const {
 }
 
 Variant TClientDataSet::currentValue(int field) const {
-    if (!open_) return {};
+    if (!open_)
+        return {};
     if (state_ == TDataSetState::dsInsert || state_ == TDataSetState::dsEdit) {
         return open_->buffer[static_cast<std::size_t>(field)];
     }
@@ -384,10 +427,12 @@ Variant TClientDataSet::currentValue(int field) const {
 
 void TClientDataSet::MoveTo(int row) {
     checkActive();
-    if (row < 0 || row >= viewRowCount() || row == RecNo()) return;
+    if (row < 0 || row >= viewRowCount() || row == RecNo())
+        return;
     // Settling may post or drop the pending record and shift rows, so follow the record.
     int posted = row;
-    if (state_ == TDataSetState::dsInsert && row > open_->insertRow) --posted;
+    if (state_ == TDataSetState::dsInsert && row > open_->insertRow)
+        --posted;
     Slot target = open_->slotAt(posted);
     CheckBrowseMode();
     std::size_t found = open_->order.findIf([&](Slot slot) { return slot == target; });
@@ -395,20 +440,23 @@ void TClientDataSet::MoveTo(int row) {
 }
 
 void TClientDataSet::setCurrent(int row) {
-    if (row == open_->current) return;
+    if (row == open_->current)
+        return;
     open_->current = row;
     notify([row](TDataSetListener& l) { l.currentChanged(row); });
 }
 
 void TClientDataSet::checkCanModify() const {
-    if (!CanModify()) fail("Cannot modify a read-only dataset");
+    if (!CanModify())
+        fail("Cannot modify a read-only dataset");
 }
 
 void TClientDataSet::Insert() {
     checkActive();
     CheckBrowseMode();
     checkCanModify();
-    if (open_->params.disableInserts) fail("Inserts are not allowed");
+    if (open_->params.disableInserts)
+        fail("Inserts are not allowed");
     OpenTable& t = *open_;
     int row = std::max(t.current, 0);
     notify([row](TDataSetListener& l) { l.beginInsertRow(row); });
@@ -423,13 +471,15 @@ void TClientDataSet::Insert() {
 
 void TClientDataSet::Edit() {
     checkActive();
-    if (state_ == TDataSetState::dsInsert || state_ == TDataSetState::dsEdit) return;
+    if (state_ == TDataSetState::dsInsert || state_ == TDataSetState::dsEdit)
+        return;
     if (IsEmpty()) {
         Insert();
         return;
     }
     checkCanModify();
-    if (open_->params.disableEdits) fail("Modifications are not allowed");
+    if (open_->params.disableEdits)
+        fail("Modifications are not allowed");
     OpenTable& t = *open_;
     t.buffer.clear();
     for (int f = 0; f < static_cast<int>(t.fields.size()); ++f) {
@@ -447,7 +497,8 @@ void TClientDataSet::setFieldValue(int field, const Variant& value) {
     }
     OpenTable& t = *open_;
     const TFieldDef& def = t.fields[static_cast<std::size_t>(field)];
-    if (def.readOnly()) fail("Field '" + def.Name + "' cannot be modified");
+    if (def.readOnly())
+        fail("Field '" + def.Name + "' cannot be modified");
     t.buffer[static_cast<std::size_t>(field)] = convertForField(def, value);
     t.modified = true;
     int row = RecNo();
@@ -467,16 +518,20 @@ void TClientDataSet::Post() {
 
 void TClientDataSet::postInsert() {
     OpenTable& t = *open_;
-    if (t.autoIncField >= 0) {
-        if (t.nextId == INT64_MAX) fail("No more IDs can be given out: the counter is exhausted");
-        t.buffer[static_cast<std::size_t>(t.autoIncField)] = t.nextId++;
+    if (t.autoIncField >= 0 && t.nextId == INT64_MAX) {
+        fail("No more IDs can be given out: the counter is exhausted");
     }
-    int to = t.keyField < 0 ? t.insertRow : upperBound(t.buffer[static_cast<std::size_t>(t.keyField)]);
     int from = t.insertRow;
+    int to = t.keyField < 0 ? from : upperBound(t.buffer[static_cast<std::size_t>(t.keyField)]);
+    if (from != to)
+        notify([&](TDataSetListener& l) { l.beginMoveRow(from, to); });
+    if (t.autoIncField >= 0)
+        t.buffer[static_cast<std::size_t>(t.autoIncField)] = t.nextId++;
     Slot slot = t.store.add();
-    for (std::size_t f = 0; f < t.fields.size(); ++f) t.store.set(slot, f, t.buffer[f]);
-    forEachAggregateInUse([&](TAggregate& a) { a.add(t.buffer[static_cast<std::size_t>(a.field_)]); });
-    if (from != to) notify([&](TDataSetListener& l) { l.beginMoveRow(from, to); });
+    for (std::size_t f = 0; f < t.fields.size(); ++f)
+        t.store.set(slot, f, t.buffer[f]);
+    forEachAggregateInUse(
+        [&](TAggregate& a) { a.add(t.buffer[static_cast<std::size_t>(a.field_)]); });
     t.order.insert(static_cast<std::size_t>(to), slot);
     finishPost(to, from != to);
 }
@@ -494,14 +549,16 @@ void TClientDataSet::postEdit() {
             to = bound > from ? bound - 1 : bound;
         }
     }
+    if (from != to)
+        notify([&](TDataSetListener& l) { l.beginMoveRow(from, to); });
     forEachAggregateInUse([&](TAggregate& a) {
         auto f = static_cast<std::size_t>(a.field_);
         a.subtract(t.store.get(slot, f));
         a.add(t.buffer[f]);
     });
-    for (std::size_t f = 0; f < t.fields.size(); ++f) t.store.set(slot, f, t.buffer[f]);
+    for (std::size_t f = 0; f < t.fields.size(); ++f)
+        t.store.set(slot, f, t.buffer[f]);
     if (from != to) {
-        notify([&](TDataSetListener& l) { l.beginMoveRow(from, to); });
         t.order.erase(static_cast<std::size_t>(from));
         t.order.insert(static_cast<std::size_t>(to), slot);
     }
@@ -515,7 +572,8 @@ void TClientDataSet::finishPost(int row, bool moved) {
     t.buffer.clear();
     t.modified = false;
     state_ = TDataSetState::dsBrowse;
-    if (moved) notify([](TDataSetListener& l) { l.endMoveRow(); });
+    if (moved)
+        notify([](TDataSetListener& l) { l.endMoveRow(); });
     notify([row](TDataSetListener& l) { l.rowChanged(row); });
     notify([row](TDataSetListener& l) { l.currentChanged(row); });
     notify([](TDataSetListener& l) { l.stateChanged(); });
@@ -524,12 +582,13 @@ void TClientDataSet::finishPost(int row, bool moved) {
 int TClientDataSet::upperBound(const Variant& key) const {
     const OpenTable& t = *open_;
     auto field = static_cast<std::size_t>(t.keyField);
-    return static_cast<int>(t.order.upperBound(
-        [&](Slot slot) { return compareKey(key, t.store, slot, field) < 0; }));
+    return static_cast<int>(
+        t.order.upperBound([&](Slot slot) { return compareKey(key, t.store, slot, field) < 0; }));
 }
 
 void TClientDataSet::Cancel() {
-    if (!Active()) return;
+    if (!Active())
+        return;
     OpenTable& t = *open_;
     if (state_ == TDataSetState::dsInsert) {
         int row = t.insertRow;
@@ -552,7 +611,8 @@ void TClientDataSet::Cancel() {
 
 void TClientDataSet::CheckBrowseMode() {
     checkActive();
-    if (state_ != TDataSetState::dsInsert && state_ != TDataSetState::dsEdit) return;
+    if (state_ != TDataSetState::dsInsert && state_ != TDataSetState::dsEdit)
+        return;
     if (open_->modified) {
         Post();
     } else {
@@ -566,10 +626,12 @@ void TClientDataSet::Delete() {
         Cancel();
         return;
     }
-    if (IsEmpty()) fail("Cannot perform this operation on an empty dataset");
+    if (IsEmpty())
+        fail("Cannot perform this operation on an empty dataset");
     CheckBrowseMode();
     checkCanModify();
-    if (open_->params.disableDeletes) fail("Deletes are not allowed");
+    if (open_->params.disableDeletes)
+        fail("Deletes are not allowed");
     OpenTable& t = *open_;
     int row = t.current;
     Slot slot = t.slotAt(row);
@@ -590,11 +652,13 @@ bool TClientDataSet::Locate(const std::string& keyFields, const Variant& keyValu
     CheckBrowseMode();
     const OpenTable& t = *open_;
     int field = findField(t.fields, keyFields);
-    if (field < 0) fail(fieldNotFound(keyFields));
+    if (field < 0)
+        fail(fieldNotFound(keyFields));
     LocateMatcher matcher(t.fields[static_cast<std::size_t>(field)], keyValue, options);
     auto f = static_cast<std::size_t>(field);
     std::size_t row = t.order.findIf([&](Slot slot) { return matcher.matches(t.store, slot, f); });
-    if (row == t.order.size()) return false;
+    if (row == t.order.size())
+        return false;
     setCurrent(static_cast<int>(row));
     return true;
 }
@@ -602,7 +666,8 @@ bool TClientDataSet::Locate(const std::string& keyFields, const Variant& keyValu
 // ---- files ----
 
 void TClientDataSet::SaveToFile(const std::string& fileName, TDataPacketFormat format) {
-    if (!Active()) return;
+    if (!Active())
+        return;
     if (format != TDataPacketFormat::dfXML) {
         throw EFCreateError("Cannot save \"" + expandFileName(fileName) +
                             "\": only the XML form of table files is supported");
@@ -616,7 +681,8 @@ void TClientDataSet::SaveToFile(const std::string& fileName, TDataPacketFormat f
 void TClientDataSet::LoadFromFile(const std::string& fileName) {
     Close();
     std::optional<DataPacket> packet = readPacketFile(fileName);
-    if (packet) incoming_ = std::move(packet);
+    if (packet)
+        incoming_ = std::move(packet);
     Open();
 }
 

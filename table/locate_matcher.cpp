@@ -10,7 +10,9 @@
 namespace table {
 namespace {
 
-char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char asciiLower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool isAscii(std::string_view text) {
     return std::all_of(text.begin(), text.end(),
@@ -23,19 +25,24 @@ std::string asciiFold(std::string_view text) {
     return folded;
 }
 
-bool isNumeric(TFieldType type) { return type != TFieldType::ftString; }
+bool isNumeric(TFieldType type) {
+    return type != TFieldType::ftString;
+}
 
 // The key as a number, or null when it is text that is not one.
 Variant toNumber(const Variant& key) {
-    if (key.type() != VarType::String) return key;
+    if (key.type() != VarType::String)
+        return key;
     const std::string& text = key.string();
     const char* end = text.data() + text.size();
     std::int64_t integer = 0;
     auto [p, ec] = std::from_chars(text.data(), end, integer);
-    if (ec == std::errc() && p == end && !text.empty()) return integer;
+    if (ec == std::errc() && p == end && !text.empty())
+        return integer;
     double real = 0;
     auto [q, ec2] = std::from_chars(text.data(), end, real);
-    if (ec2 == std::errc() && q == end && !text.empty()) return real;
+    if (ec2 == std::errc() && q == end && !text.empty())
+        return real;
     return {};
 }
 
@@ -52,7 +59,8 @@ LocateMatcher::LocateMatcher(const TFieldDef& field, const Variant& key, unsigne
     } else {
         mode_ = Mode::Text;
         key_ = key.toString();
-        if (caseInsensitive_) key_ = isAscii(key_) ? asciiFold(key_) : foldCase(key_);
+        if (caseInsensitive_)
+            key_ = isAscii(key_) ? asciiFold(key_) : foldCase(key_);
         keyIsAscii_ = isAscii(key_);
     }
 }
@@ -60,14 +68,16 @@ LocateMatcher::LocateMatcher(const TFieldDef& field, const Variant& key, unsigne
 bool LocateMatcher::matches(const RecordStore& store, Slot slot, std::size_t field) const {
     VarType kind = store.kind(slot, field);
     switch (mode_) {
-        case Mode::Null: return kind == VarType::Null;
+        case Mode::Null:
+            return kind == VarType::Null;
         case Mode::Number:
             return (kind == VarType::Integer || kind == VarType::Float) &&
                    compareKey(number_, store, slot, field) == 0;
         case Mode::Text:
             return kind == VarType::String &&
                    matchesText(store.string(slot, field), store.isAscii(slot, field));
-        case Mode::Never: return false;
+        case Mode::Never:
+            return false;
     }
     return false;
 }
@@ -76,12 +86,15 @@ bool LocateMatcher::matchesText(std::string_view value, bool valueIsAscii) const
     auto compare = [this](std::string_view candidate) {
         return partial_ ? candidate.starts_with(key_) : candidate == key_;
     };
-    if (!caseInsensitive_) return compare(value);
+    if (!caseInsensitive_)
+        return compare(value);
     if (valueIsAscii && keyIsAscii_) {
         // ASCII folding keeps lengths, so most records are rejected here.
-        if (partial_ ? value.size() < key_.size() : value.size() != key_.size()) return false;
+        if (partial_ ? value.size() < key_.size() : value.size() != key_.size())
+            return false;
         for (std::size_t i = 0; i < key_.size(); ++i) {
-            if (asciiLower(value[i]) != key_[i]) return false;
+            if (asciiLower(value[i]) != key_[i])
+                return false;
         }
         return true;
     }

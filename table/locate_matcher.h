@@ -26,9 +26,9 @@ private:
     enum class Mode { Null, Number, Text, Never } mode_;
     bool caseInsensitive_;
     bool partial_;
-    std::string key_;        // the key as text (folded when case-insensitive)
+    std::string key_;  // the key as text (folded when case-insensitive)
     bool keyIsAscii_ = true;
-    Variant number_;         // the key as a number, for numeric fields
+    Variant number_;  // the key as a number, for numeric fields
 };
 
 }  // namespace table

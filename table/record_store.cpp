@@ -51,7 +51,9 @@ void RecordStore::forget(Cell& c) {
     c = Cell{};
 }
 
-void RecordStore::setNull(Slot slot, std::size_t field) { forget(cell(slot, field)); }
+void RecordStore::setNull(Slot slot, std::size_t field) {
+    forget(cell(slot, field));
+}
 
 void RecordStore::setInteger(Slot slot, std::size_t field, std::int64_t value) {
     Cell& c = cell(slot, field);
@@ -92,10 +94,18 @@ void RecordStore::setString(Slot slot, std::size_t field, std::string_view value
 
 void RecordStore::set(Slot slot, std::size_t field, const Variant& value) {
     switch (value.type()) {
-        case VarType::Null: setNull(slot, field); break;
-        case VarType::Integer: setInteger(slot, field, value.integer()); break;
-        case VarType::Float: setFloat(slot, field, value.real()); break;
-        case VarType::String: setString(slot, field, value.string()); break;
+        case VarType::Null:
+            setNull(slot, field);
+            break;
+        case VarType::Integer:
+            setInteger(slot, field, value.integer());
+            break;
+        case VarType::Float:
+            setFloat(slot, field, value.real());
+            break;
+        case VarType::String:
+            setString(slot, field, value.string());
+            break;
     }
 }
 
@@ -114,10 +124,14 @@ std::string_view RecordStore::string(Slot slot, std::size_t field) const {
 
 Variant RecordStore::get(Slot slot, std::size_t field) const {
     switch (kind(slot, field)) {
-        case VarType::Null: return {};
-        case VarType::Integer: return integer(slot, field);
-        case VarType::Float: return real(slot, field);
-        case VarType::String: return string(slot, field);
+        case VarType::Null:
+            return {};
+        case VarType::Integer:
+            return integer(slot, field);
+        case VarType::Float:
+            return real(slot, field);
+        case VarType::String:
+            return string(slot, field);
     }
     return {};
 }

@@ -21,16 +21,15 @@ void RowOrder::insert(std::size_t row, Slot slot) {
         size_ = 1;
         return;
     }
-    auto [chunk, offset] = row == size_ ? std::pair{chunks_.size() - 1, chunks_.back().size()}
-                                        : locate(row);
+    auto [chunk, offset] =
+        row == size_ ? std::pair{chunks_.size() - 1, chunks_.back().size()} : locate(row);
     auto& target = chunks_[chunk];
     target.insert(target.begin() + static_cast<std::ptrdiff_t>(offset), slot);
     ++size_;
     if (target.size() > kMaxChunk) {
         std::vector<Slot> tail(target.begin() + kMaxChunk / 2, target.end());
         target.resize(kMaxChunk / 2);
-        chunks_.insert(chunks_.begin() + static_cast<std::ptrdiff_t>(chunk) + 1,
-                       std::move(tail));
+        chunks_.insert(chunks_.begin() + static_cast<std::ptrdiff_t>(chunk) + 1, std::move(tail));
         starts_.insert(starts_.begin() + static_cast<std::ptrdiff_t>(chunk) + 1, 0);
     }
     renumberFrom(chunk);

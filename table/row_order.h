@@ -35,7 +35,8 @@ public:
     template <class F>
     void forEach(F&& f) const {
         for (const auto& chunk : chunks_) {
-            for (Slot slot : chunk) f(slot);
+            for (Slot slot : chunk)
+                f(slot);
         }
     }
 
@@ -46,7 +47,8 @@ public:
         std::size_t row = 0;
         for (const auto& chunk : chunks_) {
             for (Slot slot : chunk) {
-                if (f(slot)) return row;
+                if (f(slot))
+                    return row;
                 ++row;
             }
         }
@@ -57,12 +59,13 @@ public:
     // sorted by that key: equal keys come before the returned row.
     template <class KeyLess>
     std::size_t upperBound(KeyLess&& keyLess) const {
-        auto chunk = std::partition_point(
-            chunks_.begin(), chunks_.end(),
-            [&](const std::vector<Slot>& c) { return !keyLess(c.back()); });
-        if (chunk == chunks_.end()) return size_;
-        auto inChunk = std::partition_point(chunk->begin(), chunk->end(),
-                                            [&](Slot s) { return !keyLess(s); });
+        auto chunk =
+            std::partition_point(chunks_.begin(), chunks_.end(),
+                                 [&](const std::vector<Slot>& c) { return !keyLess(c.back()); });
+        if (chunk == chunks_.end())
+            return size_;
+        auto inChunk =
+            std::partition_point(chunk->begin(), chunk->end(), [&](Slot s) { return !keyLess(s); });
         std::size_t index = static_cast<std::size_t>(chunk - chunks_.begin());
         return starts_[index] + static_cast<std::size_t>(inChunk - chunk->begin());
     }
