@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <numeric>
 
 #include "errors.h"
 #include "locate_matcher.h"
@@ -274,6 +275,9 @@ void TClientDataSet::prepare(OpenTable& table) {
         // Files this program writes come sorted; only foreign files pay for the sort.
         if (!std::is_sorted(slots.begin(), slots.end(), less)) {
             std::stable_sort(slots.begin(), slots.end(), less);
+            // Records are laid out anew in index order, so scans read memory in sequence.
+            table.store = table.store.copyInOrder(slots);
+            std::iota(slots.begin(), slots.end(), Slot{0});
             table.order.assign(slots);
         }
     }

@@ -62,10 +62,11 @@ LocateMatcher::LocateMatcher(const TFieldDef& field, const Variant& key, unsigne
         if (caseInsensitive_)
             key_ = isAscii(key_) ? asciiFold(key_) : foldCase(key_);
         keyIsAscii_ = isAscii(key_);
+        wholeAsciiKey_ = keyIsAscii_ && !partial_;
     }
 }
 
-bool LocateMatcher::matches(const RecordStore& store, Slot slot, std::size_t field) const {
+bool LocateMatcher::matchesFully(const RecordStore& store, Slot slot, std::size_t field) const {
     VarType kind = store.kind(slot, field);
     switch (mode_) {
         case Mode::Null:

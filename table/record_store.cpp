@@ -19,7 +19,8 @@ constexpr std::size_t kMinDeadBytesToCompact = std::size_t{1} << 20;
 }  // namespace
 
 void RecordStore::reserve(std::size_t records, std::size_t textBytes) {
-    cells_.reserve(records * fieldCount_);
+    for (auto& column : columns_)
+        column.reserve(records);
     arena_.reserve(textBytes);
 }
 
@@ -32,8 +33,9 @@ Slot RecordStore::add() {
     if (slotCount() >= UINT32_MAX) {
         throw std::length_error("Too many records for one table");
     }
-    Slot slot = static_cast<Slot>(slotCount());
-    cells_.resize(cells_.size() + fieldCount_);
+    Slot slot = static_cast<Slot>(slotCount_++);
+    for (auto& column : columns_)
+        column.emplace_back();
     return slot;
 }
 
@@ -139,20 +141,45 @@ Variant RecordStore::get(Slot slot, std::size_t field) const {
 void RecordStore::compactArena() {
     std::string packed;
     packed.reserve(arena_.size() - deadTextBytes_);
-    for (Cell& c : cells_) {
-        if (c.kind == static_cast<std::uint8_t>(VarType::String)) {
-            std::uint64_t offset = packed.size();
-            packed.append(arena_, c.payload, c.length);
-            c.payload = offset;
+    for (auto& column : columns_) {
+        for (Cell& c : column) {
+            if (c.kind == static_cast<std::uint8_t>(VarType::String)) {
+                std::uint64_t offset = packed.size();
+                packed.append(arena_, c.payload, c.length);
+                c.payload = offset;
+            }
         }
     }
     arena_ = std::move(packed);
     deadTextBytes_ = 0;
 }
 
+RecordStore RecordStore::copyInOrder(const std::vector<Slot>& slots) const {
+    RecordStore copy(fieldCount_);
+    copy.reserve(slots.size(), arena_.size() - deadTextBytes_);
+    copy.slotCount_ = slots.size();
+    for (std::size_t f = 0; f < fieldCount_; ++f)
+        copy.columns_[f].resize(slots.size());
+    // Row by row, so that a record's texts stay side by side in the new arena.
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        for (std::size_t f = 0; f < fieldCount_; ++f) {
+            Cell c = cell(slots[i], f);
+            if (c.kind == static_cast<std::uint8_t>(VarType::String)) {
+                std::uint64_t offset = copy.arena_.size();
+                copy.arena_.append(arena_, c.payload, c.length);
+                c.payload = offset;
+            }
+            copy.columns_[f][i] = c;
+        }
+    }
+    return copy;
+}
+
 std::size_t RecordStore::memoryBytes() const {
-    return cells_.capacity() * sizeof(Cell) + freeSlots_.capacity() * sizeof(Slot) +
-           arena_.capacity();
+    std::size_t bytes = freeSlots_.capacity() * sizeof(Slot) + arena_.capacity();
+    for (const auto& column : columns_)
+        bytes += column.capacity() * sizeof(Cell);
+    return bytes;
 }
 
 }  // namespace table

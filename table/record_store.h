@@ -1,10 +1,10 @@
 #pragma once
 // Compact storage for the records of one table or data packet.
 //
-// A record is a slot: a fixed run of 16-byte cells, one per field, in a single array. Text
-// lives in one append-only arena that cells point into, so a record costs 16 bytes a field
-// plus its text, with no allocation of its own. Slots of removed records are reused. The
-// store knows nothing of order; RowOrder arranges slots.
+// A record is a slot: one 16-byte cell in each field's column. Text lives in one
+// append-only arena that cells point into, so a record costs 16 bytes a field plus its
+// text, with no allocation of its own; a scan of one field reads one dense column. Slots of removed
+// records are reused. The store knows nothing of order; RowOrder arranges slots.
 
 #include <cstdint>
 #include <string>
@@ -19,7 +19,8 @@ using Slot = std::uint32_t;
 
 class RecordStore {
 public:
-    explicit RecordStore(std::size_t fieldCount = 0) : fieldCount_(fieldCount) {}
+    explicit RecordStore(std::size_t fieldCount = 0)
+        : fieldCount_(fieldCount), columns_(fieldCount) {}
 
     std::size_t fieldCount() const { return fieldCount_; }
     // Records added and not removed.
@@ -47,10 +48,15 @@ public:
     std::int64_t integer(Slot slot, std::size_t field) const;
     double real(Slot slot, std::size_t field) const;
     std::string_view string(Slot slot, std::size_t field) const;
+    // Byte length of a string cell's text.
+    std::size_t textLength(Slot slot, std::size_t field) const { return cell(slot, field).length; }
     // True when the text of a string cell is 7-bit ASCII.
     bool isAscii(Slot slot, std::size_t field) const { return cell(slot, field).ascii != 0; }
 
     Variant get(Slot slot, std::size_t field) const;
+
+    // A compact copy holding the records of `slots`, the record of slots[i] in slot i.
+    RecordStore copyInOrder(const std::vector<Slot>& slots) const;
 
     // Bytes held, for memory accounting.
     std::size_t memoryBytes() const;
@@ -64,16 +70,15 @@ private:
     };
     static_assert(sizeof(Cell) == 16);
 
-    std::size_t slotCount() const { return fieldCount_ == 0 ? 0 : cells_.size() / fieldCount_; }
-    Cell& cell(Slot slot, std::size_t field) { return cells_[slot * fieldCount_ + field]; }
-    const Cell& cell(Slot slot, std::size_t field) const {
-        return cells_[slot * fieldCount_ + field];
-    }
+    std::size_t slotCount() const { return slotCount_; }
+    Cell& cell(Slot slot, std::size_t field) { return columns_[field][slot]; }
+    const Cell& cell(Slot slot, std::size_t field) const { return columns_[field][slot]; }
     void forget(Cell& cell);
     void compactArena();
 
     std::size_t fieldCount_;
-    std::vector<Cell> cells_;
+    std::vector<std::vector<Cell>> columns_;  // columns_[field][slot]
+    std::size_t slotCount_ = 0;
     std::vector<Slot> freeSlots_;
     std::string arena_;
     std::size_t deadTextBytes_ = 0;
