@@ -1,0 +1,155 @@
+// DataSource1, the grid's model of the contact table: what it shows, which signals each
+// change of the table becomes, and Qt's own consistency checks while records change.
+
+#include <QAbstractItemModelTester>
+#include <QLoggingCategory>
+
+#include "window_fixture.h"
+
+namespace testing_support {
+namespace {
+
+using DataSourceTest = WindowTest;
+
+// The model's change signals, one line each, as the view receives them.
+class SignalLog {
+public:
+    explicit SignalLog(QAbstractItemModel* model) {
+        auto add = [this](QString line) { lines_.push_back(line.toStdString()); };
+        QObject::connect(model, &QAbstractItemModel::modelReset, [add] { add("reset"); });
+        QObject::connect(model, &QAbstractItemModel::rowsInserted,
+                         [add](const QModelIndex&, int first, int last) {
+                             add(QString("insert %1-%2").arg(first).arg(last));
+                         });
+        QObject::connect(model, &QAbstractItemModel::rowsRemoved,
+                         [add](const QModelIndex&, int first, int last) {
+                             add(QString("remove %1-%2").arg(first).arg(last));
+                         });
+        QObject::connect(
+            model, &QAbstractItemModel::rowsMoved,
+            [add](const QModelIndex&, int first, int last, const QModelIndex&, int before) {
+                add(QString("move %1-%2 before %3").arg(first).arg(last).arg(before));
+            });
+        QObject::connect(model, &QAbstractItemModel::dataChanged,
+                         [add](const QModelIndex& from, const QModelIndex& to) {
+                             add(QString("data %1,%2-%3,%4")
+                                     .arg(from.row())
+                                     .arg(from.column())
+                                     .arg(to.row())
+                                     .arg(to.column()));
+                         });
+        QObject::connect(model, &QAbstractItemModel::headerDataChanged,
+                         [add](Qt::Orientation orientation, int first, int last) {
+                             add(QString("%1 header %2-%3")
+                                     .arg(orientation == Qt::Vertical ? "row" : "column")
+                                     .arg(first)
+                                     .arg(last));
+                         });
+        QObject::connect(model, &QAbstractItemModel::layoutChanged, [add] { add("layout"); });
+    }
+
+    // The lines logged since the last call.
+    std::vector<std::string> take() { return std::exchange(lines_, {}); }
+
+private:
+    std::vector<std::string> lines_;
+};
+
+TEST_F(DataSourceTest, ShowsTheFieldsInOrderTitledWithTheirNames) {
+    TDataSource& model = *form->DataSource1;
+    open({{2, "Bob", "222"}, {1, "Ann", "111"}});
+    ASSERT_EQ(model.columnCount(), 3);
+    ASSERT_EQ(model.rowCount(), 2);
+    QStringList titles;
+    for (int column = 0; column < 3; ++column)
+        titles << model.headerData(column, Qt::Horizontal).toString();
+    EXPECT_EQ(titles, QStringList({"ID", "Name", "Phone"}));
+    EXPECT_EQ(model.index(0, 1).data().toString(), "Ann");  // in Name order
+    EXPECT_EQ(model.index(1, 2).data().toString(), "222");
+    EXPECT_EQ(model.index(0, 0).data(Qt::TextAlignmentRole).toInt(),
+              int(Qt::AlignRight | Qt::AlignVCenter));
+    EXPECT_FALSE(model.flags(model.index(0, 1)) & Qt::ItemIsEditable);
+
+    form->ClientDataSet1.Close();
+    EXPECT_EQ(model.columnCount(), 0);
+    EXPECT_EQ(model.rowCount(), 0);
+}
+
+TEST_F(DataSourceTest, EachChangeSignalsOnlyTheRowsItTouches) {
+    table::TClientDataSet& table = form->ClientDataSet1;
+    open({{1, "Ann", "1"}, {2, "Bob", "2"}, {3, "Cid", "3"}});
+    SignalLog log(form->DataSource1);
+    using Lines = std::vector<std::string>;
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        Lines expected;
+    } steps[] = {
+        {"move", [&] { table.MoveTo(2); }, {"row header 0-0", "row header 2-2"}},
+        {"insert", [&] { table.Insert(); }, {"insert 2-2", "row header 2-2"}},
+        {"set a value", [&] { table.Fields[1].SetValue("Abe"); }, {"data 2,0-2,2"}},
+        {"post to an earlier place",
+         [&] { table.Post(); },
+         {"move 2-2 before 0", "data 0,0-0,2", "row header 2-2", "row header 0-0",
+          "row header 0-0"}},
+        {"edit", [&] { table.Edit(); }, {"row header 0-0"}},
+        {"set the key", [&] { table.Fields[1].SetValue("Dan"); }, {"data 0,0-0,2"}},
+        {"post to a later place",
+         [&] { table.Post(); },
+         {"move 0-0 before 4", "data 3,0-3,2", "row header 0-0", "row header 3-3",
+          "row header 3-3"}},
+        {"delete the last row", [&] { table.Delete(); }, {"remove 3-3", "row header 2-2"}},
+        {"close", [&] { table.Close(); }, {"reset"}},
+        {"open again", [&] { table.Open(); }, {"reset", "row header 0-0"}},
+    };
+    for (const auto& step : steps) {
+        step.change();
+        EXPECT_EQ(log.take(), step.expected) << step.what;
+    }
+}
+
+TEST_F(DataSourceTest, PassesQtsModelTesterWhileRecordsChange) {
+    static QStringList failures;
+    failures.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext& context, const QString& message) {
+            if (QByteArray(context.category) == "qt.modeltest")
+                failures << message;
+        });
+    QAbstractItemModelTester tester(form->DataSource1,
+                                    QAbstractItemModelTester::FailureReportingMode::Warning);
+
+    table::TClientDataSet& table = form->ClientDataSet1;
+    open(numberedRows(20));
+    auto setValues = [&](const char* name) {
+        table.Fields[1].SetValue(name);
+        table.Fields[2].SetValue(name);
+    };
+    table.MoveTo(10);
+    table.Insert();
+    setValues("best");
+    table.Post();
+    table.MoveTo(0);
+    table.Edit();
+    setValues("test2");
+    table.Post();
+    table.Locate("Phone", "TEST2", table::loCaseInsensitive);
+    table.Delete();
+    table.Insert();
+    table.Cancel();
+    table.Insert();
+    table.Delete();  // cancels the pending record
+    table.Edit();
+    table.Fields[2].SetValue("x");
+    table.Cancel();
+    table.MoveTo(table.RecordCount() - 1);
+    table.Delete();
+    table.Close();
+    table.Open();
+
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(failures.isEmpty()) << failures.join('\n').toStdString();
+}
+
+}  // namespace
+}  // namespace testing_support

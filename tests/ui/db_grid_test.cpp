@@ -1,0 +1,243 @@
+// DBGrid1: selection and current record, Ctrl+Delete, scrolling to a found record, no
+// editing, and what a screen reader finds in it.
+
+#include <QAccessible>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QTest>
+
+#include "window_fixture.h"
+
+namespace testing_support {
+namespace {
+
+class GridTest : public WindowTest {
+protected:
+    TDBGrid& grid() { return *form->DBGrid1; }
+    table::TClientDataSet& table() { return form->ClientDataSet1; }
+
+    std::vector<int> selectedRows() {
+        std::vector<int> rows;
+        for (const QModelIndex& index : grid().selectionModel()->selectedRows())
+            rows.push_back(index.row());
+        return rows;
+    }
+
+    QString cell(int row, int column) {
+        return grid().model()->index(row, column).data().toString();
+    }
+
+    void clickRow(int row) {
+        const QRect rect = grid().visualRect(grid().model()->index(row, 1));
+        QTest::mouseClick(grid().viewport(), Qt::LeftButton, {}, rect.center());
+    }
+
+    void ctrlDelete() { QTest::keyClick(&grid(), Qt::Key_Delete, Qt::ControlModifier); }
+
+    // The grid selects exactly the table's current record, shows it, and shows its values.
+    void expectSelectionIsCurrent(const char* after) {
+        const int current = table().RecNo();
+        EXPECT_EQ(selectedRows(), std::vector<int>{current}) << after;
+        EXPECT_EQ(grid().currentIndex().row(), current) << after;
+        EXPECT_EQ(cell(current, 1).toStdString(), table().Fields[1].AsString()) << after;
+        const QRect shown = grid().visualRect(grid().model()->index(current, 1));
+        EXPECT_TRUE(grid().viewport()->rect().contains(shown)) << after;
+    }
+
+    const std::vector<ContactRow> threeRows{{1, "Ann", "1"}, {2, "Bob", "2"}, {3, "Cid", "3"}};
+};
+
+std::vector<std::string> names(table::TClientDataSet& table) {
+    std::vector<std::string> result;
+    for (int row = 0; row < table.viewRowCount(); ++row)
+        result.push_back(table.viewValue(row, 1).toString());
+    return result;
+}
+
+TEST_F(GridTest, CtrlDeleteAsksAndDeletesTheCurrentRecordOnlyOnOk) {
+    const struct {
+        QMessageBox::StandardButton answer;
+        std::vector<std::string> left;
+    } cases[] = {{QMessageBox::Ok, {"Ann", "Cid"}}, {QMessageBox::Cancel, {"Ann", "Bob", "Cid"}}};
+    std::size_t asked = 0;
+    for (const auto& c : cases) {
+        table().Close();
+        open(threeRows);
+        clickRow(1);
+        modal.press(c.answer);
+        ctrlDelete();
+        ASSERT_EQ(modal.seen().size(), ++asked);
+        const SeenModal& box = modal.seen().back();
+        EXPECT_EQ(box.text, "Delete record?");
+        EXPECT_EQ(box.title, Application->Title());
+        EXPECT_EQ(box.buttons, QMessageBox::Ok | QMessageBox::Cancel);
+        EXPECT_EQ(names(table()), c.left);
+        expectSelectionIsCurrent("Ctrl+Delete");
+        EXPECT_FALSE(QFileInfo::exists("test.xml")) << "Ctrl+Delete saves nothing";
+    }
+}
+
+TEST_F(GridTest, CtrlDeleteDoesNothingOnAClosedEmptyOrReadOnlyTable) {
+    const struct {
+        const char* table;
+        std::vector<ContactRow> rows;  // none: stays closed
+        bool readOnly;
+    } cases[] = {{"closed", {}, false}, {"empty", {}, false}, {"read-only", threeRows, true}};
+    for (const auto& c : cases) {
+        if (c.table != std::string("closed")) {
+            table().ReadOnly = c.readOnly;
+            open(c.rows);
+        }
+        ctrlDelete();
+        EXPECT_TRUE(modal.seen().empty()) << c.table;
+        EXPECT_EQ(table().RecordCount(), static_cast<int>(c.rows.size())) << c.table;
+        table().Close();
+    }
+    // Delete without Ctrl does nothing either.
+    open(threeRows);
+    QTest::keyClick(&grid(), Qt::Key_Delete);
+    EXPECT_TRUE(modal.seen().empty());
+    EXPECT_EQ(table().RecordCount(), 3);
+}
+
+TEST_F(GridTest, SelectingARowMakesItTheCurrentRecord) {
+    open(numberedRows(30));
+    const struct {
+        const char* how;
+        std::function<void()> select;
+        int row;
+    } steps[] = {
+        {"click", [&] { clickRow(3); }, 3},
+        {"Down", [&] { QTest::keyClick(&grid(), Qt::Key_Down); }, 4},
+        {"Ctrl+End", [&] { QTest::keyClick(&grid(), Qt::Key_End, Qt::ControlModifier); }, 29},
+        {"PageUp", [&] { QTest::keyClick(&grid(), Qt::Key_PageUp); }, -1},
+        {"indicator click",
+         [&] {
+             QHeaderView* indicator = grid().verticalHeader();
+             const int y = indicator->sectionViewportPosition(grid().currentIndex().row() - 1);
+             QTest::mouseClick(indicator->viewport(), Qt::LeftButton, {}, QPoint(4, y + 4));
+         },
+         -1},
+    };
+    int expected = 0;
+    for (const auto& step : steps) {
+        const int before = table().RecNo();
+        step.select();
+        expected = step.row >= 0 ? step.row : grid().currentIndex().row();
+        EXPECT_EQ(table().RecNo(), expected) << step.how;
+        EXPECT_NE(table().RecNo(), before) << step.how;
+        expectSelectionIsCurrent(step.how);
+    }
+}
+
+TEST_F(GridTest, SelectionFollowsInsertEditDeleteAndLocateMadeThroughTheTable) {
+    open(numberedRows(40));
+    auto setName = [&](const char* name) { table().Fields[1].SetValue(name); };
+    auto indicator = [&] {
+        return grid().model()->headerData(table().RecNo(), Qt::Vertical, Qt::AccessibleTextRole);
+    };
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        const char* mark;
+    } steps[] = {
+        {"move", [&] { table().MoveTo(5); }, "Current record"},
+        {"insert", [&] { table().Insert(); }, "New record"},
+        {"post the new record",
+         [&] {
+             setName("Name030a");
+             table().Post();
+         },
+         "Current record"},
+        {"edit", [&] { table().Edit(); }, "Record being edited"},
+        {"post a new key",
+         [&] {
+             setName("A");
+             table().Post();
+         },
+         "Current record"},
+        {"delete the first", [&] { table().Delete(); }, "Current record"},
+        {"locate far down", [&] { table().Locate("Phone", "phone035", table::loCaseInsensitive); },
+         "Current record"},
+        {"delete the last",
+         [&] {
+             table().MoveTo(table().RecordCount() - 1);
+             table().Delete();
+         },
+         "Current record"},
+        {"close", [&] { table().Close(); }, nullptr},
+    };
+    for (const auto& step : steps) {
+        step.change();
+        if (!step.mark) {
+            EXPECT_TRUE(selectedRows().empty()) << step.what;
+            EXPECT_EQ(grid().model()->rowCount(), 0) << step.what;
+            continue;
+        }
+        expectSelectionIsCurrent(step.what);
+        EXPECT_EQ(indicator().toString(), step.mark) << step.what;
+    }
+}
+
+TEST_F(GridTest, LocateCentresARecordOutOfSightAndLeavesOneInSightWhereItIs) {
+    open(numberedRows(1000));
+    QScrollBar* scroll = grid().verticalScrollBar();
+    ASSERT_TRUE(table().Locate("Phone", "Phone700", 0));
+    const int row = table().RecNo();
+    const int middle = grid().rowViewportPosition(row) + grid().rowHeight(row) / 2;
+    EXPECT_NEAR(middle, grid().viewport()->height() / 2, grid().rowHeight(row)) << "not centred";
+
+    const int scrolled = scroll->value();
+    ASSERT_TRUE(table().Locate("Phone", "Phone701", 0));
+    EXPECT_EQ(scroll->value(), scrolled);
+    expectSelectionIsCurrent("locate in sight");
+}
+
+TEST_F(GridTest, CellsCannotBeEditedAndInsertAddsNoRecord) {
+    open(threeRows);
+    clickRow(1);
+    const QModelIndex bob = grid().model()->index(1, 1);
+    const QPoint centre = grid().visualRect(bob).center();
+    QTest::mouseDClick(grid().viewport(), Qt::LeftButton, {}, centre);
+    QTest::keyClick(&grid(), Qt::Key_F2);
+    QTest::keyClicks(&grid(), "x");
+    QTest::keyClick(&grid(), Qt::Key_Return);
+    QTest::keyClick(&grid(), Qt::Key_Insert);
+    EXPECT_FALSE(grid().isPersistentEditorOpen(bob));
+    for (QLineEdit* editor : grid().findChildren<QLineEdit*>())
+        EXPECT_FALSE(editor->isVisible());
+    EXPECT_EQ(table().State(), table::TDataSetState::dsBrowse);
+    EXPECT_EQ(table().viewRowCount(), 3);
+    EXPECT_EQ(cell(1, 1), "Bob");
+}
+
+TEST_F(GridTest, ControlsTitlesCellsAndTheIndicatorAreReachableWithTheirTexts) {
+    for (TButton* button : form->findChildren<TButton*>()) {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(button);
+        ASSERT_NE(accessible, nullptr);
+        EXPECT_EQ(accessible->role(), QAccessible::Button);
+        EXPECT_EQ(accessible->text(QAccessible::Name), button->text());
+    }
+    open(threeRows);
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&grid());
+    ASSERT_NE(accessible, nullptr);
+    ASSERT_NE(accessible->tableInterface(), nullptr);
+    auto cellAt = [&](int row, int column) {
+        return accessible->tableInterface()->cellAt(row, column)->tableCellInterface();
+    };
+    auto texts = [](const QList<QAccessibleInterface*>& cells) {
+        QStringList result;
+        for (QAccessibleInterface* cell : cells)
+            result << cell->text(QAccessible::Name);
+        return result;
+    };
+    EXPECT_EQ(accessible->tableInterface()->cellAt(1, 1)->text(QAccessible::Name), "Bob");
+    EXPECT_EQ(texts(cellAt(1, 2)->columnHeaderCells()), QStringList{"Phone"});
+    EXPECT_EQ(texts(cellAt(0, 0)->rowHeaderCells()), QStringList{"Current record"});
+    EXPECT_EQ(texts(cellAt(1, 0)->rowHeaderCells()), QStringList{""});
+}
+
+}  // namespace
+}  // namespace testing_support

@@ -1,0 +1,67 @@
+#pragma once
+// The real main window, created the way the program creates it, shown on the offscreen
+// platform, with its current directory in a fresh temporary folder.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "modal_answers.h"
+#include "table/contact_packets.h"
+#include "ui/Unit1.h"
+#include "ui/application.h"
+
+// Readable Qt strings in test failure messages.
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
+
+namespace testing_support {
+
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(folder.isValid());
+        previousDirectory = QDir::currentPath();
+        QDir::setCurrent(folder.path());
+        Application->CreateForm(Form1);
+        form = Form1;
+        form->show();
+        QApplication::processEvents();
+    }
+
+    void TearDown() override {
+        delete Form1;
+        QDir::setCurrent(previousDirectory);
+        EXPECT_TRUE(modal.allAnswered()) << "a planned answer found no modal window";
+        for (const SeenModal& seen : modal.seen())
+            EXPECT_TRUE(seen.planned) << "unexpected modal window: " << seen.text.toStdString();
+    }
+
+    // Opens the window's table on `rows`, as a table file would.
+    void open(const std::vector<ContactRow>& rows) {
+        form->ClientDataSet1.SetData(contactPacket(rows));
+        form->ClientDataSet1.Open();
+    }
+
+    // Rows named "Name000", "Name001", ... with phones "Phone000", ...
+    static std::vector<ContactRow> numberedRows(int count) {
+        std::vector<ContactRow> rows;
+        for (int i = 0; i < count; ++i) {
+            const std::string number = QString::number(i).rightJustified(3, '0').toStdString();
+            rows.push_back({i + 1, "Name" + number, "Phone" + number});
+        }
+        return rows;
+    }
+
+    QTemporaryDir folder;
+    QString previousDirectory;
+    TForm1* form = nullptr;
+    ModalAnswers modal;
+};
+
+}  // namespace testing_support

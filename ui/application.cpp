@@ -1,0 +1,76 @@
+#include "application.h"
+
+#include <QFileInfo>
+#include <QFont>
+
+#include "form.h"
+#include "message_boxes.h"
+
+TApplication* Application = nullptr;
+
+namespace {
+
+// Fonts the program's windows ask for that a Linux desktop lacks, with metric-compatible
+// or narrow stand-ins first, so every caption still fits its button.
+void substituteMissingFonts() {
+    QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
+                               {QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"),
+                                QStringLiteral("DejaVu Sans Condensed")});
+}
+
+}  // namespace
+
+QString applicationTitle(const QString& executablePath) {
+    QString name = QFileInfo(executablePath).fileName();
+    qsizetype dot = name.indexOf(QLatin1Char('.'));
+    if (dot >= 0)
+        name.truncate(dot);
+    return name.left(1) + name.mid(1).toLower();
+}
+
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    Application = this;
+    title_ = applicationTitle(applicationFilePath());
+    substituteMissingFonts();
+}
+
+TApplication::~TApplication() {
+    // Widgets must go before the QApplication they belong to.
+    for (const QPointer<TForm>& form : forms_)
+        delete form.data();
+    Application = nullptr;
+}
+
+void TApplication::adoptForm(TForm* form) {
+    forms_.append(form);
+    if (!mainForm_)
+        mainForm_ = form;
+    form->DoCreate();
+}
+
+int TApplication::Run() {
+    if (mainForm_)
+        mainForm_->show();
+    return exec();
+}
+
+void TApplication::HandleException(const std::exception& error) {
+    showErrorBox(QString::fromUtf8(error.what()));
+}
+
+void TApplication::HandleUnknownException() {
+    showErrorBox(
+        QStringLiteral("An unexpected error stopped this action; the table keeps what "
+                       "its completed steps did"));
+}
+
+bool TApplication::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& error) {
+        HandleException(error);
+    } catch (...) {
+        HandleUnknownException();
+    }
+    return false;
+}

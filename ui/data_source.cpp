@@ -1,0 +1,173 @@
+#include "data_source.h"
+
+namespace {
+
+using table::TDataSetState;
+
+// The indicator's mark and the words a screen reader says for it.
+QString indicatorMark(TDataSetState state) {
+    switch (state) {
+        case TDataSetState::dsInsert:
+            return QStringLiteral("\u2731");  // heavy asterisk
+        case TDataSetState::dsEdit:
+            return QStringLiteral("\u270E");  // pencil
+        default:
+            return QStringLiteral("\u25B6");  // right-pointing triangle
+    }
+}
+
+QString indicatorText(TDataSetState state) {
+    switch (state) {
+        case TDataSetState::dsInsert:
+            return QStringLiteral("New record");
+        case TDataSetState::dsEdit:
+            return QStringLiteral("Record being edited");
+        default:
+            return QStringLiteral("Current record");
+    }
+}
+
+bool isNumeric(table::TFieldType type) {
+    return type != table::TFieldType::ftString;
+}
+
+}  // namespace
+
+TDataSource::TDataSource(QObject* parent, const QString& name) : QAbstractTableModel(parent) {
+    setObjectName(name);
+}
+
+TDataSource::~TDataSource() {
+    if (dataSet_)
+        dataSet_->removeListener(this);
+}
+
+void TDataSource::SetDataSet(table::TClientDataSet* dataSet) {
+    if (dataSet == dataSet_)
+        return;
+    beginResetModel();
+    if (dataSet_)
+        dataSet_->removeListener(this);
+    dataSet_ = dataSet;
+    if (dataSet_)
+        dataSet_->addListener(this);
+    currentRow_ = dataSet_ ? dataSet_->RecNo() : -1;
+    endResetModel();
+    emit currentRowChanged(currentRow_);
+}
+
+int TDataSource::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() || !isOpen() ? 0 : dataSet_->viewRowCount();
+}
+
+int TDataSource::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() || !isOpen() ? 0 : dataSet_->viewFieldCount();
+}
+
+QVariant TDataSource::data(const QModelIndex& index, int role) const {
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid))
+        return {};
+    switch (role) {
+        case Qt::DisplayRole:
+            return QString::fromStdString(
+                dataSet_->viewValue(index.row(), index.column()).toString());
+        case Qt::TextAlignmentRole:
+            if (isNumeric(dataSet_->Fields[index.column()].DataType()))
+                return int(Qt::AlignRight | Qt::AlignVCenter);
+            return {};
+        default:
+            return {};
+    }
+}
+
+QVariant TDataSource::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation == Qt::Horizontal) {
+        if (role != Qt::DisplayRole || section < 0 || section >= columnCount())
+            return {};
+        return QString::fromStdString(dataSet_->Fields[section].FieldName());
+    }
+    if (section != currentRow_ || section < 0 || section >= rowCount())
+        return role == Qt::DisplayRole ? QVariant(QString()) : QVariant();
+    switch (role) {
+        case Qt::DisplayRole:
+            return indicatorMark(dataSet_->State());
+        case Qt::AccessibleTextRole:
+        case Qt::ToolTipRole:
+            return indicatorText(dataSet_->State());
+        default:
+            return {};
+    }
+}
+
+Qt::ItemFlags TDataSource::flags(const QModelIndex& index) const {
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+}
+
+void TDataSource::beginReset() {
+    changing_ = true;
+    beginResetModel();
+}
+
+void TDataSource::endReset() {
+    currentRow_ = dataSet_->RecNo();
+    endResetModel();
+    changing_ = false;
+}
+
+void TDataSource::beginInsertRow(int row) {
+    changing_ = true;
+    beginInsertRows({}, row, row);
+}
+
+void TDataSource::endInsertRow() {
+    endInsertRows();
+    changing_ = false;
+}
+
+void TDataSource::beginRemoveRow(int row) {
+    changing_ = true;
+    beginRemoveRows({}, row, row);
+}
+
+void TDataSource::endRemoveRow() {
+    endRemoveRows();
+    changing_ = false;
+}
+
+void TDataSource::beginMoveRow(int from, int to) {
+    changing_ = true;
+    // Qt names the row before which the moved row lands, counted before the move.
+    beginMoveRows({}, from, from, {}, to > from ? to + 1 : to);
+}
+
+void TDataSource::endMoveRow() {
+    endMoveRows();
+    changing_ = false;
+}
+
+void TDataSource::rowChanged(int row) {
+    const int last = columnCount() - 1;
+    if (last >= 0)
+        emit dataChanged(index(row, 0), index(row, last), {Qt::DisplayRole});
+}
+
+void TDataSource::currentChanged(int row) {
+    const int previous = currentRow_;
+    currentRow_ = row;
+    if (row != previous) {
+        indicatorChanged(previous);
+        indicatorChanged(row);
+    }
+    emit currentRowChanged(row);
+}
+
+void TDataSource::stateChanged() {
+    indicatorChanged(currentRow_);
+}
+
+void TDataSource::indicatorChanged(int row) {
+    if (row >= 0 && row < rowCount())
+        emit headerDataChanged(Qt::Vertical, row, row);
+}

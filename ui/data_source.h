@@ -1,0 +1,64 @@
+#pragma once
+// TDataSource: the Qt model of a table, for the grid.
+//
+// Rows are the table's view rows (records in the active order, plus a record being
+// inserted), columns its fields in field order, titled with the field name; a closed or
+// missing table has neither. The vertical header is the indicator column: it marks the
+// current record, with a distinct mark while it is being edited or inserted. The table
+// reports every change as it happens, and each report becomes the narrowest model signal,
+// so a change to one record costs the same at any table size. Cells are read-only.
+
+#include <QAbstractTableModel>
+
+#include "table/client_dataset.h"
+#include "table/dataset_listener.h"
+
+class TDataSource : public QAbstractTableModel, private table::TDataSetListener {
+    Q_OBJECT
+public:
+    // A data source of `parent` called `name`, linked to no table.
+    TDataSource(QObject* parent, const QString& name);
+    ~TDataSource() override;
+
+    // Links the model to `dataSet` (null for none), which must outlive the link.
+    void SetDataSet(table::TClientDataSet* dataSet);
+    table::TClientDataSet* DataSet() const { return dataSet_; }
+
+    // True between the begin and the end of a change to the rows (insert, remove, move,
+    // reset), while the rows Qt sees are neither the old nor the new ones.
+    bool changing() const { return changing_; }
+    // The row the indicator marks, -1 for none.
+    int currentRow() const { return currentRow_; }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+signals:
+    // The table's current record is now `row`, -1 for none.
+    void currentRowChanged(int row);
+
+private:
+    void beginReset() override;
+    void endReset() override;
+    void beginInsertRow(int row) override;
+    void endInsertRow() override;
+    void beginRemoveRow(int row) override;
+    void endRemoveRow() override;
+    void beginMoveRow(int from, int to) override;
+    void endMoveRow() override;
+    void rowChanged(int row) override;
+    void currentChanged(int row) override;
+    void stateChanged() override;
+
+    // Repaints the indicator of `row`, when it is a row.
+    void indicatorChanged(int row);
+    bool isOpen() const { return dataSet_ && dataSet_->Active(); }
+
+    table::TClientDataSet* dataSet_ = nullptr;
+    int currentRow_ = -1;
+    bool changing_ = false;
+};

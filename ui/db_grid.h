@@ -1,0 +1,43 @@
+#pragma once
+// TDBGrid: the grid that shows a table through its TDataSource.
+//
+// One column per field, a title row, and the indicator column (the vertical header).
+// Whole rows are selected, one at a time, and the selected row is always the table's
+// current record: selecting a row moves the table there, and when the table's current
+// record moves the selection follows, scrolling the row to the middle of the view when it
+// was out of sight. Cells are not editable and the Insert key adds nothing. Ctrl+Delete
+// deletes the current record of an open, non-empty, modifiable table after asking
+// "Delete record?"; otherwise it does nothing. Rows have one fixed height, so a table of a
+// million records opens and scrolls as fast as a small one.
+
+#include <QTableView>
+
+class TDataSource;
+
+class TDBGrid : public QTableView {
+    Q_OBJECT
+public:
+    // A grid of `parent` called `name`, showing nothing.
+    TDBGrid(QWidget* parent, const QString& name);
+
+    // Shows the table of `source` (null for none); the source must outlive the link.
+    void SetDataSource(TDataSource* source);
+    TDataSource* DataSource() const { return source_; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    // The table's current record moved to `row`: select it, in view.
+    void followCurrent(int row);
+    // The user selected `row`: make it the table's current record.
+    void moveTableTo(int row);
+    // Row height and indicator width for the current font; column widths for the fields.
+    void fitRowsToFont();
+    void fitColumns();
+    void deleteWithConfirmation();
+
+    TDataSource* source_ = nullptr;
+    bool following_ = false;  // the selection is being set from the table
+};

@@ -1,0 +1,28 @@
+#include "file_dialogs.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+TFileDialog::TFileDialog(QWidget* parent, const QString& name, QFileDialog::AcceptMode mode)
+    : QObject(parent), owner_(parent), mode_(mode) {
+    setObjectName(name);
+}
+
+bool TFileDialog::Execute() {
+    QFileDialog dialog(owner_);
+    dialog.setObjectName(objectName());
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    dialog.setAcceptMode(mode_);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    // Qt would start in the folder its last dialog showed; the program's dialogs start in
+    // the current directory, where the last confirmed choice left it.
+    dialog.setDirectory(QDir::currentPath());
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return false;
+    const QFileInfo chosen(dialog.selectedFiles().constFirst());
+    fileName_ = QFile::encodeName(chosen.absoluteFilePath()).toStdString();
+    QDir::setCurrent(chosen.absolutePath());
+    return true;
+}

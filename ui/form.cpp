@@ -1,0 +1,55 @@
+#include "form.h"
+
+#include <QEvent>
+
+#include "application.h"
+
+TForm::TForm(QWidget* parent) : QWidget(parent) {}
+
+void TForm::DoCreate() {
+    if (OnCreate)
+        runGuarded(OnCreate);
+}
+
+void TForm::SetBounds(int left, int top, int width, int height) {
+    designedBounds_ = QRect(left, top, width, height);
+    fitting_ = true;
+    move(left, top);  // a window's position is its frame's
+    fitClientArea();
+}
+
+QSize TForm::controlsExtent() const {
+    QRect extent;
+    for (const QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (!child->isWindow())
+            extent |= child->geometry();
+    }
+    return QSize(extent.right() + 1, extent.bottom() + 1);
+}
+
+void TForm::fitClientArea() {
+    if (designedBounds_.isNull())
+        return;
+    const QRect frame = frameGeometry();
+    const QRect client = geometry();
+    const QSize frameExtra(frame.width() - client.width(), frame.height() - client.height());
+    fittedSize_ = (designedBounds_.size() - frameExtra).expandedTo(controlsExtent());
+    resize(fittedSize_);
+    if (!frameExtra.isNull())
+        fitting_ = false;
+}
+
+bool TForm::event(QEvent* event) {
+    // The window manager reports its frame only after the window is mapped; until then
+    // the client area is sized as if there were none. A size that someone else chose
+    // (the user, a tiling window manager) is left alone.
+    const bool result = QWidget::event(event);
+    if (fitting_) {
+        if (event->type() == QEvent::Resize && size() != fittedSize_) {
+            fitting_ = false;
+        } else if (event->type() == QEvent::Show || event->type() == QEvent::Move) {
+            fitClientArea();
+        }
+    }
+    return result;
+}
