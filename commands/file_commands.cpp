@@ -2,6 +2,17 @@
 
 #include "ui/Unit1.h"
 
-void TForm1::Button1Click() {}
+void TForm1::Button1Click() {
+    if (SaveDialog1->Execute()) {
+        ClientDataSet1.SaveToFile(SaveDialog1->FileName(), table::TDataPacketFormat::dfXML);
+    }
+}
 
-void TForm1::Button2Click() {}
+// A cancelled dialog still (re)opens the table from the data it holds, which is how a
+// failed open is undone: the table brings back the records it had before.
+void TForm1::Button2Click() {
+    if (OpenDialog1->Execute()) {
+        ClientDataSet1.LoadFromFile(OpenDialog1->FileName());
+    }
+    ClientDataSet1.SetActive(true);
+}
