@@ -1,0 +1,31 @@
+#include "packet_format.h"
+
+#include <string_view>
+#include <unordered_set>
+
+#include "xml_text.h"
+
+namespace table::packet_format {
+
+FieldListProblem checkFieldList(const TFieldDefs& fields) {
+    std::unordered_set<std::string_view> seen;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const std::string& name = fields[i].Name;
+        if (!isXmlName(name)) {
+            return {i, "the field name " + quoteForMessage(name) +
+                           " is not an XML name, so rows cannot store its values (a name "
+                           "starts with a letter or \"_\" and holds letters, digits, \"_\", "
+                           "\"-\" and \".\")"};
+        }
+        if (fields[i].DataType == TFieldType::ftString && fields[i].Size < 1) {
+            return {i, "the string field " + quoteForMessage(name) + " has the width " +
+                           std::to_string(fields[i].Size) + "; it needs one of at least 1"};
+        }
+        if (!seen.insert(name).second) {
+            return {i, "two fields are named " + quoteForMessage(name)};
+        }
+    }
+    return {};
+}
+
+}  // namespace table::packet_format

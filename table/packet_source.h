@@ -1,0 +1,46 @@
+#pragma once
+// The text of a table file as the packet reader parses it: converted to UTF-8 from the
+// encoding the file is in, and known to hold only characters XML allows and no document type
+// declaration. Every problem found in a table file's content is thrown as a PacketProblem
+// carrying, where one applies, the position in this text.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "xml_text.h"
+
+namespace table {
+
+// What is wrong with a table file's content, in words that complete "Cannot read table file
+// "%s": ...", and where.
+struct PacketProblem {
+    std::string what;
+    std::optional<TextPosition> where;
+};
+
+class PacketSource {
+public:
+    // Decodes and checks `bytes`: UTF-8 with or without a byte-order mark, UTF-16 with one (or
+    // without one when the text starts with "<"), windows-1251 when declared, or detected
+    // because the bytes are not UTF-8 and no encoding is declared. Throws PacketProblem.
+    explicit PacketSource(std::string_view bytes);
+    PacketSource(const PacketSource&) = delete;
+    PacketSource& operator=(const PacketSource&) = delete;
+
+    std::string_view text() const { return text_; }
+
+    // Throws the problem `what` at byte `offset` of text().
+    [[noreturn]] void fail(std::size_t offset, std::string what) const;
+
+private:
+    void decode(std::string_view bytes);
+    void checkStart() const;
+    void checkCharacters(std::string_view bytes, bool encodingDeclared);
+    void checkProlog() const;
+
+    std::string converted_;  // the text, when it had to be converted
+    std::string_view text_;
+};
+
+}  // namespace table

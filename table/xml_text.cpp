@@ -1,0 +1,249 @@
+#include "xml_text.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+
+#include "encoding.h"
+#include "text.h"
+
+namespace table {
+namespace {
+
+constexpr char32_t kReplacementCharacter = 0xFFFD;
+
+// Decodes the well-formed UTF-8 sequence at text[i] (surrogates, overlong forms and code
+// points past U+10FFFF are not). Returns its length, or 0 when it is not well-formed.
+std::size_t decodeUtf8(std::string_view text, std::size_t i, char32_t& c) {
+    auto byte = [&](std::size_t k) { return static_cast<std::uint8_t>(text[i + k]); };
+    std::uint8_t b0 = byte(0);
+    if (b0 < 0x80) {
+        c = b0;
+        return 1;
+    }
+    std::size_t length;
+    std::uint8_t low = 0x80, high = 0xBF;  // allowed range of the second byte
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+        length = 2;
+        c = b0 & 0x1F;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+        length = 3;
+        c = b0 & 0x0F;
+        if (b0 == 0xE0)
+            low = 0xA0;
+        if (b0 == 0xED)
+            high = 0x9F;
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+        length = 4;
+        c = b0 & 0x07;
+        if (b0 == 0xF0)
+            low = 0x90;
+        if (b0 == 0xF4)
+            high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (i + length > text.size())
+        return 0;
+    for (std::size_t k = 1; k < length; ++k) {
+        std::uint8_t b = byte(k);
+        if (k == 1 ? (b < low || b > high) : (b & 0xC0) != 0x80)
+            return 0;
+        c = (c << 6) | (b & 0x3F);
+    }
+    return length;
+}
+
+bool isNameStartChar(char32_t c) {
+    if (c < 0x80)
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+    return (c >= 0xC0 && c <= 0xD6) || (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF) ||
+           (c >= 0x370 && c <= 0x37D) || (c >= 0x37F && c <= 0x1FFF) ||
+           (c >= 0x200C && c <= 0x200D) || (c >= 0x2070 && c <= 0x218F) ||
+           (c >= 0x2C00 && c <= 0x2FEF) || (c >= 0x3001 && c <= 0xD7FF) ||
+           (c >= 0xF900 && c <= 0xFDCF) || (c >= 0xFDF0 && c <= 0xFFFD) ||
+           (c >= 0x10000 && c <= 0xEFFFF);
+}
+
+bool isNameChar(char32_t c) {
+    return isNameStartChar(c) || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == 0xB7 ||
+           (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
+}
+
+// What appendAttributeValue writes for the ASCII characters it escapes.
+constexpr std::array<std::string_view, 128> kEscapes = [] {
+    std::array<std::string_view, 128> escapes{};
+    escapes['&'] = "&amp;";
+    escapes['<'] = "&lt;";
+    escapes['>'] = "&gt;";
+    escapes['"'] = "&quot;";
+    escapes['\''] = "&apos;";
+    escapes['\t'] = "&#9;";
+    escapes['\n'] = "&#10;";
+    escapes['\r'] = "&#13;";
+    return escapes;
+}();
+
+// Bytes appendAttributeValue copies as they are.
+constexpr std::array<bool, 256> kPlainBytes = [] {
+    std::array<bool, 256> plain{};
+    for (int b = 0x20; b < 0x80; ++b)
+        plain[b] = kEscapes[b].empty();
+    return plain;
+}();
+
+// The character that the numeric reference `digits` (after "&#") names, or 0 when the
+// digits are malformed or name no character XML allows.
+char32_t characterReference(std::string_view digits) {
+    int base = 10;
+    if (!digits.empty() && digits[0] == 'x') {
+        base = 16;
+        digits.remove_prefix(1);
+    }
+    if (digits.empty() || digits.size() > 8)
+        return 0;
+    std::uint32_t value = 0;
+    auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value, base);
+    if (error != std::errc() || end != digits.data() + digits.size())
+        return 0;
+    return isXmlChar(value) ? value : 0;
+}
+
+}  // namespace
+
+TextPosition positionOf(std::string_view text, std::size_t offset) {
+    offset = std::min(offset, text.size());
+    std::string_view before = text.substr(0, offset);
+    std::size_t lineStart = before.rfind('\n');
+    lineStart = lineStart == std::string_view::npos ? 0 : lineStart + 1;
+    TextPosition position;
+    position.line = 1 + static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
+    position.column = 1 + static_cast<std::size_t>(std::count_if(
+                              before.begin() + static_cast<std::ptrdiff_t>(lineStart), before.end(),
+                              [](char c) { return (c & 0xC0) != 0x80; }));
+    return position;
+}
+
+bool isXmlChar(char32_t c) {
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
+           (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+bool isXmlName(std::string_view name) {
+    if (name.empty())
+        return false;
+    for (std::size_t i = 0; i < name.size();) {
+        char32_t c;
+        std::size_t length = decodeUtf8(name, i, c);
+        if (length == 0 || !(i == 0 ? isNameStartChar(c) : isNameChar(c)))
+            return false;
+        i += length;
+    }
+    return true;
+}
+
+TextFault findTextFault(std::string_view text) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101, kHighBits = 0x8080808080808080;
+    const char* data = text.data();
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (i + 8 <= text.size()) {
+            std::uint64_t word;
+            std::memcpy(&word, data + i, 8);
+            // High bit set, or below 0x20; the lowest flagged byte is always a real one.
+            std::uint64_t flags = (word | ((word - kOnes * 0x20) & ~word)) & kHighBits;
+            if (flags == 0) {
+                i += 8;
+                continue;
+            }
+            if constexpr (std::endian::native == std::endian::little) {
+                i += static_cast<std::size_t>(std::countr_zero(flags)) / 8;
+            }
+        }
+        char32_t c;
+        std::size_t length = decodeUtf8(text, i, c);
+        if (length == 0)
+            return {i, true, 0};
+        if (!isXmlChar(c))
+            return {i, false, c};
+        i += length;
+    }
+    return {};
+}
+
+void appendAttributeValue(std::string_view value, std::string& out) {
+    std::size_t i = 0;
+    while (i < value.size()) {
+        std::size_t runStart = i;
+        while (i < value.size() && kPlainBytes[static_cast<std::uint8_t>(value[i])])
+            ++i;
+        out.append(value.data() + runStart, i - runStart);
+        if (i == value.size())
+            break;
+        auto byte = static_cast<std::uint8_t>(value[i]);
+        char32_t c = byte;
+        std::size_t length = byte < 0x80 ? 1 : decodeUtf8(value, i, c);
+        if (byte < 0x80 && !kEscapes[byte].empty()) {
+            out.append(kEscapes[byte]);
+        } else if (length == 0 || !isXmlChar(c)) {
+            appendUtf8(kReplacementCharacter, out);
+        } else {
+            out.append(value.data() + i, length);
+        }
+        i += std::max<std::size_t>(length, 1);
+    }
+}
+
+std::string quoteForMessage(std::string_view text) {
+    constexpr std::size_t kMaxShown = 40;
+    std::string_view shown = utf8Prefix(text, kMaxShown);
+    return "\"" + std::string(shown) + (shown.size() < text.size() ? "...\"" : "\"");
+}
+
+std::string resolveReferences(std::string_view raw, std::string& out) {
+    out.clear();
+    std::size_t i = 0;
+    while (i < raw.size()) {
+        std::size_t amp = raw.find('&', i);
+        if (amp == std::string_view::npos)
+            amp = raw.size();
+        out.append(raw.data() + i, amp - i);
+        if (amp == raw.size())
+            break;
+        std::size_t semicolon = raw.find(';', amp);
+        if (semicolon == std::string_view::npos) {
+            return "a \"&\" that begins no reference (write a literal \"&\" as &amp;)";
+        }
+        std::string_view reference = raw.substr(amp, semicolon + 1 - amp);
+        std::string_view name = reference.substr(1, reference.size() - 2);
+        if (name == "amp") {
+            out.push_back('&');
+        } else if (name == "lt") {
+            out.push_back('<');
+        } else if (name == "gt") {
+            out.push_back('>');
+        } else if (name == "quot") {
+            out.push_back('"');
+        } else if (name == "apos") {
+            out.push_back('\'');
+        } else if (!name.empty() && name[0] == '#') {
+            char32_t c = characterReference(name.substr(1));
+            if (c == 0) {
+                return "the character reference " + quoteForMessage(reference) +
+                       ", which names no character XML allows";
+            }
+            appendUtf8(c, out);
+        } else {
+            return "the entity reference " + quoteForMessage(reference) +
+                   ", which is not defined (only &amp; &lt; &gt; &quot; &apos; and character "
+                   "references are)";
+        }
+        i = semicolon + 1;
+    }
+    return {};
+}
+
+}  // namespace table

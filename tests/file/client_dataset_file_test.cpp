@@ -1,0 +1,153 @@
+// SaveToFile and LoadFromFile of the contact table: what a save writes and when, what a load
+// brings back, and that a failed save changes neither the file nor the table.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "file_test_support.h"
+#include "table/contact_table_fixture.h"
+#include "table/errors.h"
+#include "table/packet_file.h"
+#include "table/packet_file_internal.h"
+
+namespace {
+
+using file_testing::readBytes;
+using file_testing::TempFolder;
+using file_testing::writeBytes;
+
+class TableFileTest : public testing_support::ContactTableTest {
+protected:
+    TempFolder folder;
+};
+
+// A second contact table, as a later run of the program would have.
+class FreshTable : public testing_support::ContactTableTest {
+public:
+    void TestBody() override {}
+    using ContactTableTest::insert;
+    using ContactTableTest::names;
+    using ContactTableTest::table;
+    using ContactTableTest::total;
+};
+
+TEST_F(TableFileTest, AClosedTableWritesNothing) {
+    const std::string path = folder.path("table.xml");
+    table.SaveToFile(path);
+    EXPECT_FALSE(std::filesystem::exists(path));
+    open({{1, "Anna", "1"}});
+    table.Close();
+    writeBytes(path, "kept\n");
+    table.SaveToFile(path);
+    EXPECT_EQ(readBytes(path), "kept\n");
+}
+
+TEST_F(TableFileTest, ALoadGivesBackRecordsOrderIdsAndTheNextId) {
+    open({{3, "Vera", "3"}, {1, "Anna", "1"}, {2, "Boris", "2"}, {4, "Zoe", "4"}});
+    insert("Mark", "5");
+    table.MoveTo(4);  // Zoe, the largest ID
+    table.Delete();
+    const std::string path = folder.path("table.xml");
+    table.SaveToFile(path);
+
+    FreshTable reloaded;
+    reloaded.table.LoadFromFile(path);
+    EXPECT_EQ(reloaded.names(), (std::vector<std::string>{"Anna", "Boris", "Mark", "Vera"}));
+    std::vector<std::int64_t> ids;
+    for (int row = 0; row < reloaded.table.viewRowCount(); ++row) {
+        ids.push_back(reloaded.table.viewValue(row, 0).integer());
+    }
+    EXPECT_EQ(ids, (std::vector<std::int64_t>{1, 2, 5, 3}));
+    // ID 6 comes next although 4 and 5 were the largest IDs the table ever held.
+    reloaded.insert("Nina", "6");
+    EXPECT_EQ(reloaded.table.Fields[0].Value(), table::Variant(6));
+}
+
+TEST_F(TableFileTest, ASaveSettlesAPendingChangeAndWritesIt) {
+    open({{1, "Anna", "1"}});
+    table.Edit();
+    table.Fields[1].SetValue("Anya");
+    const std::string path = folder.path("table.xml");
+    table.SaveToFile(path);
+    EXPECT_EQ(table.State(), table::TDataSetState::dsBrowse);
+    FreshTable reloaded;
+    reloaded.table.LoadFromFile(path);
+    EXPECT_EQ(reloaded.names(), std::vector<std::string>{"Anya"});
+}
+
+TEST_F(TableFileTest, ParametersReadFromAFileAreWrittenBack) {
+    table::DataPacket packet = testing_support::contactPacket({{1, "Anna", "1"}});
+    packet.params.disableDeletes = true;
+    packet.params.disableInserts = true;
+    table.SetData(std::move(packet));
+    table.Open();
+    const std::string path = folder.path("table.xml");
+    table.SaveToFile(path);
+
+    FreshTable reloaded;
+    reloaded.table.LoadFromFile(path);
+    try {
+        reloaded.table.Delete();
+        ADD_FAILURE() << "deleted";
+    } catch (const table::EDatabaseError& e) {
+        EXPECT_STREQ(e.what(), "ClientDataSet1: Deletes are not allowed");
+    }
+    reloaded.table.SaveToFile(path);
+    std::string xml = readBytes(path);
+    EXPECT_NE(xml.find(" DISABLE_INSERTS=\"true\" DISABLE_DELETES=\"true\""), std::string::npos)
+        << xml;
+}
+
+TEST_F(TableFileTest, ALoadOfAMissingFileNamesItsFullPathAndClosesTheTable) {
+    open({{1, "Anna", "1"}});
+    const std::string cwd = std::filesystem::current_path().string();
+    ASSERT_EQ(chdir(folder.path().c_str()), 0);
+    std::string message;
+    try {
+        table.LoadFromFile("sub/../missing.xml");
+    } catch (const table::EFOpenError& e) {
+        message = e.what();
+    }
+    ASSERT_EQ(chdir(cwd.c_str()), 0);
+    EXPECT_EQ(message,
+              "Cannot open file \"" + folder.path("missing.xml") + "\". No such file or directory");
+    EXPECT_FALSE(table.Active());
+    table.Open();
+    EXPECT_EQ(names(), std::vector<std::string>{"Anna"});
+}
+
+TEST_F(TableFileTest, AFailedSaveLeavesTheFileAndTheTableAsTheyWere) {
+    open({{1, "Anna", "1"}, {2, "Boris", "2"}});
+    const std::string path = folder.path("table.xml");
+    writeBytes(path, "old table\n");
+    table::internal::SaveSystemCalls saved = table::internal::saveSystemCalls();
+    table::internal::saveSystemCalls().fsync = [](int) {
+        errno = EIO;
+        return -1;
+    };
+    EXPECT_THROW(table.SaveToFile(path), table::EFCreateError);
+    table::internal::saveSystemCalls() = saved;
+    EXPECT_EQ(readBytes(path), "old table\n");
+    EXPECT_EQ(folder.entries(), std::vector<std::string>{"table.xml"});
+    EXPECT_TRUE(table.Active());
+    EXPECT_EQ(names(), (std::vector<std::string>{"Anna", "Boris"}));
+    EXPECT_EQ(total(), table::Variant(3));
+}
+
+TEST_F(TableFileTest, TheAutosaveFileOpensLikeAnyOtherTableFile) {
+    open({{1, "Anna", "1"}});
+    const std::string cwd = std::filesystem::current_path().string();
+    ASSERT_EQ(chdir(folder.path().c_str()), 0);
+    insert("best", "best");
+    table.SaveToFile("test.xml");
+    FreshTable reloaded;
+    reloaded.table.LoadFromFile("test.xml");
+    ASSERT_EQ(chdir(cwd.c_str()), 0);
+    EXPECT_EQ(reloaded.names(), (std::vector<std::string>{"Anna", "best"}));
+    EXPECT_EQ(reloaded.total(), table::Variant(3));
+}
+
+}  // namespace
