@@ -15,6 +15,16 @@ namespace {
 // small file declaring many fields and many empty rows cannot exhaust memory.
 constexpr std::size_t kMinCellLimit = std::size_t{1} << 22;
 
+// The same as `a == b`, without first measuring `b`: names are short, and a call to the C
+// library would cost more than comparing them.
+bool isSameName(std::string_view a, const char* b) {
+    for (char c : a) {
+        if (*b++ != c)
+            return false;
+    }
+    return *b == '\0';
+}
+
 bool isNamed(pugi::xml_node node, const char* name) {
     return node.type() == pugi::node_element && std::strcmp(node.name(), name) == 0;
 }
@@ -39,6 +49,16 @@ std::string describe(pugi::xml_node node) {
 }
 
 std::optional<std::int64_t> parseInteger(std::string_view text) {
+    // Up to 18 digits cannot overflow; most numbers in a table file are that short.
+    if (!text.empty() && text.size() <= 18 && text[0] != '-') {
+        std::int64_t value = 0;
+        for (char c : text) {
+            if (c < '0' || c > '9')
+                return std::nullopt;
+            value = value * 10 + (c - '0');
+        }
+        return value;
+    }
     std::int64_t value = 0;
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || end != text.data() + text.size())
@@ -326,12 +346,12 @@ void PacketBuilder::reserve(std::size_t rows, std::size_t textBytes) {
 }
 
 bool PacketBuilder::isRow(pugi::xml_node node) {
-    return isNamed(node, "ROW");
+    return node.type() == pugi::node_element && isSameName("ROW", node.name());
 }
 
 int PacketBuilder::fieldIndex(const char* name, std::size_t position) const {
     // Rows usually give their values in field order.
-    if (position < packet_.fields.size() && packet_.fields[position].Name == name) {
+    if (position < packet_.fields.size() && isSameName(packet_.fields[position].Name, name)) {
         return static_cast<int>(position);
     }
     auto found = fieldsByName_.find(name);
@@ -343,24 +363,23 @@ void PacketBuilder::failInRow(std::size_t offset, const std::string& what) const
 }
 
 void PacketBuilder::addRow(pugi::xml_node row, const NodeOffsets& offsets) {
-    std::size_t offset = offsets(row);
+    // Offsets are found only for a message: finding them for every row would cost time.
     if (!isRow(row)) {
-        source_.fail(offset, describe(row) +
-                                 " inside <ROWDATA>, where only <ROW> elements may "
-                                 "stand");
+        source_.fail(offsets(row),
+                     describe(row) + " inside <ROWDATA>, where only <ROW> elements may stand");
     }
     std::size_t fieldCount = packet_.fields.size();
     if ((slots_.size() + 1) * fieldCount > maxCells_) {
-        source_.fail(offset, "the table is too large to open: its " + std::to_string(fieldCount) +
-                                 " fields by " + std::to_string(slots_.size() + 1) +
-                                 " rows and more");
+        source_.fail(offsets(row), "the table is too large to open: its " +
+                                       std::to_string(fieldCount) + " fields by " +
+                                       std::to_string(slots_.size() + 1) + " rows and more");
     }
     Slot slot = packet_.rows.add();
     slots_.push_back(slot);
     if (pugi::xml_node child = row.first_child()) {
         failInRow(offsets(child),
-                  "a <ROW> element holds its values in attributes and must be "
-                  "empty, but it holds " +
+                  "a <ROW> element holds its values in attributes and must be empty, but it "
+                  "holds " +
                       describe(child));
     }
     const std::uint64_t number = slots_.size();
@@ -368,55 +387,57 @@ void PacketBuilder::addRow(pugi::xml_node row, const NodeOffsets& offsets) {
     for (pugi::xml_attribute a = row.first_attribute(); a; a = a.next_attribute(), ++position) {
         int field = fieldIndex(a.name(), position);
         if (field < 0) {
-            failInRow(offset, "the attribute " + quoteForMessage(a.name()) +
-                                  " names no field of the table");
+            failInRow(offsets(row), "the attribute " + quoteForMessage(a.name()) +
+                                        " names no field of the table");
         }
-        const std::string& name = packet_.fields[static_cast<std::size_t>(field)].Name;
+        const TFieldDef& def = packet_.fields[static_cast<std::size_t>(field)];
         if (rowLastSeen_[static_cast<std::size_t>(field)] == number) {
-            failInRow(offset, "the field " + quoteForMessage(name) + " has two values");
+            failInRow(offsets(row), "the field " + quoteForMessage(def.Name) + " has two values");
         }
         rowLastSeen_[static_cast<std::size_t>(field)] = number;
         std::string_view value = a.value();
         if (value.find('&') != std::string_view::npos) {
             std::string problem = resolveReferences(value, resolved_);
             if (!problem.empty()) {
-                failInRow(offset, "the value of " + quoteForMessage(name) + " holds " + problem);
+                failInRow(offsets(row),
+                          "the value of " + quoteForMessage(def.Name) + " holds " + problem);
             }
             value = resolved_;
         }
-        storeValue(slot, static_cast<std::size_t>(field), value, offset);
+        if (!storeValue(slot, static_cast<std::size_t>(field), value)) {
+            failInRow(
+                offsets(row),
+                "the value " + quoteForMessage(value) + " of the " + fieldTypeName(def.DataType) +
+                    " field " + quoteForMessage(def.Name) + " is not " +
+                    (def.DataType == TFieldType::ftFloat ? "a number of its range"
+                                                         : "a whole number from -2^63 to 2^63-1"));
+        }
     }
 }
 
-void PacketBuilder::storeValue(Slot slot, std::size_t field, std::string_view value,
-                               std::size_t offset) {
-    const TFieldDef& def = packet_.fields[field];
-    switch (def.DataType) {
+bool PacketBuilder::storeValue(Slot slot, std::size_t field, std::string_view value) {
+    switch (packet_.fields[field].DataType) {
         case TFieldType::ftString:
             packet_.rows.setString(slot, field, value);
             textBytes_ += value.size();
-            return;
+            return true;
         case TFieldType::ftInteger:
-        case TFieldType::ftAutoInc:
-            if (std::optional<std::int64_t> number = parseInteger(value)) {
+        case TFieldType::ftAutoInc: {
+            std::optional<std::int64_t> number = parseInteger(value);
+            if (number)
                 packet_.rows.setInteger(slot, field, *number);
-                return;
-            }
-            failInRow(offset, "the value " + quoteForMessage(value) + " of the " +
-                                  fieldTypeName(def.DataType) + " field " +
-                                  quoteForMessage(def.Name) +
-                                  " is not a whole number from -2^63 to 2^63-1");
+            return number.has_value();
+        }
         case TFieldType::ftFloat: {
             double number = 0;
             auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
-            if (error == std::errc() && end == value.data() + value.size()) {
-                packet_.rows.setFloat(slot, field, number);
-                return;
-            }
-            failInRow(offset, "the value " + quoteForMessage(value) + " of the float field " +
-                                  quoteForMessage(def.Name) + " is not a number of its range");
+            if (error != std::errc() || end != value.data() + value.size())
+                return false;
+            packet_.rows.setFloat(slot, field, number);
+            return true;
         }
     }
+    return false;
 }
 
 DataPacket PacketBuilder::finish() {

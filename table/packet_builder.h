@@ -55,7 +55,8 @@ private:
     void readFields(pugi::xml_node fields, const NodeOffsets& offsets);
     void readParams(pugi::xml_node params, const NodeOffsets& offsets);
     int fieldIndex(const char* name, std::size_t position) const;
-    void storeValue(Slot slot, std::size_t field, std::string_view value, std::size_t offset);
+    // Stores `value` as field `field` of the record; false when it does not fit the type.
+    bool storeValue(Slot slot, std::size_t field, std::string_view value);
     [[noreturn]] void failInRow(std::size_t offset, const std::string& what) const;
 
     const PacketSource& source_;

@@ -9,10 +9,9 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <memory>
-#include <new>
 
 #include "errors.h"
+#include "file_buffer.h"
 #include "packet_xml.h"
 
 namespace table {
@@ -63,49 +62,34 @@ private:
     int fd_;
 };
 
-// The whole content of the open file `fd`, whatever its kind.
-std::string_view readAll(int fd, const std::string& path, std::unique_ptr<char[]>& buffer) {
+// The whole content of the open file `fd`, whatever its kind, read into `buffer`.
+std::string_view readAll(int fd, const std::string& path, FileBuffer& buffer) {
     struct stat info {};
     if (fstat(fd, &info) != 0)
         failOpen(path, std::strerror(errno));
     const std::size_t limit = largestOpenableFile();
-    std::size_t capacity = S_ISREG(info.st_mode) ? static_cast<std::size_t>(info.st_size) : 0;
-    std::size_t length = 0;
-    auto grow = [&](std::size_t needed) {
-        if (needed > limit) {
-            failOpen(path, "The file is " + megabytes(needed) +
+    auto reserve = [&](std::size_t bytes) {
+        if (bytes > limit || !buffer.reserve(bytes)) {
+            failOpen(path, "The file is " + megabytes(bytes) +
                                " or more, too large to open with the memory available");
         }
-        try {
-            auto larger = std::make_unique_for_overwrite<char[]>(needed);
-            std::copy_n(buffer.get(), length, larger.get());
-            buffer = std::move(larger);
-            capacity = needed;
-        } catch (const std::bad_alloc&) {
-            failOpen(path, "The file is " + megabytes(needed) +
-                               ", too large to open with the memory available");
-        }
     };
-    grow(capacity);
+    // One byte more than the file's size, so that the read that finds its end needs no room.
+    reserve(S_ISREG(info.st_mode) ? static_cast<std::size_t>(info.st_size) + 1 : 1);
+    std::size_t length = 0;
     while (true) {
-        char probe[1 << 16];
-        bool full = length == capacity;
-        char* into = full ? probe : buffer.get() + length;
-        ssize_t count = ::read(fd, into, full ? sizeof probe : capacity - length);
+        if (length == buffer.capacity())
+            reserve(length * 2);
+        ssize_t count = ::read(fd, buffer.data() + length, buffer.capacity() - length);
         if (count < 0 && errno == EINTR)
             continue;
         if (count < 0)
             failOpen(path, std::strerror(errno));
         if (count == 0)
             break;
-        auto got = static_cast<std::size_t>(count);
-        if (full) {
-            grow(std::max(capacity * 2, capacity + got));
-            std::copy_n(probe, got, buffer.get() + length);
-        }
-        length += got;
+        length += static_cast<std::size_t>(count);
     }
-    return {buffer.get(), length};
+    return {buffer.data(), length};
 }
 
 }  // namespace
@@ -126,7 +110,7 @@ std::optional<DataPacket> readPacketFile(const std::string& fileName) {
     FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (file.get() < 0)
         failOpen(path, std::strerror(errno));
-    std::unique_ptr<char[]> buffer;
+    FileBuffer buffer;
     std::string_view bytes = readAll(file.get(), path, buffer);
     if (bytes.empty())
         return std::nullopt;

@@ -2,6 +2,8 @@
 // leaves either the old file or the new one at the target's name, never a mixture: the
 // packet goes into a new file in the same folder, which is flushed to disk and then renamed
 // over the target in one step; the folder is flushed last, so that the rename lasts too.
+// The packet's XML form is made piece by piece while the piece before is being written, so a
+// save costs little more than the writing alone and needs no buffer as large as the file.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,12 +14,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <random>
 
 #include "errors.h"
+#include "overlapped_writer.h"
 #include "packet_file.h"
 #include "packet_file_internal.h"
-#include "packet_xml.h"
+#include "packet_xml_internal.h"
 
 namespace table {
 namespace internal {
@@ -38,6 +42,10 @@ SaveSystemCalls& saveSystemCalls() {
 namespace {
 
 using internal::saveSystemCalls;
+
+// Bytes handed to each write(): large enough for the hand-over to the writing thread to cost
+// little, small enough for the buffers to be no burden.
+constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
 
 [[noreturn]] void failSave(const char* what, const std::string& path, const std::string& reason) {
     throw EFCreateError(std::string(what) + " \"" + path + "\". " + reason);
@@ -100,23 +108,6 @@ private:
     int fd_ = -1;
 };
 
-bool writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        // Linux writes at most about 2 GB in one call.
-        std::size_t piece = std::min<std::size_t>(bytes.size(), std::size_t{1} << 30);
-        ssize_t written = saveSystemCalls().write(fd, bytes.data(), piece);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0) {
-            if (written == 0)
-                errno = EIO;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
-}
-
 // Flushes the folder holding `target`, so that the rename is on disk too.
 void flushFolder(const std::string& target) {
     std::string folder = target.substr(0, target.rfind('/') + 1);
@@ -135,17 +126,21 @@ void flushFolder(const std::string& target) {
     }
 }
 
+// The new file got the process's umask; gives it the old file's owner where that is allowed
+// (a change of owner clears set-user-ID bits, so it comes first), and its mode.
+void keepOwnerAndMode(int fd, const struct stat& existing, const std::string& path) {
+    if (existing.st_uid != geteuid() || existing.st_gid != getegid()) {
+        [[maybe_unused]] int ignored = fchown(fd, existing.st_uid, existing.st_gid);
+    }
+    if (fchmod(fd, existing.st_mode & 07777) != 0) {
+        failSave("Cannot create file", path, std::strerror(errno));
+    }
+}
+
 }  // namespace
 
 void writePacketFile(const std::string& fileName, const PacketRef& packet) {
     const std::string path = expandFileName(fileName);
-    std::string bytes;
-    try {
-        writePacketXml(packet, bytes);
-    } catch (const std::bad_alloc&) {
-        failSave("Cannot create file", path, std::strerror(ENOMEM));
-    }
-
     const std::string target = resolveTarget(path);
     struct stat existing {};
     bool replacing = ::stat(target.c_str(), &existing) == 0;
@@ -156,25 +151,31 @@ void writePacketFile(const std::string& fileName, const PacketRef& packet) {
         failSave("Cannot create file", path, "It is not a regular file");
     }
 
-    TemporaryFile temporary(target, replacing ? existing.st_mode & 07777 : 0666);
-    if (replacing) {
-        // The new file got the process's umask; give it the old file's owner where that is
-        // allowed (a change of owner clears set-user-ID bits, so it comes first), and its mode.
-        if (existing.st_uid != geteuid() || existing.st_gid != getegid()) {
-            [[maybe_unused]] int ignored = fchown(temporary.fd(), existing.st_uid, existing.st_gid);
+    // The file is created with the first piece, once the packet is known to be writable.
+    std::optional<TemporaryFile> temporary;
+    std::optional<OverlappedWriter> writer;
+    auto writePiece = [&](std::string& piece) {
+        if (!temporary) {
+            temporary.emplace(target, replacing ? existing.st_mode & 07777 : 0666);
+            if (replacing)
+                keepOwnerAndMode(temporary->fd(), existing, path);
+            writer.emplace(temporary->fd());
         }
-        if (fchmod(temporary.fd(), existing.st_mode & 07777) != 0) {
-            failSave("Cannot create file", path, std::strerror(errno));
-        }
+        if (!writer->write(piece))
+            failSave("Cannot write file", path, std::strerror(errno));
+    };
+    try {
+        internal::writePacketXmlInPieces(packet, kPieceBytes, writePiece);
+    } catch (const std::bad_alloc&) {
+        failSave("Cannot create file", path, std::strerror(ENOMEM));
     }
-    if (!writeAll(temporary.fd(), bytes) || saveSystemCalls().fsync(temporary.fd()) != 0 ||
-        !temporary.close()) {
+    if (!writer->finish() || saveSystemCalls().fsync(temporary->fd()) != 0 || !temporary->close()) {
         failSave("Cannot write file", path, std::strerror(errno));
     }
-    if (saveSystemCalls().rename(temporary.path().c_str(), target.c_str()) != 0) {
+    if (saveSystemCalls().rename(temporary->path().c_str(), target.c_str()) != 0) {
         failSave("Cannot create file", path, std::strerror(errno));
     }
-    temporary.renamed();
+    temporary->renamed();
     flushFolder(target);
 }
 

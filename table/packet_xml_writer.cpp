@@ -1,73 +1,125 @@
-// Writing a packet: one pass over the rows in their order, appending to one string reserved
-// ahead, with no allocation of its own per row or value.
+// Writing a packet: one pass over the rows in their order into a buffer of one piece, which
+// is handed on whenever it is full, so that writing needs no memory in proportion to the table
+// and no allocation per row or value. Each row reserves room for its longest possible form and
+// is written with plain stores.
 
+#include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "errors.h"
 #include "packet_format.h"
 #include "packet_xml.h"
+#include "packet_xml_internal.h"
 #include "xml_text.h"
 
 namespace table {
 namespace {
 
-void appendInteger(std::int64_t value, std::string& out) {
-    char digits[24];
-    auto result = std::to_chars(digits, digits + sizeof digits, value);
-    out.append(digits, result.ptr);
-}
+// The most bytes a number takes: 20 for a 64-bit integer, 24 for the shortest exact double.
+constexpr std::size_t kMaxNumberBytes = 24;
+// Field names up to 13 characters make an attribute start of 16 bytes, moved in one copy.
+constexpr std::size_t kPaddedStart = 16;
 
-// The shortest text that reads back as exactly `value`.
-void appendFloat(double value, std::string& out) {
-    char digits[32];
-    auto result = std::to_chars(digits, digits + sizeof digits, value);
-    out.append(digits, result.ptr);
-}
+class PieceWriter {
+public:
+    PieceWriter(std::size_t pieceBytes, const std::function<void(std::string&)>& sink)
+        : pieceBytes_(std::max<std::size_t>(pieceBytes, 1)), sink_(sink) {
+        buffer_.resize(pieceBytes_ + kSlack);
+    }
 
-void appendAttribute(std::string_view name, std::string_view value, std::string& out) {
-    out.push_back(' ');
-    out.append(name);
-    out.append("=\"");
-    appendAttributeValue(value, out);
-    out.push_back('"');
-}
+    // Room for `bytes` more bytes; write them and hand the end to commit().
+    char* reserve(std::size_t bytes) {
+        if (used_ + bytes > buffer_.size()) {
+            flush();
+            if (bytes > buffer_.size())
+                buffer_.resize(bytes);
+        }
+        return buffer_.data() + used_;
+    }
+    // Room for `bytes` more bytes after `end`, the end of what has been written so far.
+    char* reserveAfter(char* end, std::size_t bytes) {
+        if (end + bytes <= buffer_.data() + buffer_.size())
+            return end;
+        commit(end);
+        return reserve(bytes);
+    }
+    void commit(const char* end) {
+        used_ = static_cast<std::size_t>(end - buffer_.data());
+        if (used_ >= pieceBytes_)
+            flush();
+    }
 
-void writeMetadata(const PacketRef& packet, std::string& out) {
+    void append(std::string_view text) {
+        char* out = reserve(text.size());
+        commit(std::copy(text.begin(), text.end(), out));
+    }
+    void appendAttribute(std::string_view name, std::string_view value) {
+        char* out = reserve(name.size() + 4 + value.size() * kMaxEscapedBytesPerByte);
+        *out++ = ' ';
+        out = std::copy(name.begin(), name.end(), out);
+        *out++ = '=';
+        *out++ = '"';
+        out = writeAttributeValue(value, out);
+        *out++ = '"';
+        commit(out);
+    }
+
+    void flush() {
+        if (used_ == 0)
+            return;
+        buffer_.resize(used_);
+        sink_(buffer_);
+        buffer_.resize(pieceBytes_ + kSlack);
+        used_ = 0;
+    }
+
+private:
+    // Room beyond a piece, so that most rows fit before the buffer is handed on.
+    static constexpr std::size_t kSlack = 4096;
+
+    std::size_t pieceBytes_;
+    const std::function<void(std::string&)>& sink_;
+    std::string buffer_;
+    std::size_t used_ = 0;
+};
+
+void writeMetadata(const PacketRef& packet, PieceWriter& out) {
     out.append("<METADATA>\n<FIELDS>\n");
     for (const TFieldDef& field : packet.fields) {
         out.append("<FIELD");
-        appendAttribute("attrname", field.Name, out);
-        appendAttribute("fieldtype", fieldTypeName(field.DataType), out);
+        out.appendAttribute("attrname", field.Name);
+        out.appendAttribute("fieldtype", fieldTypeName(field.DataType));
         if (field.DataType == TFieldType::ftString) {
-            appendAttribute("width", std::to_string(field.Size), out);
+            out.appendAttribute("width", std::to_string(field.Size));
         }
         if (field.readOnly())
-            appendAttribute("readonly", "true", out);
+            out.appendAttribute("readonly", "true");
         out.append("/>\n");
     }
     out.append("</FIELDS>\n<PARAMS");
     const PacketParams& params = packet.params;
     if (params.autoIncValue) {
-        appendAttribute("AUTOINCVALUE", std::to_string(*params.autoIncValue), out);
+        out.appendAttribute("AUTOINCVALUE", std::to_string(*params.autoIncValue));
     }
     if (params.disableInserts)
-        appendAttribute("DISABLE_INSERTS", "true", out);
+        out.appendAttribute("DISABLE_INSERTS", "true");
     if (params.disableEdits)
-        appendAttribute("DISABLE_EDITS", "true", out);
+        out.appendAttribute("DISABLE_EDITS", "true");
     if (params.disableDeletes)
-        appendAttribute("DISABLE_DELETES", "true", out);
+        out.appendAttribute("DISABLE_DELETES", "true");
     if (params.readOnly)
-        appendAttribute("READONLY", "true", out);
+        out.appendAttribute("READONLY", "true");
     if (params.indexDefs.empty()) {
         out.append("/>\n");
     } else {
         out.append(">\n");
         for (const TIndexDef& index : params.indexDefs) {
             out.append("<INDEX");
-            appendAttribute("name", index.Name, out);
-            appendAttribute("fields", index.Fields, out);
+            out.appendAttribute("name", index.Name);
+            out.appendAttribute("fields", index.Fields);
             std::string words;
             for (const auto& word : packet_format::kIndexOptionWords) {
                 if (index.Options & word.option) {
@@ -77,7 +129,7 @@ void writeMetadata(const PacketRef& packet, std::string& out) {
                 }
             }
             if (!words.empty())
-                appendAttribute("options", words, out);
+                out.appendAttribute("options", words);
             out.append("/>\n");
         }
         out.append("</PARAMS>\n");
@@ -85,69 +137,105 @@ void writeMetadata(const PacketRef& packet, std::string& out) {
     out.append("</METADATA>\n");
 }
 
-// About how many bytes the rows take, so that the output grows at most once or twice.
-std::size_t estimateRowBytes(const PacketRef& packet, const std::vector<std::string>& starts) {
-    std::size_t perRow = 8;  // "<ROW" "/>\n"
-    for (const std::string& start : starts)
-        perRow += start.size() + 1 + 8;
-    std::size_t text = 0;
-    packet.order.forEach([&](Slot slot) {
-        for (std::size_t f = 0; f < starts.size(); ++f) {
-            if (packet.rows.kind(slot, f) == VarType::String) {
-                text += packet.rows.string(slot, f).size();
-            }
-        }
-    });
-    return perRow * packet.order.size() + text + text / 16;
-}
-
-void writeRows(const PacketRef& packet, std::string& out) {
-    // ' Name="' for each field.
-    std::vector<std::string> starts;
-    for (const TFieldDef& field : packet.fields)
-        starts.push_back(" " + field.Name + "=\"");
-    out.reserve(out.size() + estimateRowBytes(packet, starts) + 64);
-    out.append("<ROWDATA>\n");
+void writeRows(const PacketRef& packet, PieceWriter& out) {
+    // ' Name="' for each field, padded so that it can be copied in one fixed-size move.
+    struct Start {
+        char text[kPaddedStart] = {};
+        std::size_t size;
+        std::string whole;
+    };
+    std::vector<Start> starts;
+    for (const TFieldDef& field : packet.fields) {
+        Start start{{}, field.Name.size() + 3, " " + field.Name + "=\""};
+        std::copy_n(start.whole.begin(), std::min(start.size, kPaddedStart), start.text);
+        starts.push_back(std::move(start));
+    }
     const RecordStore& rows = packet.rows;
+    out.append("<ROWDATA>\n");
+    char* p = out.reserve(0);
     packet.order.forEach([&](Slot slot) {
-        out.append("<ROW");
+        p = out.reserveAfter(p, 4);
+        p = std::copy_n("<ROW", 4, p);
         for (std::size_t f = 0; f < starts.size(); ++f) {
             VarType kind = rows.kind(slot, f);
             if (kind == VarType::Null)
                 continue;
-            out.append(starts[f]);
+            std::size_t longest = kind == VarType::String
+                                      ? rows.textLength(slot, f) * kMaxEscapedBytesPerByte
+                                      : kMaxNumberBytes;
+            const Start& start = starts[f];
+            p = out.reserveAfter(p, std::max(start.size, kPaddedStart) + longest + 1);
+            if (start.size <= kPaddedStart) {
+                std::memcpy(p, start.text, kPaddedStart);
+                p += start.size;
+            } else {
+                p = std::copy(start.whole.begin(), start.whole.end(), p);
+            }
             switch (kind) {
                 case VarType::Integer:
-                    appendInteger(rows.integer(slot, f), out);
+                    p = std::to_chars(p, p + kMaxNumberBytes, rows.integer(slot, f)).ptr;
                     break;
                 case VarType::Float:
-                    appendFloat(rows.real(slot, f), out);
+                    // The shortest text that reads back as exactly the same double.
+                    p = std::to_chars(p, p + kMaxNumberBytes, rows.real(slot, f)).ptr;
                     break;
                 case VarType::String:
-                    appendAttributeValue(rows.string(slot, f), out);
+                    p = writeAttributeValue(rows.string(slot, f), p);
                     break;
                 case VarType::Null:
                     break;
             }
-            out.push_back('"');
+            *p++ = '"';
         }
-        out.append("/>\n");
+        p = out.reserveAfter(p, 3);
+        p = std::copy_n("/>\n", 3, p);
     });
+    out.commit(p);
     out.append("</ROWDATA>\n");
+}
+
+// About how many bytes the XML form takes, so that a string can be reserved for it at once.
+std::size_t estimateBytes(const PacketRef& packet) {
+    std::size_t perRow = 8;
+    for (const TFieldDef& field : packet.fields)
+        perRow += field.Name.size() + 4 + 8;
+    std::size_t text = 0;
+    packet.order.forEach([&](Slot slot) {
+        for (std::size_t f = 0; f < packet.fields.size(); ++f) {
+            if (packet.rows.kind(slot, f) == VarType::String)
+                text += packet.rows.textLength(slot, f);
+        }
+    });
+    return 4096 + packet.fields.size() * 96 + perRow * packet.order.size() + text + text / 16;
 }
 
 }  // namespace
 
-void writePacketXml(const PacketRef& packet, std::string& out) {
+namespace internal {
+
+void writePacketXmlInPieces(const PacketRef& packet, std::size_t pieceBytes,
+                            const std::function<void(std::string&)>& sink) {
     packet_format::FieldListProblem problem = packet_format::checkFieldList(packet.fields);
     if (!problem.what.empty()) {
         throw EPacketError("Cannot write the table as a table file: " + problem.what);
     }
+    PieceWriter out(pieceBytes, sink);
     out.append("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n");
-    out.append("<DATAPACKET Version=\"").append(packet_format::kVersion).append("\">\n");
+    out.append("<DATAPACKET Version=\"");
+    out.append(packet_format::kVersion);
+    out.append("\">\n");
     writeMetadata(packet, out);
     writeRows(packet, out);
     out.append("</DATAPACKET>\n");
+    out.flush();
+}
+
+}  // namespace internal
+
+void writePacketXml(const PacketRef& packet, std::string& out) {
+    out.reserve(out.size() + estimateBytes(packet));
+    internal::writePacketXmlInPieces(packet, std::size_t{64} << 10,
+                                     [&](std::string& piece) { out.append(piece); });
 }
 
 }  // namespace table

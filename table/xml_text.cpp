@@ -7,13 +7,15 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "encoding.h"
 #include "text.h"
 
 namespace table {
 namespace {
-
-constexpr char32_t kReplacementCharacter = 0xFFFD;
 
 // Decodes the well-formed UTF-8 sequence at text[i] (surrogates, overlong forms and code
 // points past U+10FFFF are not). Returns its length, or 0 when it is not well-formed.
@@ -73,7 +75,7 @@ bool isNameChar(char32_t c) {
            (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
 }
 
-// What appendAttributeValue writes for the ASCII characters it escapes.
+// What writeAttributeValue writes for the ASCII characters it escapes.
 constexpr std::array<std::string_view, 128> kEscapes = [] {
     std::array<std::string_view, 128> escapes{};
     escapes['&'] = "&amp;";
@@ -87,7 +89,7 @@ constexpr std::array<std::string_view, 128> kEscapes = [] {
     return escapes;
 }();
 
-// Bytes appendAttributeValue copies as they are.
+// Bytes writeAttributeValue copies as they are.
 constexpr std::array<bool, 256> kPlainBytes = [] {
     std::array<bool, 256> plain{};
     for (int b = 0x20; b < 0x80; ++b)
@@ -110,6 +112,35 @@ char32_t characterReference(std::string_view digits) {
     if (error != std::errc() || end != digits.data() + digits.size())
         return 0;
     return isXmlChar(value) ? value : 0;
+}
+
+// The first offset from `i` on that holds anything but ASCII text (a byte from 0x80, or a
+// control character other than tab, line feed and carriage return), or text.size(). Most of
+// a table file is such text, so it is checked sixteen bytes at a time where the processor can.
+std::size_t skipPlainText(std::string_view text, std::size_t i) {
+    auto isPlain = [](unsigned char c) {
+        return (c >= 0x20 && c < 0x80) || c == '\n' || c == '\t' || c == '\r';
+    };
+#if defined(__SSE2__)
+    const __m128i space = _mm_set1_epi8(0x20);
+    const __m128i lineFeed = _mm_set1_epi8('\n'), tab = _mm_set1_epi8('\t'),
+                  carriageReturn = _mm_set1_epi8('\r');
+    while (i + 16 <= text.size()) {
+        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+        // Signed, so that bytes from 0x80 count as below a blank too.
+        __m128i below = _mm_cmplt_epi8(bytes, space);
+        __m128i allowed =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, lineFeed), _mm_cmpeq_epi8(bytes, tab)),
+                         _mm_cmpeq_epi8(bytes, carriageReturn));
+        int mask = _mm_movemask_epi8(_mm_andnot_si128(allowed, below));
+        if (mask != 0)
+            return i + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(mask)));
+        i += 16;
+    }
+#endif
+    while (i < text.size() && isPlain(static_cast<unsigned char>(text[i])))
+        ++i;
+    return i;
 }
 
 }  // namespace
@@ -146,23 +177,8 @@ bool isXmlName(std::string_view name) {
 }
 
 TextFault findTextFault(std::string_view text) {
-    constexpr std::uint64_t kOnes = 0x0101010101010101, kHighBits = 0x8080808080808080;
-    const char* data = text.data();
     std::size_t i = 0;
-    while (i < text.size()) {
-        if (i + 8 <= text.size()) {
-            std::uint64_t word;
-            std::memcpy(&word, data + i, 8);
-            // High bit set, or below 0x20; the lowest flagged byte is always a real one.
-            std::uint64_t flags = (word | ((word - kOnes * 0x20) & ~word)) & kHighBits;
-            if (flags == 0) {
-                i += 8;
-                continue;
-            }
-            if constexpr (std::endian::native == std::endian::little) {
-                i += static_cast<std::size_t>(std::countr_zero(flags)) / 8;
-            }
-        }
+    while ((i = skipPlainText(text, i)) < text.size()) {
         char32_t c;
         std::size_t length = decodeUtf8(text, i, c);
         if (length == 0)
@@ -174,27 +190,70 @@ TextFault findTextFault(std::string_view text) {
     return {};
 }
 
-void appendAttributeValue(std::string_view value, std::string& out) {
-    std::size_t i = 0;
-    while (i < value.size()) {
-        std::size_t runStart = i;
-        while (i < value.size() && kPlainBytes[static_cast<std::uint8_t>(value[i])])
-            ++i;
-        out.append(value.data() + runStart, i - runStart);
-        if (i == value.size())
-            break;
-        auto byte = static_cast<std::uint8_t>(value[i]);
-        char32_t c = byte;
-        std::size_t length = byte < 0x80 ? 1 : decodeUtf8(value, i, c);
-        if (byte < 0x80 && !kEscapes[byte].empty()) {
-            out.append(kEscapes[byte]);
-        } else if (length == 0 || !isXmlChar(c)) {
-            appendUtf8(kReplacementCharacter, out);
-        } else {
-            out.append(value.data() + i, length);
+// True when none of the eight bytes of `word` needs escaping: none is below 0x20 or above
+// 0x7F, and none is & < > " or '.
+inline bool isPlainWord(std::uint64_t word) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101, kHighBits = 0x8080808080808080;
+    auto hasZeroByte = [](std::uint64_t x) { return (x - kOnes) & ~x; };
+    std::uint64_t flags = word | ((word - kOnes * 0x20) & ~word) |
+                          hasZeroByte(word ^ (kOnes * '&')) | hasZeroByte(word ^ (kOnes * '<')) |
+                          hasZeroByte(word ^ (kOnes * '>')) | hasZeroByte(word ^ (kOnes * '"')) |
+                          hasZeroByte(word ^ (kOnes * '\''));
+    return (flags & kHighBits) == 0;
+}
+
+std::uint64_t loadWord(const char* p) {
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    return word;
+}
+
+char* writeAttributeValue(std::string_view value, char* out) {
+    const char* p = value.data();
+    const char* end = p + value.size();
+    // Most values need no escaping: check them eight bytes at a time (the last eight may
+    // overlap the ones before) and copy them whole.
+    if (value.size() >= 8 && value.size() <= 16) {
+        std::uint64_t first = loadWord(p), last = loadWord(end - 8);
+        if (isPlainWord(first) && isPlainWord(last)) {
+            std::memcpy(out, &first, 8);
+            std::memcpy(out + value.size() - 8, &last, 8);
+            return out + value.size();
         }
-        i += std::max<std::size_t>(length, 1);
+    } else if (value.size() > 16) {
+        const char* plainEnd = p;
+        while (plainEnd + 8 <= end && isPlainWord(loadWord(plainEnd)))
+            plainEnd += 8;
+        if (plainEnd == end || (plainEnd + 8 > end && isPlainWord(loadWord(end - 8)))) {
+            return std::copy(p, end, out);
+        }
+        out = std::copy(p, plainEnd, out);
+        p = plainEnd;
     }
+    while (p < end) {
+        auto byte = static_cast<std::uint8_t>(*p);
+        if (kPlainBytes[byte]) {
+            *out++ = *p++;
+            continue;
+        }
+        if (byte < 0x80 && !kEscapes[byte].empty()) {
+            std::string_view escape = kEscapes[byte];
+            out = std::copy(escape.begin(), escape.end(), out);
+            ++p;
+            continue;
+        }
+        char32_t c = byte;
+        std::size_t length =
+            byte < 0x80 ? 1 : decodeUtf8(value, static_cast<std::size_t>(p - value.data()), c);
+        if (length == 0 || !isXmlChar(c)) {
+            out = std::copy_n("\xEF\xBF\xBD", 3, out);  // U+FFFD
+            p += std::max<std::size_t>(length, 1);
+        } else {
+            out = std::copy_n(p, length, out);
+            p += length;
+        }
+    }
+    return out;
 }
 
 std::string quoteForMessage(std::string_view text) {

@@ -33,11 +33,15 @@ struct TextFault {
 };
 TextFault findTextFault(std::string_view text);
 
-// Appends `value` to `out` as the content of a double-quoted attribute: & < > " ' become
-// entity references, tab, newline and carriage return character references (so that they
-// survive attribute-value normalisation), and each byte that is not UTF-8 or a character XML
-// does not allow becomes U+FFFD, so the output is always well-formed.
-void appendAttributeValue(std::string_view value, std::string& out);
+// The most bytes writeAttributeValue writes for one byte of its value.
+inline constexpr std::size_t kMaxEscapedBytesPerByte = 6;
+
+// Writes `value` at `out` as the content of a double-quoted attribute and returns the end of
+// what it wrote: & < > " ' become entity references, tab, newline and carriage return
+// character references (so that they survive attribute-value normalisation), and each byte
+// that is not UTF-8 or a character XML does not allow becomes U+FFFD, so the output is
+// always well-formed. REQUIRES: room for kMaxEscapedBytesPerByte bytes per byte of `value`.
+char* writeAttributeValue(std::string_view value, char* out);
 
 // `text` in double quotes for a message, cut short (marked "...") past 40 characters.
 std::string quoteForMessage(std::string_view text);

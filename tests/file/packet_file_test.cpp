@@ -10,6 +10,8 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "file_test_support.h"
 #include "table/errors.h"
@@ -157,12 +159,32 @@ TEST(WritePacketFile, AFileSizeLimitLeavesTheOldFileAndNoTemporaryFile) {
     EXPECT_EQ(folder.entries(), std::vector<std::string>{"table.xml"});
 }
 
-TEST(WritePacketFile, ReadsBackAsTheSamePacket) {
+TEST(WritePacketFile, ATableOfManyPiecesReadsBackAsTheSamePacket) {
     TempFolder folder;
-    table::writePacketFile(folder.path("t.xml"), kTable.ref());
+    std::vector<testing_support::ContactRow> rows;
+    for (int i = 0; i < 40000; ++i)
+        rows.push_back({i, "Name " + std::to_string(i), "+7 900"});
+    const table::DataPacket packet = contactPacket(rows);
+    table::writePacketFile(folder.path("t.xml"), packet.ref());
+    EXPECT_EQ(readBytes(folder.path("t.xml")), xmlOf(packet));
     std::optional<table::DataPacket> back = table::readPacketFile(folder.path("t.xml"));
     ASSERT_TRUE(back);
-    file_testing::expectSamePacket(*back, kTable);
+    file_testing::expectSamePacket(*back, packet);
+}
+
+TEST(ReadPacketFile, ReadsAFileWhoseSizeIsNotKnownAhead) {
+    TempFolder folder;
+    const std::string fifo = folder.path("pipe.xml");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::vector<testing_support::ContactRow> rows;
+    for (int i = 0; i < 3000; ++i)
+        rows.push_back({i, "Name " + std::to_string(i), "+7 900"});
+    const std::string xml = xmlOf(contactPacket(rows));
+    std::thread writer([&] { writeBytes(fifo, xml); });
+    std::optional<table::DataPacket> packet = table::readPacketFile(fifo);
+    writer.join();
+    ASSERT_TRUE(packet);
+    EXPECT_EQ(xmlOf(*packet), xml);
 }
 
 }  // namespace

@@ -1,0 +1,244 @@
+// Opening and saving table files of 10k, 100k and 1M contacts, each against its reference
+// measured in the same run: opening against pugixml parsing the same bytes from memory (at
+// most 1.5 times), saving against one write() of the same bytes flushed as the save flushes
+// them (at most 2 times). Opening's peak memory must stay within 4 times the file's size, and
+// the memory the opened packet keeps within 1.5 times. Every heap byte is counted: this
+// program replaces operator new and hands pugixml counting allocation functions. The ratios
+// are printed at the end. The machine's load varies, so run with
+// --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true for ratios of medians
+// measured side by side.
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <malloc.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <new>
+#include <pugixml.hpp>
+#include <string>
+
+#include "contact_data.h"
+#include "table/packet_file.h"
+#include "table/packet_xml.h"
+
+namespace {
+
+// Bytes of heap in use and the most in use since the last resetPeak().
+std::size_t heapInUse = 0, heapPeak = 0;
+
+// Not inlined into the replaced operators, where the compiler would take free() for a
+// mismatch with new.
+[[gnu::noinline]] void* countedAlloc(std::size_t size) {
+    void* p = std::malloc(size == 0 ? 1 : size);
+    if (p == nullptr)
+        return nullptr;
+    heapInUse += malloc_usable_size(p);
+    if (heapInUse > heapPeak)
+        heapPeak = heapInUse;
+    return p;
+}
+
+[[gnu::noinline]] void countedFree(void* p) {
+    if (p == nullptr)
+        return;
+    heapInUse -= malloc_usable_size(p);
+    std::free(p);
+}
+
+void resetPeak() {
+    heapPeak = heapInUse;
+}
+
+// Opening holds the file's bytes outside the heap, in memory mapped for the purpose: the
+// file's size and one byte, rounded up to whole pages (table/file_buffer.cpp).
+std::size_t fileBufferBytes(std::size_t fileSize) {
+    return (fileSize + 1 + 4095) / 4096 * 4096;
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+    if (void* p = countedAlloc(size))
+        return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) {
+    return operator new(size);
+}
+void operator delete(void* p) noexcept {
+    countedFree(p);
+}
+void operator delete[](void* p) noexcept {
+    countedFree(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    countedFree(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    countedFree(p);
+}
+
+namespace {
+
+struct TableFile {
+    table::DataPacket packet;
+    std::string path;
+    std::string bytes;
+};
+
+std::map<long, TableFile>& tableFiles() {
+    static std::map<long, TableFile> files;
+    return files;
+}
+
+// A file of `records` contacts as the program saves it, in Name order, and its packet; made
+// once per size.
+const TableFile& tableFile(long records) {
+    auto [it, added] = tableFiles().try_emplace(records);
+    TableFile& file = it->second;
+    if (added) {
+        file.path = (std::filesystem::temp_directory_path() /
+                     ("contacts-file-bench-" + std::to_string(records) + ".xml"))
+                        .string();
+        table::TClientDataSet table("ClientDataSet1");
+        bench_support::openContacts(table, records);
+        table.SaveToFile(file.path);
+        file.packet = std::move(*table::readPacketFile(file.path));
+        table::writePacketXml(file.packet.ref(), file.bytes);
+    }
+    return file;
+}
+
+void setRecordCounts(benchmark::internal::Benchmark* b) {
+    b->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+}
+
+void BM_PugixmlParse(benchmark::State& state) {
+    const TableFile& file = tableFile(state.range(0));
+    for (auto _ : state) {
+        auto document = std::make_unique<pugi::xml_document>();
+        benchmark::DoNotOptimize(document->load_buffer(file.bytes.data(), file.bytes.size()));
+        state.PauseTiming();
+        document.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_PugixmlParse)->Apply(setRecordCounts);
+
+void BM_OpenFile(benchmark::State& state) {
+    const TableFile& file = tableFile(state.range(0));
+    for (auto _ : state) {
+        std::optional<table::DataPacket> packet = table::readPacketFile(file.path);
+        state.PauseTiming();
+        packet.reset();
+        state.ResumeTiming();
+    }
+    // One more opening, counted byte by byte.
+    std::size_t before = heapInUse;
+    resetPeak();
+    std::optional<table::DataPacket> packet = table::readPacketFile(file.path);
+    const double size = static_cast<double>(file.bytes.size());
+    state.counters["peak_per_file_byte"] =
+        static_cast<double>(heapPeak - before + fileBufferBytes(file.bytes.size())) / size;
+    state.counters["kept_per_file_byte"] = static_cast<double>(heapInUse - before) / size;
+    state.counters["file_MB"] = size / 1e6;
+}
+BENCHMARK(BM_OpenFile)->Apply(setRecordCounts);
+
+// What the user waits for: the table loading the file, sorting check and sums included.
+void BM_LoadFromFile(benchmark::State& state) {
+    const TableFile& file = tableFile(state.range(0));
+    table::TClientDataSet table("ClientDataSet1");
+    bench_support::openContacts(table, 1);
+    for (auto _ : state)
+        table.LoadFromFile(file.path);
+    std::size_t before = heapInUse;
+    resetPeak();
+    table.LoadFromFile(file.path);
+    state.counters["peak_per_file_byte"] =
+        static_cast<double>(heapPeak - before + fileBufferBytes(file.bytes.size())) /
+        static_cast<double>(file.bytes.size());
+}
+BENCHMARK(BM_LoadFromFile)->Apply(setRecordCounts);
+
+// One write() of the file's bytes into a new file, flushed with its folder as a save does.
+void BM_WriteAndFlush(benchmark::State& state) {
+    const TableFile& file = tableFile(state.range(0));
+    const std::string path = file.path + ".reference";
+    const std::string folder = std::filesystem::path(path).parent_path().string();
+    for (auto _ : state) {
+        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (::write(fd, file.bytes.data(), file.bytes.size()) !=
+            static_cast<ssize_t>(file.bytes.size())) {
+            state.SkipWithError("write failed");
+        }
+        ::fsync(fd);
+        ::close(fd);
+        int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::fsync(folderFd);
+        ::close(folderFd);
+    }
+    std::filesystem::remove(path);
+}
+BENCHMARK(BM_WriteAndFlush)->Apply(setRecordCounts);
+
+void BM_SaveFile(benchmark::State& state) {
+    const TableFile& file = tableFile(state.range(0));
+    for (auto _ : state)
+        table::writePacketFile(file.path, file.packet.ref());
+}
+BENCHMARK(BM_SaveFile)->Apply(setRecordCounts);
+
+// Keeps every run, so that the ratios can be printed once all have run.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        // With repetitions, the median stands for the benchmark.
+        for (const Run& run : runs) {
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median")
+                continue;
+            results_[run.run_name.str()] = run;
+        }
+    }
+
+    void printRatios() const {
+        std::printf("\n%-10s %12s %12s %16s %16s %14s\n", "records", "open/parse", "save/write",
+                    "open peak/file", "open kept/file", "load/parse");
+        for (const char* records : {"10000", "100000", "1000000"}) {
+            auto time = [&](const std::string& name) {
+                auto found = results_.find(name + "/" + records);
+                return found == results_.end() ? 0.0 : found->second.GetAdjustedRealTime();
+            };
+            auto counter = [&](const char* name) {
+                auto found = results_.find(std::string("BM_OpenFile/") + records);
+                return found == results_.end() ? 0.0 : double(found->second.counters.at(name));
+            };
+            double parse = time("BM_PugixmlParse");
+            std::printf("%-10s %12.2f %12.2f %16.2f %16.2f %14.2f\n", records,
+                        time("BM_OpenFile") / parse, time("BM_SaveFile") / time("BM_WriteAndFlush"),
+                        counter("peak_per_file_byte"), counter("kept_per_file_byte"),
+                        time("BM_LoadFromFile") / parse);
+        }
+    }
+
+private:
+    std::map<std::string, Run> results_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    pugi::set_memory_management_functions(countedAlloc, countedFree);
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatios();
+    for (const auto& [records, file] : tableFiles())
+        std::filesystem::remove(file.path);
+    benchmark::Shutdown();
+}

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Builds the table-file reader's fuzz target with clang, AddressSanitizer and
+# UndefinedBehaviorSanitizer in build-fuzz/, and runs it for SECONDS (default 60) from the
+# seed corpus in fuzz/corpus. JOBS (default 1) parallel workers. Exits non-zero when the
+# fuzzer finds a crash, a leak, a hang or a broken property; the input is left in build-fuzz/.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+seconds="${1:-60}"
+jobs="${JOBS:-1}"
+"$root/scripts/install-deps.sh"
+
+build="$root/build-fuzz"
+CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCONTACTS_BUILD_FUZZ=ON -DCONTACTS_BUILD_UI=OFF -DCONTACTS_BUILD_TESTS=OFF \
+    -DCONTACTS_BUILD_BENCH=OFF \
+    -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined" \
+    >/dev/null
+cmake --build "$build" --target packet_reader_fuzz
+
+# New inputs go to a working corpus, so that the checked-in seeds stay as they are.
+corpus="$build/corpus"
+mkdir -p "$corpus"
+cd "$build"
+options=(-max_total_time="$seconds" -max_len=16384 -timeout=10 -rss_limit_mb=2048
+         -dict="$root/fuzz/packet.dict" -print_final_stats=1)
+if [ "$jobs" -gt 1 ]; then
+    options+=(-fork="$jobs")
+fi
+UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    "$build/fuzz/packet_reader_fuzz" "${options[@]}" "$corpus" "$root/fuzz/corpus"

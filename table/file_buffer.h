@@ -1,0 +1,29 @@
+#pragma once
+// FileBuffer holds the bytes of a file while it is read and parsed. Its memory comes straight
+// from the system, in huge pages where the system allows: reading a large file into ordinary
+// heap memory costs a page fault for every 4 KB, several times the cost of the read itself.
+
+#include <cstddef>
+
+namespace table {
+
+class FileBuffer {
+public:
+    FileBuffer() = default;
+    FileBuffer(const FileBuffer&) = delete;
+    FileBuffer& operator=(const FileBuffer&) = delete;
+    ~FileBuffer();
+
+    char* data() { return data_; }
+    std::size_t capacity() const { return capacity_; }
+
+    // Makes room for at least `bytes` bytes, keeping those held. Returns false, with the
+    // buffer as it was, when the system has no memory for it.
+    bool reserve(std::size_t bytes);
+
+private:
+    char* data_ = nullptr;
+    std::size_t capacity_ = 0;
+};
+
+}  // namespace table

@@ -1,0 +1,48 @@
+#pragma once
+// OverlappedWriter writes pieces of a file on a thread of its own, so that making the next
+// piece and copying the last one to the system happen at the same time. It holds one piece
+// at a time: write() waits until the piece before has been written. The first failure is
+// kept; from then on nothing more is written and every call reports it.
+
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+
+namespace table {
+
+class OverlappedWriter {
+public:
+    // Writes to `fd` with the save's write call (see packet_file_internal.h).
+    explicit OverlappedWriter(int fd);
+    OverlappedWriter(const OverlappedWriter&) = delete;
+    OverlappedWriter& operator=(const OverlappedWriter&) = delete;
+    // Waits for the piece in hand, then ends the thread.
+    ~OverlappedWriter();
+
+    // Takes `piece` to write, giving back in its place a string of the same capacity. Returns
+    // false, with errno set, when an earlier piece failed.
+    bool write(std::string& piece);
+    // Waits until every piece has been written. Returns false, with errno set, on a failure.
+    bool finish();
+
+private:
+    void run();
+    void waitUntilIdle(std::unique_lock<std::mutex>& lock);
+
+    int fd_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::string piece_;
+    bool pending_ = false;  // piece_ waits to be written
+    bool stopping_ = false;
+    int error_ = 0;  // errno of the first failure
+    std::thread thread_;
+};
+
+// Writes all of `bytes` to `fd` with the save's write call, resuming after partial writes.
+// Returns false, with errno set, on a failure.
+bool writeAll(int fd, std::string_view bytes);
+
+}  // namespace table
