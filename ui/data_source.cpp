@@ -157,17 +157,17 @@ void TDataSource::currentChanged(int row) {
     const int previous = currentRow_;
     currentRow_ = row;
     if (row != previous) {
-        indicatorChanged(previous);
-        indicatorChanged(row);
+        signalIndicator(previous);
+        signalIndicator(row);
     }
     emit currentRowChanged(row);
 }
 
 void TDataSource::stateChanged() {
-    indicatorChanged(currentRow_);
+    signalIndicator(currentRow_);
 }
 
-void TDataSource::indicatorChanged(int row) {
+void TDataSource::signalIndicator(int row) {
     if (row >= 0 && row < rowCount())
-        emit headerDataChanged(Qt::Vertical, row, row);
+        emit indicatorChanged(row);
 }

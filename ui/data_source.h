@@ -7,6 +7,10 @@
 // current record, with a distinct mark while it is being edited or inserted. The table
 // reports every change as it happens, and each report becomes the narrowest model signal,
 // so a change to one record costs the same at any table size. Cells are read-only.
+//
+// The indicator's moves are signalled by indicatorChanged, not headerDataChanged: Qt's
+// views lay themselves out afresh on every headerDataChanged, which would make each move
+// of the current record cost a full layout and repaint.
 
 #include <QAbstractTableModel>
 
@@ -40,6 +44,8 @@ public:
 signals:
     // The table's current record is now `row`, -1 for none.
     void currentRowChanged(int row);
+    // The indicator of `row` changed: it gained or lost the mark, or the mark changed.
+    void indicatorChanged(int row);
 
 private:
     void beginReset() override;
@@ -54,8 +60,8 @@ private:
     void currentChanged(int row) override;
     void stateChanged() override;
 
-    // Repaints the indicator of `row`, when it is a row.
-    void indicatorChanged(int row);
+    // Emits indicatorChanged for `row`, when it is a row.
+    void signalIndicator(int row);
     bool isOpen() const { return dataSet_ && dataSet_->Active(); }
 
     table::TClientDataSet* dataSet_ = nullptr;

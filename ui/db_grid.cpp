@@ -1,5 +1,6 @@
 #include "db_grid.h"
 
+#include <QAccessible>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QTimer>
@@ -7,6 +8,7 @@
 
 #include "application.h"
 #include "data_source.h"
+#include "indicator_column.h"
 #include "message_boxes.h"
 
 namespace {
@@ -28,25 +30,16 @@ TDBGrid::TDBGrid(QWidget* parent, const QString& name) : QTableView(parent) {
     setCornerButtonEnabled(false);
     setWordWrap(false);
 
-    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    indicator_ = new TIndicatorColumn(this);
+    setVerticalHeader(indicator_);
     horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    fitRowsToFont();
-}
-
-void TDBGrid::fitRowsToFont() {
-    const QFontMetrics metrics(font());
-    const int rowHeight = metrics.height() + 4;
-    verticalHeader()->setMinimumSectionSize(rowHeight);
-    verticalHeader()->setDefaultSectionSize(rowHeight);
-    verticalHeader()->setFixedWidth(metrics.height() + 6);
 }
 
 void TDBGrid::changeEvent(QEvent* event) {
     QTableView::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
-        fitRowsToFont();
+        indicator_->fitToFont();
         fitColumns();
     }
 }
@@ -59,6 +52,7 @@ void TDBGrid::SetDataSource(TDataSource* source) {
     if (!source)
         return;
     connect(source, &TDataSource::currentRowChanged, this, &TDBGrid::followCurrent);
+    connect(source, &TDataSource::indicatorChanged, indicator_, &TIndicatorColumn::repaintRow);
     connect(source, &QAbstractItemModel::modelReset, this, &TDBGrid::fitColumns);
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) { moveTableTo(current.row()); });
@@ -77,6 +71,27 @@ void TDBGrid::fitColumns() {
         const int text = displayChars(field) * metrics.averageCharWidth();
         const int title = metrics.horizontalAdvance(QString::fromStdString(field.FieldName()));
         setColumnWidth(column, std::max(text, title) + padding);
+    }
+}
+
+void TDBGrid::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                          const QList<int>& roles) {
+    // Qt repaints the whole view for a change that spans cells; one record's change
+    // repaints its row only.
+    if (!topLeft.isValid() || topLeft.row() != bottomRight.row() || !isVisible()) {
+        QTableView::dataChanged(topLeft, bottomRight, roles);
+        return;
+    }
+    const QRect row = visualRect(topLeft) | visualRect(bottomRight);
+    if (row.intersects(viewport()->rect()))
+        viewport()->update(row);
+    if (QAccessible::isActive()) {
+        QAccessibleTableModelChangeEvent event(this, QAccessibleTableModelChangeEvent::DataChanged);
+        event.setFirstRow(topLeft.row());
+        event.setLastRow(bottomRight.row());
+        event.setFirstColumn(topLeft.column());
+        event.setLastColumn(bottomRight.column());
+        QAccessible::updateAccessibility(&event);
     }
 }
 

@@ -13,6 +13,7 @@
 #include <QTableView>
 
 class TDataSource;
+class TIndicatorColumn;
 
 class TDBGrid : public QTableView {
     Q_OBJECT
@@ -27,17 +28,19 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                     const QList<int>& roles = QList<int>()) override;
 
 private:
     // The table's current record moved to `row`: select it, in view.
     void followCurrent(int row);
     // The user selected `row`: make it the table's current record.
     void moveTableTo(int row);
-    // Row height and indicator width for the current font; column widths for the fields.
-    void fitRowsToFont();
+    // Column widths for the fields and the current font.
     void fitColumns();
     void deleteWithConfirmation();
 
     TDataSource* source_ = nullptr;
+    TIndicatorColumn* indicator_;
     bool following_ = false;  // the selection is being set from the table
 };

@@ -10,15 +10,14 @@ TFileDialog::TFileDialog(QWidget* parent, const QString& name, QFileDialog::Acce
 }
 
 bool TFileDialog::Execute() {
-    QFileDialog dialog(owner_);
+    // Qt would start in the folder its last dialog showed, anywhere; the program's dialogs
+    // start in the current directory, where the last confirmed choice left it.
+    QFileDialog dialog(owner_, QString(), QDir::currentPath());
     dialog.setObjectName(objectName());
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
     dialog.setAcceptMode(mode_);
     dialog.setFileMode(QFileDialog::AnyFile);
-    // Qt would start in the folder its last dialog showed; the program's dialogs start in
-    // the current directory, where the last confirmed choice left it.
-    dialog.setDirectory(QDir::currentPath());
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;
     const QFileInfo chosen(dialog.selectedFiles().constFirst());

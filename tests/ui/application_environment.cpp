@@ -1,8 +1,13 @@
-// Every window test runs inside the program's own application object.
+// Every window test runs inside the program's own application object, with settings and
+// runtime files of its own: Qt's file dialogs remember the last folder they showed in the
+// user's settings, and tests running side by side must not steer each other's dialogs.
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
+#include <filesystem>
 #include <memory>
+#include <string>
 
 #include "ui/application.h"
 
@@ -10,13 +15,26 @@ namespace {
 
 class ApplicationEnvironment : public ::testing::Environment {
 public:
-    void SetUp() override { application_ = std::make_unique<TApplication>(argc_, argv_); }
-    void TearDown() override { application_.reset(); }
+    void SetUp() override {
+        std::string pattern = (std::filesystem::temp_directory_path() / "ui_tests-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        home_ = pattern;
+        setenv("XDG_CONFIG_HOME", (home_ / "config").c_str(), 1);
+        setenv("XDG_CACHE_HOME", (home_ / "cache").c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", home_.c_str(), 1);  // mkdtemp made it private
+        application_ = std::make_unique<TApplication>(argc_, argv_);
+    }
+
+    void TearDown() override {
+        application_.reset();
+        std::filesystem::remove_all(home_);
+    }
 
 private:
     int argc_ = 1;
     char name_[9] = "ui_tests";
     char* argv_[2] = {name_, nullptr};
+    std::filesystem::path home_;
     std::unique_ptr<TApplication> application_;
 };
 

@@ -14,7 +14,7 @@ using DataSourceTest = WindowTest;
 // The model's change signals, one line each, as the view receives them.
 class SignalLog {
 public:
-    explicit SignalLog(QAbstractItemModel* model) {
+    explicit SignalLog(TDataSource* model) {
         auto add = [this](QString line) { lines_.push_back(line.toStdString()); };
         QObject::connect(model, &QAbstractItemModel::modelReset, [add] { add("reset"); });
         QObject::connect(model, &QAbstractItemModel::rowsInserted,
@@ -46,6 +46,8 @@ public:
                                      .arg(last));
                          });
         QObject::connect(model, &QAbstractItemModel::layoutChanged, [add] { add("layout"); });
+        QObject::connect(model, &TDataSource::indicatorChanged,
+                         [add](int row) { add(QString("indicator %1").arg(row)); });
     }
 
     // The lines logged since the last call.
@@ -85,22 +87,20 @@ TEST_F(DataSourceTest, EachChangeSignalsOnlyTheRowsItTouches) {
         std::function<void()> change;
         Lines expected;
     } steps[] = {
-        {"move", [&] { table.MoveTo(2); }, {"row header 0-0", "row header 2-2"}},
-        {"insert", [&] { table.Insert(); }, {"insert 2-2", "row header 2-2"}},
+        {"move", [&] { table.MoveTo(2); }, {"indicator 0", "indicator 2"}},
+        {"insert", [&] { table.Insert(); }, {"insert 2-2", "indicator 2"}},
         {"set a value", [&] { table.Fields[1].SetValue("Abe"); }, {"data 2,0-2,2"}},
         {"post to an earlier place",
          [&] { table.Post(); },
-         {"move 2-2 before 0", "data 0,0-0,2", "row header 2-2", "row header 0-0",
-          "row header 0-0"}},
-        {"edit", [&] { table.Edit(); }, {"row header 0-0"}},
+         {"move 2-2 before 0", "data 0,0-0,2", "indicator 2", "indicator 0", "indicator 0"}},
+        {"edit", [&] { table.Edit(); }, {"indicator 0"}},
         {"set the key", [&] { table.Fields[1].SetValue("Dan"); }, {"data 0,0-0,2"}},
         {"post to a later place",
          [&] { table.Post(); },
-         {"move 0-0 before 4", "data 3,0-3,2", "row header 0-0", "row header 3-3",
-          "row header 3-3"}},
-        {"delete the last row", [&] { table.Delete(); }, {"remove 3-3", "row header 2-2"}},
+         {"move 0-0 before 4", "data 3,0-3,2", "indicator 0", "indicator 3", "indicator 3"}},
+        {"delete the last row", [&] { table.Delete(); }, {"remove 3-3", "indicator 2"}},
         {"close", [&] { table.Close(); }, {"reset"}},
-        {"open again", [&] { table.Open(); }, {"reset", "row header 0-0"}},
+        {"open again", [&] { table.Open(); }, {"reset", "indicator 0"}},
     };
     for (const auto& step : steps) {
         step.change();

@@ -220,23 +220,19 @@ TEST_F(GridTest, ControlsTitlesCellsAndTheIndicatorAreReachableWithTheirTexts) {
         EXPECT_EQ(accessible->role(), QAccessible::Button);
         EXPECT_EQ(accessible->text(QAccessible::Name), button->text());
     }
+    // The grid as a screen reader walks it: the corner, the column titles, then each row's
+    // indicator and cells.
     open(threeRows);
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&grid());
     ASSERT_NE(accessible, nullptr);
-    ASSERT_NE(accessible->tableInterface(), nullptr);
-    auto cellAt = [&](int row, int column) {
-        return accessible->tableInterface()->cellAt(row, column)->tableCellInterface();
-    };
-    auto texts = [](const QList<QAccessibleInterface*>& cells) {
-        QStringList result;
-        for (QAccessibleInterface* cell : cells)
-            result << cell->text(QAccessible::Name);
-        return result;
-    };
-    EXPECT_EQ(accessible->tableInterface()->cellAt(1, 1)->text(QAccessible::Name), "Bob");
-    EXPECT_EQ(texts(cellAt(1, 2)->columnHeaderCells()), QStringList{"Phone"});
-    EXPECT_EQ(texts(cellAt(0, 0)->rowHeaderCells()), QStringList{"Current record"});
-    EXPECT_EQ(texts(cellAt(1, 0)->rowHeaderCells()), QStringList{""});
+    EXPECT_EQ(accessible->role(), QAccessible::Table);
+    QStringList texts;
+    for (int child = 0; child < accessible->childCount(); ++child)
+        texts << accessible->child(child)->text(QAccessible::Name);
+    EXPECT_EQ(texts, QStringList({"", "ID", "Name", "Phone",          //
+                                  "Current record", "1", "Ann", "1",  //
+                                  "", "2", "Bob", "2",                //
+                                  "", "3", "Cid", "3"}));
 }
 
 }  // namespace

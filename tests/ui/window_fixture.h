@@ -48,6 +48,7 @@ protected:
         form->ClientDataSet1.Open();
     }
 
+public:
     // Rows named "Name000", "Name001", ... with phones "Phone000", ...
     static std::vector<ContactRow> numberedRows(int count) {
         std::vector<ContactRow> rows;
@@ -58,6 +59,7 @@ protected:
         return rows;
     }
 
+protected:
     QTemporaryDir folder;
     QString previousDirectory;
     TForm1* form = nullptr;

@@ -1,0 +1,169 @@
+// The window over large tables, on the offscreen platform. Each benchmark times the
+// window's work and, alternately in the same loop, a reference without the window, so both
+// see the same machine; "ratio" is window / reference and "grid_us" the window's extra
+// time per iteration.
+// - Showing a freshly opened table (the open, then the grid laid out and painted) against
+//   the engine's open alone: ratio at most 1.2 at 1M records.
+// - One record changed, moved, or inserted and deleted, with the window showing it, against
+//   the same change to a table no window shows: grid_us under 1000 at 1M records for a
+//   change.
+// - Scrolling to an arbitrary row and painting it: the same at 1M records as at 10k.
+
+#include <benchmark/benchmark.h>
+
+#include <QScrollBar>
+#include <chrono>
+#include <functional>
+#include <memory>
+
+#include "contact_data.h"
+#include "ui/Unit1.h"
+#include "ui/application.h"
+
+namespace {
+
+using table::TClientDataSet;
+
+void setRecordCounts(benchmark::internal::Benchmark* b) {
+    b->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond)->UseManualTime();
+}
+
+// The program's window, shown, with its table open on `records` records.
+std::unique_ptr<TForm1> shownWindow(long records) {
+    Application->CreateForm(Form1);
+    std::unique_ptr<TForm1> form(Form1);
+    form->show();
+    form->ClientDataSet1.SetData(bench_support::contactPacket(records));
+    form->ClientDataSet1.Open();
+    QApplication::processEvents();
+    return form;
+}
+
+// One timed piece of work, after an untimed preparation.
+struct Work {
+    std::function<void()> prepare;
+    std::function<void()> run;
+
+    double seconds() const {
+        if (prepare)
+            prepare();
+        const auto start = std::chrono::steady_clock::now();
+        run();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+};
+
+void runAgainstReference(benchmark::State& state, const Work& window, const Work& reference) {
+    double windowSeconds = 0;
+    double referenceSeconds = 0;
+    for (auto _ : state) {
+        referenceSeconds += reference.seconds();
+        const double seconds = window.seconds();
+        windowSeconds += seconds;
+        state.SetIterationTime(seconds);
+    }
+    const auto iterations = static_cast<double>(state.iterations());
+    state.counters["ratio"] = windowSeconds / referenceSeconds;
+    state.counters["grid_us"] = (windowSeconds - referenceSeconds) * 1e6 / iterations;
+}
+
+// A plain table with the contact table's settings, open on `records` records.
+std::unique_ptr<TClientDataSet> plainTable(long records) {
+    auto table = std::make_unique<TClientDataSet>("ClientDataSet1");
+    bench_support::openContacts(*table, records);
+    return table;
+}
+
+// Reopening from the packet kept at close is an opening of sorted data, as of a file this
+// program wrote, the same work as SetData and Open; the close is not timed.
+void BM_ShowFreshlyOpenedTable(benchmark::State& state) {
+    auto form = shownWindow(state.range(0));
+    auto table = plainTable(state.range(0));
+    TClientDataSet& shown = form->ClientDataSet1;
+    const Work window{[&] {
+                          shown.Close();
+                          QApplication::processEvents();
+                      },
+                      [&] {
+                          shown.Open();
+                          QApplication::processEvents();  // the grid lays out and paints
+                      }};
+    runAgainstReference(state, window, {[&] { table->Close(); }, [&] { table->Open(); }});
+}
+BENCHMARK(BM_ShowFreshlyOpenedTable)->Apply(setRecordCounts);
+
+// Runs `change` on the window's table, then lets the window finish reacting, against the
+// same change to a plain table. Each table gets its own copy of `change`.
+void runChange(benchmark::State& state, const std::function<void(TClientDataSet&)>& change) {
+    auto windowChange = change;
+    auto referenceChange = change;
+    auto form = shownWindow(state.range(0));
+    auto table = plainTable(state.range(0));
+    for (TClientDataSet* t : {&form->ClientDataSet1, table.get()})
+        t->MoveTo(t->RecordCount() / 2);
+    const Work window{nullptr, [&] {
+                          windowChange(form->ClientDataSet1);
+                          QApplication::processEvents();
+                      }};
+    runAgainstReference(state, window, {nullptr, [&] { referenceChange(*table); }});
+}
+
+// The current record's phone changed in place, as the edit command changes a record.
+void BM_RecordChange(benchmark::State& state) {
+    runChange(state, [flip = 0](TClientDataSet& table) mutable {
+        table.Edit();
+        table.Fields[2].SetValue((flip ^= 1) ? "test2" : "best");
+        table.Post();
+    });
+}
+BENCHMARK(BM_RecordChange)->Apply(setRecordCounts);
+
+// The current record's name changed so that it moves to the other end of the table.
+void BM_RecordMove(benchmark::State& state) {
+    runChange(state, [flip = 0](TClientDataSet& table) mutable {
+        table.Edit();
+        table.Fields[1].SetValue((flip ^= 1) ? "Contact 9999999" : "Contact 0000000");
+        table.Post();
+    });
+}
+BENCHMARK(BM_RecordMove)->Apply(setRecordCounts);
+
+// A record inserted in the middle of the order, then deleted again.
+void BM_RecordInsertAndDelete(benchmark::State& state) {
+    runChange(state, [](TClientDataSet& table) {
+        table.Insert();
+        table.Fields[1].SetValue("Contact 5000000");
+        table.Fields[2].SetValue("best");
+        table.Post();
+        table.Delete();
+    });
+}
+BENCHMARK(BM_RecordInsertAndDelete)->Apply(setRecordCounts);
+
+void BM_ScrollToArbitraryRow(benchmark::State& state) {
+    auto form = shownWindow(state.range(0));
+    QScrollBar* scroll = form->DBGrid1->verticalScrollBar();
+    std::uint32_t position = 1;
+    for (auto _ : state) {
+        position = position * 1664525u + 1013904223u;
+        const auto start = std::chrono::steady_clock::now();
+        scroll->setValue(
+            static_cast<int>(position % static_cast<std::uint32_t>(scroll->maximum())));
+        QApplication::processEvents();
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+}
+BENCHMARK(BM_ScrollToArbitraryRow)->Apply(setRecordCounts);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    TApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

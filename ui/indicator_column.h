@@ -1,0 +1,22 @@
+#pragma once
+// TIndicatorColumn: the grid's indicator column, a vertical header of fixed-height rows
+// that shows only the mark its model gives the current record.
+//
+// Its width is fixed by the font, so laying out the grid never measures row titles: Qt's
+// own header would shape the text of two hundred rows whenever rows come or go. The mark
+// is repainted through repaintRow when the current record or its state changes.
+
+#include <QHeaderView>
+
+class TIndicatorColumn : public QHeaderView {
+    Q_OBJECT
+public:
+    explicit TIndicatorColumn(QWidget* parent);
+
+    QSize sizeHint() const override;
+
+    // Fits the width and the row height to the current font.
+    void fitToFont();
+    // Repaints the indicator of `row`, when it is a row.
+    void repaintRow(int row);
+};
