@@ -24,13 +24,16 @@ namespace {
 }
 
 void checkConsistent(const table::DataPacket& packet) {
-    if (packet.rows.liveCount() != packet.order.size()) fail("rows and order differ in size");
+    if (packet.rows.liveCount() != packet.order.size())
+        fail("rows and order differ in size");
     packet.order.forEach([&](table::Slot slot) {
         for (std::size_t f = 0; f < packet.fields.size(); ++f) {
             table::VarType kind = packet.rows.kind(slot, f);
-            if (kind == table::VarType::Null) continue;
+            if (kind == table::VarType::Null)
+                continue;
             bool isString = packet.fields[f].DataType == table::TFieldType::ftString;
-            if (isString != (kind == table::VarType::String)) fail("a value of the wrong type");
+            if (isString != (kind == table::VarType::String))
+                fail("a value of the wrong type");
             if (isString && !table::isValidUtf8(packet.rows.string(slot, f))) {
                 fail("text that is not UTF-8");
             }
@@ -58,11 +61,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string_view bytes(reinterpret_cast<const char*>(data), size);
     std::optional<std::string> inPieces = readAndWrite(bytes, {61, false});
     std::optional<std::string> whole = readAndWrite(bytes, {0, true});
-    if (inPieces.has_value() != whole.has_value()) fail("the two reading paths disagree");
-    if (!inPieces) return 0;
-    if (*inPieces != *whole) fail("the two reading paths read different packets");
+    if (inPieces.has_value() != whole.has_value())
+        fail("the two reading paths disagree");
+    if (!inPieces)
+        return 0;
+    if (*inPieces != *whole)
+        fail("the two reading paths read different packets");
     std::optional<std::string> again = readAndWrite(*inPieces, {});
-    if (!again) fail("a file the writer wrote does not read back");
-    if (*again != *inPieces) fail("a written file reads back as another packet");
+    if (!again)
+        fail("a file the writer wrote does not read back");
+    if (*again != *inPieces)
+        fail("a written file reads back as another packet");
     return 0;
 }

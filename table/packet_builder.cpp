@@ -1,5 +1,6 @@
 #include "packet_builder.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <climits>

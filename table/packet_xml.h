@@ -8,7 +8,8 @@
 
 namespace table {
 
-// Appends the packet's XML form (UTF-8, with an XML declaration) to `out`.
+// Appends the packet's XML form (UTF-8, with an XML declaration) to `out`. Throws
+// EPacketError, before appending anything, when a field cannot be stored in a table file.
 void writePacketXml(const PacketRef& packet, std::string& out);
 
 // Parses a packet from the bytes of a table file: UTF-8 with or without a byte-order mark,

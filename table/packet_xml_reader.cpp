@@ -1,12 +1,11 @@
 // Reading a packet. A file's row data is parsed in pieces of a few kilobytes, each into the
 // same small document tree, so that opening needs little more memory than the file and the
-// records themselves, and the tree stays in the processor's cache; the metadata is parsed from the
-// file with its row data cut out. The cuts are made just before a "<ROW", which is safe, because
-// "<" only ever starts markup: a cut inside a comment, a CDATA section or a processing instruction
-// (the only places where
-// "<ROW" can appear as data) leaves a piece that fails to parse. Any such failure, and
-// anything else unusual, sends the reader back to parse the whole document as one tree, which
-// gives the exact error or reads the odd but valid file.
+// records, and the tree stays in the processor's cache; the metadata is parsed from the file
+// with its row data cut out. The cuts are made just before a "<ROW", which is safe because
+// "<" only ever starts markup: a cut inside a comment, a CDATA section or a processing
+// instruction (the only places where "<ROW" can stand as data) leaves a piece that fails to
+// parse. Any such failure, and anything else unusual, sends the reader back to parse the
+// whole document as one tree, which gives the exact error or reads the odd but valid file.
 
 #include <algorithm>
 #include <cstring>
