@@ -433,6 +433,10 @@ void TClientDataSet::MoveTo(int row) {
     checkActive();
     if (row < 0 || row >= viewRowCount() || row == RecNo())
         return;
+    if (state_ == TDataSetState::dsBrowse) {
+        setCurrent(row);
+        return;
+    }
     // Settling may post or drop the pending record and shift rows, so follow the record.
     int posted = row;
     if (state_ == TDataSetState::dsInsert && row > open_->insertRow)
