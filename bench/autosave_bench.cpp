@@ -25,7 +25,8 @@ void setRecordCounts(benchmark::internal::Benchmark* b) {
 void BM_BareSave(benchmark::State& state) {
     TClientDataSet table("ClientDataSet1");
     bench_support::openContacts(table, state.range(0));
-    for (auto _ : state) table.SaveToFile(autosavePath());
+    for (auto _ : state)
+        table.SaveToFile(autosavePath());
     std::filesystem::remove(autosavePath());
 }
 BENCHMARK(BM_BareSave)->Apply(setRecordCounts);

@@ -13,6 +13,7 @@ void TForm1::Button6Click() {
 // that aggregate is not in use and nothing is shown.
 void TForm1::Button7Click() {
     const table::TAggregate& total = ClientDataSet1.Aggregates[0];
-    if (!total.InUse()) return;
+    if (!total.InUse())
+        return;
     ShowMessage(QString::number(table::toInt32(total.Value())));
 }
