@@ -8,7 +8,7 @@ packages=(
     libpugixml-dev libicu-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
-    xvfb xauth x11-utils libx11-dev
+    xvfb xauth x11-utils libx11-dev xdotool imagemagick
     fonts-dejavu-core fonts-liberation
     desktop-file-utils dpkg-dev file
 )

@@ -1,0 +1,98 @@
+// Open and save through their buttons and dialogs: what the grid shows after an open, a
+// failed or cancelled open, and what a save writes.
+
+#include <QSettings>
+
+#include "command_test.h"
+
+namespace testing_support {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::StartsWith;
+
+class FileCommandTest : public CommandTest {
+protected:
+    void SetUp() override {
+        CommandTest::SetUp();
+        // Written out of Name order and without the index, which opening builds.
+        writeTableFile("contacts.xml", {threeRows[2], threeRows[0], threeRows[1]});
+    }
+
+    const std::vector<std::string> threeShown{"1|Ann|111", "2|Bob|222", "3|Cid|333"};
+};
+
+TEST_F(FileCommandTest, OpenShowsTheFileInNameOrderAndACancelledSecondOpenChangesNothing) {
+    EXPECT_EQ(openFile("contacts.xml"), Shown{kFileDialog});
+    EXPECT_EQ(shownRows(), threeShown);
+    EXPECT_EQ(selectedRow("open"), 0);
+
+    selectRow(2);
+    cancelDialog();
+    EXPECT_EQ(click(form->Button2), Shown{kFileDialog});
+    EXPECT_EQ(shownRows(), threeShown);
+    EXPECT_EQ(selectedRow("cancelled open"), 2);
+}
+
+TEST_F(FileCommandTest, AFailedOpenEmptiesTheGridAndACancelledOpenBringsTheRecordsBack) {
+    writeFile("notes.txt", "Ann 111, Bob 222\n");
+    const std::string missing = path("missing.xml").toStdString();
+    const struct {
+        const char* name;
+        ::testing::Matcher<Shown> shown;
+    } cases[] = {
+        {"missing.xml", ElementsAre(kFileDialog, "error: Cannot open file \"" + missing +
+                                                     "\". No such file or directory.")},
+        {"notes.txt", ElementsAre(kFileDialog, StartsWith("error: Cannot read table file \"" +
+                                                          path("notes.txt").toStdString()))},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(openFile("contacts.xml"), Shown{kFileDialog});
+        EXPECT_THAT(openFile(c.name, Then::pressOk), c.shown) << c.name;
+        EXPECT_EQ(shownRows(), std::vector<std::string>{}) << c.name;
+        EXPECT_FALSE(form->ClientDataSet1.Active()) << c.name;
+
+        cancelDialog();
+        EXPECT_EQ(click(form->Button2), Shown{kFileDialog}) << c.name;
+        EXPECT_EQ(shownRows(), threeShown) << c.name;
+        EXPECT_EQ(selectedRow(c.name), 0);
+    }
+}
+
+TEST_F(FileCommandTest, OpeningAnEmptyFileReopensTheRecordsShownBefore) {
+    writeFile("empty.xml", "");
+    ASSERT_EQ(openFile("contacts.xml"), Shown{kFileDialog});
+    selectRow(1);
+    EXPECT_EQ(openFile("empty.xml"), Shown{kFileDialog});
+    EXPECT_EQ(shownRows(), threeShown);
+    EXPECT_EQ(selectedRow("empty file"), 0);
+}
+
+TEST_F(FileCommandTest, SaveWritesTheTableUnderExactlyTheNameTypedAndReplacesAFileWithoutAsking) {
+    writeFile("old.xml", "the old content, much longer than nothing, and no table at all");
+    ASSERT_EQ(openFile("contacts.xml"), Shown{kFileDialog});
+    selectRow(1);
+    for (const char* name : {"plain", "old.xml", "plain"}) {
+        EXPECT_EQ(saveFile(name), Shown{kFileDialog}) << name << ": asked more than the name";
+        EXPECT_TRUE(contentOf(path(name)).startsWith("<?xml")) << name;
+        EXPECT_EQ(fileRows(path(name)), threeShown) << name;
+        EXPECT_EQ(shownRows(), threeShown) << "save changed the grid";
+        EXPECT_EQ(selectedRow(name), 1);
+    }
+    EXPECT_EQ(folderEntries(), (QStringList{"contacts.xml", "old.xml", "plain"}));
+}
+
+// The program keeps no settings, yet Qt's file dialog stores its last folder and history in
+// the user's configuration folder when it closes, and starts by listing that folder the next
+// time, even in a later run; disabled until the dialogs keep nothing.
+TEST_F(FileCommandTest, DISABLED_TheDialogsLeaveNoSettingsBehind) {
+    const QString settings =
+        QSettings(QSettings::UserScope, QStringLiteral("QtProject")).fileName();
+    const QByteArray before = contentOf(settings);
+    ASSERT_EQ(openFile("contacts.xml"), Shown{kFileDialog});
+    ASSERT_EQ(saveFile("copy.xml"), Shown{kFileDialog});
+    EXPECT_EQ(contentOf(settings), before) << settings.toStdString();
+}
+
+}  // namespace
+}  // namespace testing_support
