@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QFont>
+#include <QSettings>
 
 #include "form.h"
 #include "message_boxes.h"
@@ -18,6 +19,16 @@ void substituteMissingFonts() {
                                 QStringLiteral("DejaVu Sans Condensed")});
 }
 
+// The program keeps no settings. Qt's file dialog would still remember its last folder in a
+// "QtProject" settings file and start there in the next run, so settings are pointed where
+// no file can exist: nothing is read and nothing is written.
+int& withoutSettings(int& argc) {
+    for (QSettings::Scope scope : {QSettings::UserScope, QSettings::SystemScope}) {
+        QSettings::setPath(QSettings::NativeFormat, scope, QStringLiteral("/dev/null"));
+    }
+    return argc;
+}
+
 }  // namespace
 
 QString applicationTitle(const QString& executablePath) {
@@ -28,7 +39,7 @@ QString applicationTitle(const QString& executablePath) {
     return name.left(1) + name.mid(1).toLower();
 }
 
-TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
+TApplication::TApplication(int& argc, char** argv) : QApplication(withoutSettings(argc), argv) {
     Application = this;
     title_ = applicationTitle(applicationFilePath());
     substituteMissingFonts();

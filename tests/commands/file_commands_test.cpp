@@ -1,7 +1,10 @@
 // Open and save through their buttons and dialogs: what the grid shows after an open, a
 // failed or cancelled open, and what a save writes.
 
+#include <QDirIterator>
+#include <QFileInfo>
 #include <QSettings>
+#include <QStandardPaths>
 
 #include "command_test.h"
 
@@ -82,16 +85,23 @@ TEST_F(FileCommandTest, SaveWritesTheTableUnderExactlyTheNameTypedAndReplacesAFi
     EXPECT_EQ(folderEntries(), (QStringList{"contacts.xml", "old.xml", "plain"}));
 }
 
-// The program keeps no settings, yet Qt's file dialog stores its last folder and history in
-// the user's configuration folder when it closes, and starts by listing that folder the next
-// time, even in a later run; disabled until the dialogs keep nothing.
-TEST_F(FileCommandTest, DISABLED_TheDialogsLeaveNoSettingsBehind) {
-    const QString settings =
-        QSettings(QSettings::UserScope, QStringLiteral("QtProject")).fileName();
-    const QByteArray before = contentOf(settings);
+// The program keeps no settings, and Qt's file dialog would store its last folder and
+// history in the user's configuration folder and list that folder first in the next run.
+TEST_F(FileCommandTest, TheDialogsLeaveNoSettingsBehind) {
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    auto filesUnder = [&config] {
+        QStringList files;
+        QDirIterator it(config, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files << it.next();
+        return files;
+    };
+    const QStringList before = filesUnder();
     ASSERT_EQ(openFile("contacts.xml"), Shown{kFileDialog});
     ASSERT_EQ(saveFile("copy.xml"), Shown{kFileDialog});
-    EXPECT_EQ(contentOf(settings), before) << settings.toStdString();
+    EXPECT_EQ(filesUnder(), before) << config.toStdString();
+    EXPECT_FALSE(QFileInfo(QSettings(QSettings::UserScope, QStringLiteral("QtProject")).fileName())
+                     .isFile());
 }
 
 }  // namespace
