@@ -1,5 +1,7 @@
 #include "overlapped_writer.h"
 
+#include <fcntl.h>
+
 #include <cerrno>
 
 #include "packet_file_internal.h"
@@ -74,6 +76,13 @@ void OverlappedWriter::run() {
         lock.unlock();
         bool written = error_ == 0 && writeAll(fd_, piece_);
         int error = errno;
+        if (written) {
+            // Starts sending the piece to disk now, so that the flush at the end has less
+            // left to wait for. Only a head start: the flush still decides.
+            sync_file_range(fd_, static_cast<off_t>(offset_), static_cast<off_t>(piece_.size()),
+                            SYNC_FILE_RANGE_WRITE);
+            offset_ += piece_.size();
+        }
         lock.lock();
         if (!written && error_ == 0)
             error_ = error;

@@ -37,7 +37,8 @@ private:
     std::string piece_;
     bool pending_ = false;  // piece_ waits to be written
     bool stopping_ = false;
-    int error_ = 0;  // errno of the first failure
+    int error_ = 0;           // errno of the first failure
+    std::size_t offset_ = 0;  // where the next piece goes in the file; the thread's own
     std::thread thread_;
 };
 
