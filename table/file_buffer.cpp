@@ -6,8 +6,6 @@ namespace table {
 namespace {
 
 constexpr std::size_t kPage = 4096;
-// Huge pages pay off only for buffers of several of them (they are 2 MB).
-constexpr std::size_t kHugePagesFrom = std::size_t{8} << 20;
 
 }  // namespace
 
@@ -27,9 +25,9 @@ bool FileBuffer::reserve(std::size_t bytes) {
                                     : mremap(data_, capacity_, capacity, MREMAP_MAYMOVE);
     if (memory == MAP_FAILED)
         return false;
-    // Only advice: where huge pages are off, the buffer simply has ordinary ones.
-    if (capacity >= kHugePagesFrom)
-        madvise(memory, capacity, MADV_HUGEPAGE);
+    // Only advice: where huge pages are off, or the buffer is smaller than one, it simply
+    // has ordinary pages.
+    madvise(memory, capacity, MADV_HUGEPAGE);
     data_ = static_cast<char*>(memory);
     capacity_ = capacity;
     return true;
