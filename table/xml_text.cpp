@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include <unicode/utf8.h>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -19,44 +21,22 @@ namespace {
 
 // Decodes the well-formed UTF-8 sequence at text[i] (surrogates, overlong forms and code
 // points past U+10FFFF are not). Returns its length, or 0 when it is not well-formed.
+// ICU's decoder is the same one isValidUtf8 uses, so both agree on what UTF-8 is.
 std::size_t decodeUtf8(std::string_view text, std::size_t i, char32_t& c) {
-    auto byte = [&](std::size_t k) { return static_cast<std::uint8_t>(text[i + k]); };
-    std::uint8_t b0 = byte(0);
-    if (b0 < 0x80) {
-        c = b0;
+    if (static_cast<std::uint8_t>(text[i]) < 0x80) {
+        c = static_cast<std::uint8_t>(text[i]);
         return 1;
     }
-    std::size_t length;
-    std::uint8_t low = 0x80, high = 0xBF;  // allowed range of the second byte
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-        length = 2;
-        c = b0 & 0x1F;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-        length = 3;
-        c = b0 & 0x0F;
-        if (b0 == 0xE0)
-            low = 0xA0;
-        if (b0 == 0xED)
-            high = 0x9F;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-        length = 4;
-        c = b0 & 0x07;
-        if (b0 == 0xF0)
-            low = 0x90;
-        if (b0 == 0xF4)
-            high = 0x8F;
-    } else {
+    // A sequence is at most 4 bytes, so a window of 4 keeps the offsets within int32.
+    const auto* s = reinterpret_cast<const std::uint8_t*>(text.data() + i);
+    std::int32_t length = static_cast<std::int32_t>(std::min<std::size_t>(4, text.size() - i));
+    std::int32_t k = 0;
+    UChar32 decoded;
+    U8_NEXT(s, k, length, decoded);
+    if (decoded < 0)
         return 0;
-    }
-    if (i + length > text.size())
-        return 0;
-    for (std::size_t k = 1; k < length; ++k) {
-        std::uint8_t b = byte(k);
-        if (k == 1 ? (b < low || b > high) : (b & 0xC0) != 0x80)
-            return 0;
-        c = (c << 6) | (b & 0x3F);
-    }
-    return length;
+    c = static_cast<char32_t>(decoded);
+    return static_cast<std::size_t>(k);
 }
 
 bool isNameStartChar(char32_t c) {
