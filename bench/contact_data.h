@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <string>
 
-#include "table/client_dataset.h"
-#include "table/contact_table.h"
+#include "dataset/client_dataset.h"
+#include "schema/contact_table.h"
 
 namespace bench_support {
 
@@ -26,9 +26,7 @@ inline std::string contactPhone(long i) {
 // A contact packet of `records` records in file order (not sorted by name).
 inline table::DataPacket contactPacket(long records) {
     table::DataPacket packet;
-    packet.fields = {{"ID", table::TFieldType::ftAutoInc, 0, table::faReadonly},
-                     {"Name", table::TFieldType::ftString, 20, 0},
-                     {"Phone", table::TFieldType::ftString, 20, 0}};
+    packet.fields = schema::contactFieldDefs();
     packet.rows = table::RecordStore(3);
     packet.rows.reserve(static_cast<std::size_t>(records), static_cast<std::size_t>(records) * 32);
     std::vector<table::Slot> order;
@@ -44,13 +42,9 @@ inline table::DataPacket contactPacket(long records) {
     return packet;
 }
 
-// Applies the contact table's settings, adds the second sum and opens `records` records.
+// Sets the table up as the window does and opens `records` records.
 inline void openContacts(table::TClientDataSet& table, long records) {
-    table::applyContactTableSettings(table);
-    table::TAggregate& sum = table.Aggregates.Add();
-    sum.SetAggregateName("Сумма");
-    sum.SetExpression("SUM(ID)");
-    sum.SetActive(true);
+    schema::setUpContactTable(table);
     table.SetData(contactPacket(records));
     table.Open();
 }

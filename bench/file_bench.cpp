@@ -22,8 +22,8 @@
 #include <string>
 
 #include "contact_data.h"
-#include "table/packet_file.h"
-#include "table/packet_xml.h"
+#include "file/packet_file.h"
+#include "packet/packet_xml.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include <string>
 #include <string_view>
 
-#include "table/errors.h"
-#include "table/packet_xml.h"
-#include "table/packet_xml_internal.h"
-#include "table/text.h"
+#include "packet/packet_xml.h"
+#include "packet_xml_internal.h"
+#include "store/errors.h"
+#include "text/utf8.h"
 
 namespace {
 

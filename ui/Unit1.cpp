@@ -3,7 +3,7 @@
 #include <QFont>
 #include <QPalette>
 
-#include "table/contact_table.h"
+#include "schema/contact_table.h"
 
 TForm1* Form1 = nullptr;
 
@@ -14,7 +14,7 @@ TForm1::TForm1(QWidget* parent) : TForm(parent) {
     setAutoFillBackground(true);
     setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
 
-    table::applyContactTableSettings(ClientDataSet1);
+    schema::applyStoredSettings(ClientDataSet1);
     Button1 = newButton(QStringLiteral("Button1"), {8, 160, 75, 25}, QStringLiteral("Сохранить"),
                         &TForm1::Button1Click);
     SaveDialog1 = new TSaveDialog(this, QStringLiteral("SaveDialog1"));
@@ -61,8 +61,5 @@ TButton* TForm1::newButton(const QString& name, const QRect& bounds, const QStri
 }
 
 void TForm1::FormCreate() {
-    table::TAggregate& sum = ClientDataSet1.Aggregates.Add();
-    sum.SetAggregateName("Сумма");
-    sum.SetExpression("SUM(ID)");
-    sum.SetActive(true);
+    schema::addSumAggregate(ClientDataSet1);
 }

@@ -10,10 +10,10 @@
 
 #include "button.h"
 #include "data_source.h"
+#include "dataset/client_dataset.h"
 #include "db_grid.h"
 #include "file_dialogs.h"
 #include "form.h"
-#include "table/client_dataset.h"
 
 class TForm1 : public TForm {
     Q_OBJECT

@@ -14,8 +14,8 @@
 
 #include <QAbstractTableModel>
 
-#include "table/client_dataset.h"
-#include "table/dataset_listener.h"
+#include "dataset/client_dataset.h"
+#include "dataset/dataset_listener.h"
 
 class TDataSource : public QAbstractTableModel, private table::TDataSetListener {
     Q_OBJECT

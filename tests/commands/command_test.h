@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "table/packet_file.h"
-#include "ui/window_fixture.h"
+#include "file/packet_file.h"
+#include "window_fixture.h"
 
 namespace testing_support {
 

@@ -7,11 +7,11 @@
 #include <filesystem>
 #include <string>
 
+#include "contact_table_fixture.h"
+#include "file/packet_file.h"
 #include "file_test_support.h"
-#include "table/contact_table_fixture.h"
-#include "table/errors.h"
-#include "table/packet_file.h"
-#include "table/packet_file_internal.h"
+#include "save_system_calls.h"
+#include "store/errors.h"
 
 namespace {
 

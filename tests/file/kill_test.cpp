@@ -10,8 +10,8 @@
 #include <string>
 #include <thread>
 
+#include "file/packet_file.h"
 #include "file_test_support.h"
-#include "table/packet_file.h"
 
 namespace {
 

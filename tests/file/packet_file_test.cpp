@@ -13,9 +13,9 @@
 #include <thread>
 #include <vector>
 
+#include "file/packet_file.h"
 #include "file_test_support.h"
-#include "table/errors.h"
-#include "table/packet_file.h"
+#include "store/errors.h"
 
 namespace {
 

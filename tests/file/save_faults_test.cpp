@@ -8,10 +8,10 @@
 #include <cerrno>
 #include <string>
 
+#include "file/packet_file.h"
 #include "file_test_support.h"
-#include "table/errors.h"
-#include "table/packet_file.h"
-#include "table/packet_file_internal.h"
+#include "save_system_calls.h"
+#include "store/errors.h"
 
 namespace {
 

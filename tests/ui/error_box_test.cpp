@@ -4,7 +4,7 @@
 #include <QScreen>
 #include <QTest>
 
-#include "table/errors.h"
+#include "store/errors.h"
 #include "ui/message_boxes.h"
 #include "window_fixture.h"
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "contact_packets.h"
 #include "modal_answers.h"
-#include "table/contact_packets.h"
 #include "ui/Unit1.h"
 #include "ui/application.h"
 

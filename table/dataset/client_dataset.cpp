@@ -1,0 +1,697 @@
+#include "dataset/client_dataset.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <numeric>
+
+#include "file/packet_file.h"
+#include "locate_matcher.h"
+#include "store/errors.h"
+#include "store/value_order.h"
+#include "text/utf8.h"
+
+namespace table {
+
+// The data of an open table: the packet it was opened from, turned into a live table.
+struct TClientDataSet::OpenTable {
+    TFieldDefs fields;
+    PacketParams params;
+    RecordStore store;
+    RowOrder order;         // sorted by keyField when keyField >= 0
+    int keyField = -1;      // the active index's field
+    int autoIncField = -1;  // the field that numbers new records
+    std::int64_t nextId = 1;
+    int current = -1;             // row in `order` of the current record; -1 when empty
+    int insertRow = -1;           // view row of the pending new record, in insert state
+    std::vector<Variant> buffer;  // field values of the record being inserted or edited
+    bool modified = false;
+
+    Slot slotAt(int row) const { return order.at(static_cast<std::size_t>(row)); }
+    Variant postedValue(int row, int field) const {
+        return store.get(slotAt(row), static_cast<std::size_t>(field));
+    }
+};
+
+namespace {
+
+const char* const kMissingData = "Missing data provider or data packet";
+
+std::string fieldNotFound(const std::string& name) {
+    return "Field '" + name + "' not found";
+}
+
+// The value converted to what a field of `def`'s type holds.
+Variant convertForField(const TFieldDef& def, const Variant& value) {
+    if (value.isNull())
+        return value;
+    switch (def.DataType) {
+        case TFieldType::ftString: {
+            std::string text = value.toString();
+            if (def.Size > 0)
+                text = std::string(utf8Prefix(text, static_cast<std::size_t>(def.Size)));
+            return text;
+        }
+        case TFieldType::ftInteger:
+        case TFieldType::ftAutoInc: {
+            if (value.type() == VarType::Integer)
+                return value;
+            if (value.type() == VarType::Float) {
+                return static_cast<std::int64_t>(std::nearbyint(value.real()));
+            }
+            const std::string& text = value.string();
+            std::int64_t parsed = 0;
+            auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), parsed);
+            if (ec != std::errc() || p != text.data() + text.size() || text.empty()) {
+                throw EConvertError("'" + text + "' is not a valid integer value");
+            }
+            return parsed;
+        }
+        case TFieldType::ftFloat: {
+            if (value.type() == VarType::Float)
+                return value;
+            if (value.type() == VarType::Integer)
+                return static_cast<double>(value.integer());
+            const std::string& text = value.string();
+            double parsed = 0;
+            auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), parsed);
+            if (ec != std::errc() || p != text.data() + text.size() || text.empty()) {
+                throw EConvertError("'" + text + "' is not a valid floating point value");
+            }
+            return parsed;
+        }
+    }
+    return value;
+}
+
+struct ParsedAggregate {
+    bool valid = false;
+    std::string function;  // upper case
+    std::string field;
+};
+
+// "FUNCTION(FIELD)", blanks allowed around each part, function name in any case.
+ParsedAggregate parseAggregateExpression(const std::string& expression) {
+    auto isBlank = [](char c) { return c == ' ' || c == '\t'; };
+    auto trim = [&](std::string_view s) {
+        while (!s.empty() && isBlank(s.front()))
+            s.remove_prefix(1);
+        while (!s.empty() && isBlank(s.back()))
+            s.remove_suffix(1);
+        return s;
+    };
+    std::string_view text = trim(expression);
+    std::size_t open = text.find('(');
+    if (open == std::string_view::npos || text.empty() || text.back() != ')')
+        return {};
+    std::string_view function = trim(text.substr(0, open));
+    std::string_view field = trim(text.substr(open + 1, text.size() - open - 2));
+    if (function.empty() || field.empty() || field.find_first_of("()") != std::string_view::npos) {
+        return {};
+    }
+    ParsedAggregate parsed{true, std::string(function), std::string(field)};
+    for (char& c : parsed.function)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return parsed;
+}
+
+}  // namespace
+
+// ---- TField and TFields ----
+
+Variant TField::Value() const {
+    return owner_->currentValue(index_);
+}
+
+void TField::SetValue(const Variant& value) {
+    owner_->setFieldValue(index_, value);
+}
+
+TField& TFields::operator[](int index) {
+    if (index < 0 || index >= Count())
+        throw EListError(index);
+    return *fields_[static_cast<std::size_t>(index)];
+}
+
+TField* TFields::FindField(const std::string& name) {
+    for (auto& field : fields_) {
+        if (field->FieldName() == name)
+            return field.get();
+    }
+    return nullptr;
+}
+
+// ---- lifecycle ----
+
+TClientDataSet::TClientDataSet(std::string name) : name_(std::move(name)) {}
+
+TClientDataSet::~TClientDataSet() = default;
+
+void TClientDataSet::fail(const std::string& message) const {
+    throw EDatabaseError(name_, message);
+}
+
+void TClientDataSet::checkActive() const {
+    if (!Active())
+        fail("Cannot perform this operation on a closed dataset");
+}
+
+template <class F>
+void TClientDataSet::notify(F&& f) {
+    for (TDataSetListener* listener : listeners_)
+        f(*listener);
+}
+
+void TClientDataSet::addListener(TDataSetListener* listener) {
+    listeners_.push_back(listener);
+}
+
+void TClientDataSet::removeListener(TDataSetListener* listener) {
+    std::erase(listeners_, listener);
+}
+
+void TClientDataSet::SetActive(bool active) {
+    if (active) {
+        Open();
+    } else {
+        Close();
+    }
+}
+
+void TClientDataSet::SetData(DataPacket packet) {
+    if (Active())
+        fail("Cannot perform this operation on an open dataset");
+    incoming_ = std::move(packet);
+}
+
+void TClientDataSet::Open() {
+    if (Active())
+        return;
+    // A packet handed in is used once; the kept packet survives a failed opening.
+    std::optional<DataPacket> packet;
+    bool fromKept = false;
+    if (incoming_) {
+        packet = std::move(incoming_);
+        incoming_.reset();
+    } else if (kept_) {
+        packet = std::move(kept_);
+        kept_.reset();
+        fromKept = true;
+    } else {
+        fail(kMissingData);
+    }
+
+    auto table = std::make_unique<OpenTable>();
+    std::vector<AggregatePlan> plans;
+    try {
+        // Everything that can fail is checked before the packet's data is taken over.
+        const TIndexDef* index = activeIndex(packet->params.indexDefs);
+        if (index) {
+            table->keyField = findField(packet->fields, index->Fields);
+            if (table->keyField < 0)
+                fail(fieldNotFound(index->Fields));
+            if (index->Options & (ixDescending | ixCaseInsensitive)) {
+                fail("Index '" + index->Name +
+                     "' asks for descending or case-insensitive order, which is not supported");
+            }
+        }
+        if (AggregatesActive) {
+            for (TAggregate& aggregate : Aggregates) {
+                if (aggregate.Active())
+                    plans.push_back(planAggregate(aggregate, packet->fields));
+            }
+        }
+        table->params = packet->params;
+        if (index && std::find(table->params.indexDefs.begin(), table->params.indexDefs.end(),
+                               *index) == table->params.indexDefs.end()) {
+            table->params.indexDefs.push_back(*index);
+        }
+    } catch (...) {
+        if (fromKept)
+            kept_ = std::move(packet);
+        throw;
+    }
+
+    table->fields = std::move(packet->fields);
+    table->store = std::move(packet->rows);
+    table->order = std::move(packet->order);
+    packet.reset();
+    prepare(*table);
+
+    notify([](TDataSetListener& l) { l.beginReset(); });
+    open_ = std::move(table);
+    state_ = TDataSetState::dsBrowse;
+    rebuildFields();
+    for (const AggregatePlan& plan : plans)
+        applyAggregate(plan);
+    notify([](TDataSetListener& l) { l.endReset(); });
+    notify([this](TDataSetListener& l) { l.currentChanged(open_->current); });
+    notify([](TDataSetListener& l) { l.stateChanged(); });
+}
+
+const TIndexDef* TClientDataSet::activeIndex(const TIndexDefs& fromData) const {
+    if (IndexName.empty())
+        return nullptr;
+    for (const TIndexDefs* defs : {&fromData, &IndexDefs}) {
+        for (const TIndexDef& def : *defs) {
+            if (def.Name == IndexName)
+                return &def;
+        }
+    }
+    return nullptr;
+}
+
+void TClientDataSet::prepare(OpenTable& table) {
+    for (std::size_t f = 0; f < table.fields.size(); ++f) {
+        if (table.fields[f].DataType == TFieldType::ftAutoInc) {
+            table.autoIncField = static_cast<int>(f);
+            break;
+        }
+    }
+    if (table.keyField >= 0) {
+        auto key = static_cast<std::size_t>(table.keyField);
+        std::vector<Slot> slots = table.order.toVector();
+        auto less = [&](Slot a, Slot b) { return compareSlots(table.store, a, b, key) < 0; };
+        // Files this program writes come sorted; only foreign files pay for the sort.
+        if (!std::is_sorted(slots.begin(), slots.end(), less)) {
+            std::stable_sort(slots.begin(), slots.end(), less);
+            // Records are laid out anew in index order, so scans read memory in sequence.
+            table.store = table.store.copyInOrder(slots);
+            std::iota(slots.begin(), slots.end(), Slot{0});
+            table.order.assign(slots);
+        }
+    }
+    // A new ID follows both the packet's counter and every ID present, so none repeats.
+    std::int64_t next = table.params.autoIncValue.value_or(1);
+    if (table.autoIncField >= 0) {
+        auto id = static_cast<std::size_t>(table.autoIncField);
+        table.order.forEach([&](Slot slot) {
+            if (table.store.kind(slot, id) == VarType::Integer) {
+                std::int64_t value = table.store.integer(slot, id);
+                if (value < INT64_MAX)
+                    next = std::max(next, value + 1);
+            }
+        });
+    }
+    table.nextId = next;
+    table.current = table.order.empty() ? -1 : 0;
+}
+
+void TClientDataSet::rebuildFields() {
+    Fields.fields_.clear();
+    if (!open_)
+        return;
+    for (std::size_t f = 0; f < open_->fields.size(); ++f) {
+        Fields.fields_.push_back(
+            std::unique_ptr<TField>(new TField(this, static_cast<int>(f), open_->fields[f])));
+    }
+}
+
+void TClientDataSet::Close() {
+    if (!Active())
+        return;
+    notify([](TDataSetListener& l) { l.beginReset(); });
+    DataPacket packet;
+    packet.fields = std::move(open_->fields);
+    packet.params = std::move(open_->params);
+    packet.params.autoIncValue = open_->nextId;
+    packet.rows = std::move(open_->store);
+    packet.order = std::move(open_->order);
+    kept_ = std::move(packet);
+    open_.reset();
+    state_ = TDataSetState::dsInactive;
+    rebuildFields();
+    for (TAggregate& aggregate : Aggregates)
+        aggregate.inUse_ = false;
+    notify([](TDataSetListener& l) { l.endReset(); });
+    notify([](TDataSetListener& l) { l.currentChanged(-1); });
+    notify([](TDataSetListener& l) { l.stateChanged(); });
+}
+
+// ---- aggregates ----
+
+TClientDataSet::AggregatePlan TClientDataSet::planAggregate(const TAggregate& aggregate,
+                                                            const TFieldDefs& fields) const {
+    ParsedAggregate parsed = parseAggregateExpression(aggregate.Expression());
+    auto cannot = [&](const std::string& why) {
+        fail("Cannot evaluate aggregate '" + aggregate.AggregateName() + "' (" +
+             aggregate.Expression() + "): " + why);
+    };
+    if (!parsed.valid)
+        cannot("write it as SUM, COUNT or AVG of one field, such as SUM(ID)");
+    AggregatePlan plan{const_cast<TAggregate*>(&aggregate), TAggregate::Function::Sum,
+                       findField(fields, parsed.field)};
+    if (parsed.function == "SUM") {
+        plan.function = TAggregate::Function::Sum;
+    } else if (parsed.function == "COUNT") {
+        plan.function = TAggregate::Function::Count;
+    } else if (parsed.function == "AVG") {
+        plan.function = TAggregate::Function::Avg;
+    } else {
+        cannot("unknown function " + parsed.function + "; use SUM, COUNT or AVG");
+    }
+    if (plan.field < 0)
+        fail(fieldNotFound(parsed.field));
+    if (plan.function != TAggregate::Function::Count &&
+        fields[static_cast<std::size_t>(plan.field)].DataType == TFieldType::ftString) {
+        cannot("field " + parsed.field + " holds text, not numbers");
+    }
+    return plan;
+}
+
+void TClientDataSet::applyAggregate(const AggregatePlan& plan) {
+    TAggregate& a = *plan.aggregate;
+    a.function_ = plan.function;
+    a.field_ = plan.field;
+    a.count_ = 0;
+    a.integerSum_ = 0;
+    a.floatSum_ = 0;
+    a.floating_ =
+        open_->fields[static_cast<std::size_t>(plan.field)].DataType == TFieldType::ftFloat;
+    auto field = static_cast<std::size_t>(plan.field);
+    open_->order.forEach([&](Slot slot) { a.add(open_->store.get(slot, field)); });
+    a.inUse_ = true;
+}
+
+void TClientDataSet::buildAggregate(TAggregate& aggregate) {
+    applyAggregate(planAggregate(aggregate, open_->fields));
+}
+
+void TClientDataSet::forEachAggregateInUse(const std::function<void(TAggregate&)>& f) {
+    for (TAggregate& aggregate : Aggregates) {
+        if (aggregate.inUse_)
+            f(aggregate);
+    }
+}
+
+// ---- records ----
+
+int TClientDataSet::RecordCount() const {
+    return open_ ? static_cast<int>(open_->order.size()) : 0;
+}
+
+bool TClientDataSet::CanModify() const {
+    return Active() && !ReadOnly && !open_->params.readOnly;
+}
+
+int TClientDataSet::RecNo() const {
+    if (!open_)
+        return -1;
+    return state_ == TDataSetState::dsInsert ? open_->insertRow : open_->current;
+}
+
+int TClientDataSet::viewRowCount() const {
+    if (!open_)
+        return 0;
+    return RecordCount() + (state_ == TDataSetState::dsInsert ? 1 : 0);
+}
+
+Variant TClientDataSet::viewValue(int row, int field) const {
+    const OpenTable& t = *open_;
+    auto f = static_cast<std::size_t>(field);
+    if (state_ == TDataSetState::dsInsert) {
+        if (row == t.insertRow)
+            return t.buffer[f];
+        if (row > t.insertRow)
+            --row;
+    } else if (state_ == TDataSetState::dsEdit && row == t.current) {
+        return t.buffer[f];
+    }
+    return t.postedValue(row, field);
+}
+
+Variant TClientDataSet::currentValue(int field) const {
+    if (!open_)
+        return {};
+    if (state_ == TDataSetState::dsInsert || state_ == TDataSetState::dsEdit) {
+        return open_->buffer[static_cast<std::size_t>(field)];
+    }
+    return open_->current < 0 ? Variant() : open_->postedValue(open_->current, field);
+}
+
+void TClientDataSet::MoveTo(int row) {
+    checkActive();
+    if (row < 0 || row >= viewRowCount() || row == RecNo())
+        return;
+    if (state_ == TDataSetState::dsBrowse) {
+        setCurrent(row);
+        return;
+    }
+    // Settling may post or drop the pending record and shift rows, so follow the record.
+    int posted = row;
+    if (state_ == TDataSetState::dsInsert && row > open_->insertRow)
+        --posted;
+    Slot target = open_->slotAt(posted);
+    CheckBrowseMode();
+    std::size_t found = open_->order.findIf([&](Slot slot) { return slot == target; });
+    setCurrent(static_cast<int>(found));
+}
+
+void TClientDataSet::setCurrent(int row) {
+    if (row == open_->current)
+        return;
+    open_->current = row;
+    notify([row](TDataSetListener& l) { l.currentChanged(row); });
+}
+
+void TClientDataSet::checkCanModify() const {
+    if (!CanModify())
+        fail("Cannot modify a read-only dataset");
+}
+
+void TClientDataSet::Insert() {
+    checkActive();
+    CheckBrowseMode();
+    checkCanModify();
+    if (open_->params.disableInserts)
+        fail("Inserts are not allowed");
+    OpenTable& t = *open_;
+    int row = std::max(t.current, 0);
+    notify([row](TDataSetListener& l) { l.beginInsertRow(row); });
+    t.insertRow = row;
+    t.buffer.assign(t.fields.size(), Variant());
+    t.modified = false;
+    state_ = TDataSetState::dsInsert;
+    notify([](TDataSetListener& l) { l.endInsertRow(); });
+    notify([row](TDataSetListener& l) { l.currentChanged(row); });
+    notify([](TDataSetListener& l) { l.stateChanged(); });
+}
+
+void TClientDataSet::Edit() {
+    checkActive();
+    if (state_ == TDataSetState::dsInsert || state_ == TDataSetState::dsEdit)
+        return;
+    if (IsEmpty()) {
+        Insert();
+        return;
+    }
+    checkCanModify();
+    if (open_->params.disableEdits)
+        fail("Modifications are not allowed");
+    OpenTable& t = *open_;
+    t.buffer.clear();
+    for (int f = 0; f < static_cast<int>(t.fields.size()); ++f) {
+        t.buffer.push_back(t.postedValue(t.current, f));
+    }
+    t.modified = false;
+    state_ = TDataSetState::dsEdit;
+    notify([](TDataSetListener& l) { l.stateChanged(); });
+}
+
+void TClientDataSet::setFieldValue(int field, const Variant& value) {
+    checkActive();
+    if (state_ != TDataSetState::dsInsert && state_ != TDataSetState::dsEdit) {
+        fail("Dataset not in edit or insert mode");
+    }
+    OpenTable& t = *open_;
+    const TFieldDef& def = t.fields[static_cast<std::size_t>(field)];
+    if (def.readOnly())
+        fail("Field '" + def.Name + "' cannot be modified");
+    t.buffer[static_cast<std::size_t>(field)] = convertForField(def, value);
+    t.modified = true;
+    int row = RecNo();
+    notify([row](TDataSetListener& l) { l.rowChanged(row); });
+}
+
+void TClientDataSet::Post() {
+    checkActive();
+    if (state_ == TDataSetState::dsInsert) {
+        postInsert();
+    } else if (state_ == TDataSetState::dsEdit) {
+        postEdit();
+    } else {
+        fail("Dataset not in edit or insert mode");
+    }
+}
+
+void TClientDataSet::postInsert() {
+    OpenTable& t = *open_;
+    if (t.autoIncField >= 0 && t.nextId == INT64_MAX) {
+        fail("No more IDs can be given out: the counter is exhausted");
+    }
+    int from = t.insertRow;
+    int to = t.keyField < 0 ? from : upperBound(t.buffer[static_cast<std::size_t>(t.keyField)]);
+    if (from != to)
+        notify([&](TDataSetListener& l) { l.beginMoveRow(from, to); });
+    if (t.autoIncField >= 0)
+        t.buffer[static_cast<std::size_t>(t.autoIncField)] = t.nextId++;
+    Slot slot = t.store.add();
+    for (std::size_t f = 0; f < t.fields.size(); ++f)
+        t.store.set(slot, f, t.buffer[f]);
+    forEachAggregateInUse(
+        [&](TAggregate& a) { a.add(t.buffer[static_cast<std::size_t>(a.field_)]); });
+    t.order.insert(static_cast<std::size_t>(to), slot);
+    finishPost(to, from != to);
+}
+
+void TClientDataSet::postEdit() {
+    OpenTable& t = *open_;
+    int from = t.current;
+    Slot slot = t.slotAt(from);
+    int to = from;
+    if (t.keyField >= 0) {
+        auto key = static_cast<std::size_t>(t.keyField);
+        if (compareKey(t.buffer[key], t.store, slot, key) != 0) {
+            // The record still stands at `from` under its old key while we search.
+            int bound = upperBound(t.buffer[key]);
+            to = bound > from ? bound - 1 : bound;
+        }
+    }
+    if (from != to)
+        notify([&](TDataSetListener& l) { l.beginMoveRow(from, to); });
+    forEachAggregateInUse([&](TAggregate& a) {
+        auto f = static_cast<std::size_t>(a.field_);
+        a.subtract(t.store.get(slot, f));
+        a.add(t.buffer[f]);
+    });
+    for (std::size_t f = 0; f < t.fields.size(); ++f)
+        t.store.set(slot, f, t.buffer[f]);
+    if (from != to) {
+        t.order.erase(static_cast<std::size_t>(from));
+        t.order.insert(static_cast<std::size_t>(to), slot);
+    }
+    finishPost(to, from != to);
+}
+
+void TClientDataSet::finishPost(int row, bool moved) {
+    OpenTable& t = *open_;
+    t.current = row;
+    t.insertRow = -1;
+    t.buffer.clear();
+    t.modified = false;
+    state_ = TDataSetState::dsBrowse;
+    if (moved)
+        notify([](TDataSetListener& l) { l.endMoveRow(); });
+    notify([row](TDataSetListener& l) { l.rowChanged(row); });
+    notify([row](TDataSetListener& l) { l.currentChanged(row); });
+    notify([](TDataSetListener& l) { l.stateChanged(); });
+}
+
+int TClientDataSet::upperBound(const Variant& key) const {
+    const OpenTable& t = *open_;
+    auto field = static_cast<std::size_t>(t.keyField);
+    return static_cast<int>(
+        t.order.upperBound([&](Slot slot) { return compareKey(key, t.store, slot, field) < 0; }));
+}
+
+void TClientDataSet::Cancel() {
+    if (!Active())
+        return;
+    OpenTable& t = *open_;
+    if (state_ == TDataSetState::dsInsert) {
+        int row = t.insertRow;
+        notify([row](TDataSetListener& l) { l.beginRemoveRow(row); });
+        t.insertRow = -1;
+        t.buffer.clear();
+        state_ = TDataSetState::dsBrowse;
+        notify([](TDataSetListener& l) { l.endRemoveRow(); });
+        notify([&t](TDataSetListener& l) { l.currentChanged(t.current); });
+    } else if (state_ == TDataSetState::dsEdit) {
+        t.buffer.clear();
+        state_ = TDataSetState::dsBrowse;
+        notify([&t](TDataSetListener& l) { l.rowChanged(t.current); });
+    } else {
+        return;
+    }
+    t.modified = false;
+    notify([](TDataSetListener& l) { l.stateChanged(); });
+}
+
+void TClientDataSet::CheckBrowseMode() {
+    checkActive();
+    if (state_ != TDataSetState::dsInsert && state_ != TDataSetState::dsEdit)
+        return;
+    if (open_->modified) {
+        Post();
+    } else {
+        Cancel();
+    }
+}
+
+void TClientDataSet::Delete() {
+    checkActive();
+    if (state_ == TDataSetState::dsInsert) {
+        Cancel();
+        return;
+    }
+    if (IsEmpty())
+        fail("Cannot perform this operation on an empty dataset");
+    CheckBrowseMode();
+    checkCanModify();
+    if (open_->params.disableDeletes)
+        fail("Deletes are not allowed");
+    OpenTable& t = *open_;
+    int row = t.current;
+    Slot slot = t.slotAt(row);
+    forEachAggregateInUse(
+        [&](TAggregate& a) { a.subtract(t.store.get(slot, static_cast<std::size_t>(a.field_))); });
+    notify([row](TDataSetListener& l) { l.beginRemoveRow(row); });
+    t.order.erase(static_cast<std::size_t>(row));
+    t.store.remove(slot);
+    // The next record takes the place; after the last one, the one before it.
+    t.current = std::min(row, static_cast<int>(t.order.size()) - 1);
+    notify([](TDataSetListener& l) { l.endRemoveRow(); });
+    notify([&t](TDataSetListener& l) { l.currentChanged(t.current); });
+}
+
+bool TClientDataSet::Locate(const std::string& keyFields, const Variant& keyValue,
+                            unsigned options) {
+    checkActive();
+    CheckBrowseMode();
+    const OpenTable& t = *open_;
+    int field = findField(t.fields, keyFields);
+    if (field < 0)
+        fail(fieldNotFound(keyFields));
+    LocateMatcher matcher(t.fields[static_cast<std::size_t>(field)], keyValue, options);
+    auto f = static_cast<std::size_t>(field);
+    std::size_t row = t.order.findIf([&](Slot slot) { return matcher.matches(t.store, slot, f); });
+    if (row == t.order.size())
+        return false;
+    setCurrent(static_cast<int>(row));
+    return true;
+}
+
+// ---- files ----
+
+void TClientDataSet::SaveToFile(const std::string& fileName, TDataPacketFormat format) {
+    if (!Active())
+        return;
+    if (format != TDataPacketFormat::dfXML) {
+        throw EFCreateError("Cannot save \"" + expandFileName(fileName) +
+                            "\": only the XML form of table files is supported");
+    }
+    CheckBrowseMode();
+    PacketParams params = open_->params;
+    params.autoIncValue = open_->nextId;
+    writePacketFile(fileName, PacketRef{open_->fields, params, open_->store, open_->order});
+}
+
+void TClientDataSet::LoadFromFile(const std::string& fileName) {
+    Close();
+    std::optional<DataPacket> packet = readPacketFile(fileName);
+    if (packet)
+        incoming_ = std::move(packet);
+    Open();
+}
+
+}  // namespace table

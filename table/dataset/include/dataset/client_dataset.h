@@ -1,0 +1,192 @@
+#pragma once
+// TClientDataSet: an in-memory table of records kept in the order of its active index.
+//
+// The table is closed until it is opened from a data packet (a file just read, or the
+// packet it kept when it was last closed). While open it is in one of the states browse,
+// insert or edit, has a current record (none when it holds no records), keeps its active
+// aggregates up to date, and tells its listeners about every change. Errors of the table
+// itself are EDatabaseError, prefixed with the table's Name.
+//
+// Rows as a view sees them ("view rows") are the records in index order plus, in insert
+// state, the pending new record at the row where it was begun.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "dataset/aggregates.h"
+#include "dataset/dataset_listener.h"
+#include "packet/data_packet.h"
+#include "store/field_defs.h"
+#include "store/variant.h"
+
+namespace table {
+
+enum class TDataSetState { dsInactive, dsBrowse, dsInsert, dsEdit };
+
+enum TLocateOption : unsigned { loCaseInsensitive = 1u << 0, loPartialKey = 1u << 1 };
+
+// Packet formats for SaveToFile.
+enum class TDataPacketFormat { dfBinary = 0, dfXML = 1 };
+
+using TParams = std::vector<std::pair<std::string, Variant>>;
+
+class TClientDataSet;
+
+// One field of an open table, bound to its current record.
+class TField {
+public:
+    const std::string& FieldName() const { return def_.Name; }
+    TFieldType DataType() const { return def_.DataType; }
+    int Size() const { return def_.Size; }
+    bool ReadOnly() const { return def_.readOnly(); }
+    int Index() const { return index_; }
+
+    // The current record's value; null when there is no current record.
+    Variant Value() const;
+    std::string AsString() const { return Value().toString(); }
+    // REQUIRES the table in insert or edit state. Text for a numeric field is parsed;
+    // text longer than Size() characters is cut to Size().
+    void SetValue(const Variant& value);
+
+private:
+    friend class TClientDataSet;
+    TField(TClientDataSet* owner, int index, TFieldDef def)
+        : owner_(owner), index_(index), def_(std::move(def)) {}
+
+    TClientDataSet* owner_;
+    int index_;
+    TFieldDef def_;
+};
+
+// The field list of an open table, in field order.
+class TFields {
+public:
+    int Count() const { return static_cast<int>(fields_.size()); }
+    // Throws EListError "List index out of bounds (%d)" when `index` is out of range.
+    TField& operator[](int index);
+    // nullptr when there is no such field.
+    TField* FindField(const std::string& name);
+
+private:
+    friend class TClientDataSet;
+    std::vector<std::unique_ptr<TField>> fields_;
+};
+
+class TClientDataSet {
+public:
+    explicit TClientDataSet(std::string name);
+    TClientDataSet(const TClientDataSet&) = delete;
+    TClientDataSet& operator=(const TClientDataSet&) = delete;
+    ~TClientDataSet();
+
+    const std::string& Name() const { return name_; }
+
+    // Stored definition. Opening takes the field list from the data, not from FieldDefs;
+    // IndexDefs supply the active index when the data lacks it.
+    TFieldDefs FieldDefs;
+    TIndexDefs IndexDefs;
+    std::string IndexName;
+    bool AggregatesActive = false;
+    TAggregates Aggregates{this};
+    TParams Params;
+    bool StoreDefs = false;
+    bool ReadOnly = false;
+
+    // Lifecycle.
+    bool Active() const { return state_ != TDataSetState::dsInactive; }
+    // true: opens a closed table from the data it has (see Open); false: Close().
+    void SetActive(bool active);
+    // Opens from the packet handed in by SetData or LoadFromFile, else from the packet kept
+    // at the last close; throws "Missing data provider or data packet" with neither. No
+    // effect when already open.
+    void Open();
+    // Keeps the current data as a packet, takes every aggregate out of use. No effect when
+    // closed. A pending insert or edit is discarded.
+    void Close();
+    TDataSetState State() const { return state_; }
+
+    // Hands in a packet for the next opening; the table must be closed.
+    void SetData(DataPacket packet);
+
+    // Records.
+    TFields Fields;
+    // Posted records; a pending insert is not counted.
+    int RecordCount() const;
+    bool IsEmpty() const { return RecordCount() == 0; }
+    // True when inserts, edits or deletes may be attempted at all.
+    bool CanModify() const;
+
+    // The current record as a view row, -1 when there is none or the table is closed.
+    int RecNo() const;
+    // Makes view row `row` current, settling a pending change first.
+    void MoveTo(int row);
+
+    void Insert();
+    void Edit();
+    void Post();
+    void Cancel();
+    void Delete();
+    // Posts a modified pending record, cancels an unmodified one.
+    void CheckBrowseMode();
+    // Searches from the first row in index order for the first record whose `keyFields`
+    // (one field name) equals `keyValue`; a match becomes current. Settles a pending change
+    // first.
+    bool Locate(const std::string& keyFields, const Variant& keyValue, unsigned options);
+
+    // Files (see packet_file.h for the format and the guarantees of a save).
+    void SaveToFile(const std::string& fileName,
+                    TDataPacketFormat format = TDataPacketFormat::dfXML);
+    void LoadFromFile(const std::string& fileName);
+
+    // Views.
+    void addListener(TDataSetListener* listener);
+    void removeListener(TDataSetListener* listener);
+    int viewRowCount() const;
+    int viewFieldCount() const { return Fields.Count(); }
+    // REQUIRES: row < viewRowCount(), field < viewFieldCount().
+    Variant viewValue(int row, int field) const;
+
+private:
+    friend class TField;
+    friend class TAggregate;
+    struct OpenTable;
+    struct AggregatePlan {
+        TAggregate* aggregate;
+        TAggregate::Function function;
+        int field;
+    };
+
+    void fail(const std::string& message) const;
+    void checkActive() const;
+    void checkCanModify() const;
+    const TIndexDef* activeIndex(const TIndexDefs& fromData) const;
+    static void prepare(OpenTable& table);
+    void rebuildFields();
+    AggregatePlan planAggregate(const TAggregate& aggregate, const TFieldDefs& fields) const;
+    void applyAggregate(const AggregatePlan& plan);
+    void buildAggregate(TAggregate& aggregate);
+    void forEachAggregateInUse(const std::function<void(TAggregate&)>& f);
+    void setFieldValue(int field, const Variant& value);
+    Variant currentValue(int field) const;
+    void setCurrent(int row);
+    void postInsert();
+    void postEdit();
+    void finishPost(int row, bool moved);
+    // The row before which a record with `key` goes: after every record with an equal key.
+    int upperBound(const Variant& key) const;
+    template <class F>
+    void notify(F&& f);
+
+    std::string name_;
+    TDataSetState state_ = TDataSetState::dsInactive;
+    std::optional<DataPacket> incoming_;  // handed in, not yet opened
+    std::optional<DataPacket> kept_;      // kept at the last close
+    std::unique_ptr<OpenTable> open_;
+    std::vector<TDataSetListener*> listeners_;
+};
+
+}  // namespace table

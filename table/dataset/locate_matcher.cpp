@@ -1,0 +1,105 @@
+#include "locate_matcher.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "dataset/client_dataset.h"
+#include "store/value_order.h"
+#include "text/utf8.h"
+
+namespace table {
+namespace {
+
+char asciiLower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool isAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+std::string asciiFold(std::string_view text) {
+    std::string folded(text);
+    std::transform(folded.begin(), folded.end(), folded.begin(), asciiLower);
+    return folded;
+}
+
+bool isNumeric(TFieldType type) {
+    return type != TFieldType::ftString;
+}
+
+// The key as a number, or null when it is text that is not one.
+Variant toNumber(const Variant& key) {
+    if (key.type() != VarType::String)
+        return key;
+    const std::string& text = key.string();
+    const char* end = text.data() + text.size();
+    std::int64_t integer = 0;
+    auto [p, ec] = std::from_chars(text.data(), end, integer);
+    if (ec == std::errc() && p == end && !text.empty())
+        return integer;
+    double real = 0;
+    auto [q, ec2] = std::from_chars(text.data(), end, real);
+    if (ec2 == std::errc() && q == end && !text.empty())
+        return real;
+    return {};
+}
+
+}  // namespace
+
+LocateMatcher::LocateMatcher(const TFieldDef& field, const Variant& key, unsigned options)
+    : caseInsensitive_((options & loCaseInsensitive) != 0),
+      partial_((options & loPartialKey) != 0) {
+    if (key.isNull()) {
+        mode_ = Mode::Null;
+    } else if (isNumeric(field.DataType)) {
+        number_ = toNumber(key);
+        mode_ = number_.isNull() ? Mode::Never : Mode::Number;
+    } else {
+        mode_ = Mode::Text;
+        key_ = key.toString();
+        if (caseInsensitive_)
+            key_ = isAscii(key_) ? asciiFold(key_) : foldCase(key_);
+        keyIsAscii_ = isAscii(key_);
+        wholeAsciiKey_ = keyIsAscii_ && !partial_;
+    }
+}
+
+bool LocateMatcher::matchesFully(const RecordStore& store, Slot slot, std::size_t field) const {
+    VarType kind = store.kind(slot, field);
+    switch (mode_) {
+        case Mode::Null:
+            return kind == VarType::Null;
+        case Mode::Number:
+            return (kind == VarType::Integer || kind == VarType::Float) &&
+                   compareKey(number_, store, slot, field) == 0;
+        case Mode::Text:
+            return kind == VarType::String &&
+                   matchesText(store.string(slot, field), store.isAscii(slot, field));
+        case Mode::Never:
+            return false;
+    }
+    return false;
+}
+
+bool LocateMatcher::matchesText(std::string_view value, bool valueIsAscii) const {
+    auto compare = [this](std::string_view candidate) {
+        return partial_ ? candidate.starts_with(key_) : candidate == key_;
+    };
+    if (!caseInsensitive_)
+        return compare(value);
+    if (valueIsAscii && keyIsAscii_) {
+        // ASCII folding keeps lengths, so most records are rejected here.
+        if (partial_ ? value.size() < key_.size() : value.size() != key_.size())
+            return false;
+        for (std::size_t i = 0; i < key_.size(); ++i) {
+            if (asciiLower(value[i]) != key_[i])
+                return false;
+        }
+        return true;
+    }
+    return compare(valueIsAscii ? asciiFold(value) : foldCase(value));
+}
+
+}  // namespace table

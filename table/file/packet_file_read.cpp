@@ -1,0 +1,120 @@
+#include "file/packet_file.h"
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "file_buffer.h"
+#include "packet/packet_xml.h"
+#include "store/errors.h"
+
+namespace table {
+namespace {
+
+// Opening a file needs its bytes and about as much again for the records; refuse a file
+// that cannot fit rather than run out of memory halfway.
+constexpr std::size_t kOpeningMemoryPerFileByte = 3;
+
+std::string quoted(const std::string& path) {
+    return "\"" + path + "\"";
+}
+
+[[noreturn]] void failOpen(const std::string& path, const std::string& reason) {
+    throw EFOpenError("Cannot open file " + quoted(path) + ". " + reason);
+}
+
+std::string megabytes(std::size_t bytes) {
+    return std::to_string((bytes + (1 << 20) - 1) >> 20) + " MB";
+}
+
+// The largest file this process can open, from the memory of the machine and its limits.
+std::size_t largestOpenableFile() {
+    std::size_t memory = SIZE_MAX;
+    long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
+    if (pages > 0 && pageSize > 0) {
+        memory = static_cast<std::size_t>(pages) * static_cast<std::size_t>(pageSize);
+    }
+    rlimit limit{};
+    if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+        memory = std::min<std::size_t>(memory, limit.rlim_cur);
+    }
+    return std::min<std::size_t>(memory / kOpeningMemoryPerFileByte, PTRDIFF_MAX);
+}
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd = -1) : fd_(fd) {}
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+// The whole content of the open file `fd`, whatever its kind, read into `buffer`.
+std::string_view readAll(int fd, const std::string& path, FileBuffer& buffer) {
+    struct stat info {};
+    if (fstat(fd, &info) != 0)
+        failOpen(path, std::strerror(errno));
+    const std::size_t limit = largestOpenableFile();
+    auto reserve = [&](std::size_t bytes) {
+        if (bytes > limit || !buffer.reserve(bytes)) {
+            failOpen(path, "The file is " + megabytes(bytes) +
+                               " or more, too large to open with the memory available");
+        }
+    };
+    // One byte more than the file's size, so that the read that finds its end needs no room.
+    reserve(S_ISREG(info.st_mode) ? static_cast<std::size_t>(info.st_size) + 1 : 1);
+    std::size_t length = 0;
+    while (true) {
+        if (length == buffer.capacity())
+            reserve(length * 2);
+        ssize_t count = ::read(fd, buffer.data() + length, buffer.capacity() - length);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            failOpen(path, std::strerror(errno));
+        if (count == 0)
+            break;
+        length += static_cast<std::size_t>(count);
+    }
+    return {buffer.data(), length};
+}
+
+}  // namespace
+
+std::string expandFileName(const std::string& fileName) {
+    std::filesystem::path path(fileName);
+    if (path.is_relative()) {
+        std::error_code error;
+        std::filesystem::path here = std::filesystem::current_path(error);
+        if (!error)
+            path = here / path;
+    }
+    return path.lexically_normal().string();
+}
+
+std::optional<DataPacket> readPacketFile(const std::string& fileName) {
+    const std::string path = expandFileName(fileName);
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.get() < 0)
+        failOpen(path, std::strerror(errno));
+    FileBuffer buffer;
+    std::string_view bytes = readAll(file.get(), path, buffer);
+    if (bytes.empty())
+        return std::nullopt;
+    return readPacketXml(bytes, path);
+}
+
+}  // namespace table

@@ -1,0 +1,31 @@
+#pragma once
+// The XML form of a data packet; docs/file-format.md is the contract.
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "packet/data_packet.h"
+
+namespace table {
+
+// Appends the packet's XML form (UTF-8, with an XML declaration) to `out`. Throws
+// EPacketError, before appending anything, when a field cannot be stored in a table file.
+void writePacketXml(const PacketRef& packet, std::string& out);
+
+// Writes the packet's XML form, handing it to `sink` in consecutive pieces of at least
+// `pieceBytes` bytes (the last may be shorter). The sink may keep a piece by swapping it with
+// a string of its own, which is then filled with the next piece. Throws as writePacketXml
+// does, before handing on anything.
+void writePacketXmlInPieces(const PacketRef& packet, std::size_t pieceBytes,
+                            const std::function<void(std::string&)>& sink);
+
+// Parses a packet from the bytes of a table file: UTF-8 with or without a byte-order mark,
+// UTF-16 with one, or windows-1251 (declared, or detected because the bytes are not valid
+// UTF-8). No DTD and no entity beyond XML's own is expanded. Throws EPacketError whose text
+// names `fileName` and, for malformed XML, the line and column; the result is either a
+// whole, consistent packet or an exception.
+DataPacket readPacketXml(std::string_view bytes, const std::string& fileName);
+
+}  // namespace table

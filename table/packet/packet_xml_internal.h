@@ -1,0 +1,28 @@
+#pragma once
+// Internal to the packet reader; for tests and the fuzz target only. The
+// reader normally parses the rows of a file in pieces and falls back to one tree of the whole
+// document for any file not laid out the way the writer lays it out; these options drive
+// either path, so that tests can check both give the same packet and the same errors.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "packet/data_packet.h"
+
+namespace table::internal {
+
+struct PacketReadOptions {
+    // About how many bytes of row data each piece holds: small enough for the tree of a
+    // piece to stay in the processor's cache, which makes reading faster than parsing the
+    // whole document at once.
+    std::size_t chunkBytes = std::size_t{16} << 10;
+    // Parses the whole document as one tree from the start.
+    bool wholeDocument = false;
+};
+
+// readPacketXml with the given options.
+DataPacket readPacketXml(std::string_view bytes, const std::string& fileName,
+                         const PacketReadOptions& options);
+
+}  // namespace table::internal

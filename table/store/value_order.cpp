@@ -1,0 +1,81 @@
+#include "store/value_order.h"
+
+#include <compare>
+
+namespace table {
+namespace {
+
+int rank(VarType type) {
+    switch (type) {
+        case VarType::Null:
+            return 0;
+        case VarType::Integer:
+        case VarType::Float:
+            return 1;
+        case VarType::String:
+            return 2;
+    }
+    return 3;
+}
+
+int sign(std::partial_ordering order) {
+    if (order == std::partial_ordering::less)
+        return -1;
+    if (order == std::partial_ordering::greater)
+        return 1;
+    return 0;
+}
+
+// Both of rank 1.
+int compareNumbers(VarType ta, std::int64_t ia, double fa, VarType tb, std::int64_t ib, double fb) {
+    if (ta == VarType::Integer && tb == VarType::Integer)
+        return ia < ib ? -1 : (ia > ib ? 1 : 0);
+    double a = ta == VarType::Integer ? static_cast<double>(ia) : fa;
+    double b = tb == VarType::Integer ? static_cast<double>(ib) : fb;
+    return sign(a <=> b);
+}
+
+int compareText(std::string_view a, std::string_view b) {
+    int c = a.compare(b);
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+}  // namespace
+
+int compareKey(const Variant& key, const RecordStore& store, Slot slot, std::size_t field) {
+    VarType tk = key.type();
+    VarType tv = store.kind(slot, field);
+    if (rank(tk) != rank(tv))
+        return rank(tk) < rank(tv) ? -1 : 1;
+    switch (rank(tk)) {
+        case 1:
+            return compareNumbers(tk, tk == VarType::Integer ? key.integer() : 0,
+                                  tk == VarType::Float ? key.real() : 0, tv,
+                                  tv == VarType::Integer ? store.integer(slot, field) : 0,
+                                  tv == VarType::Float ? store.real(slot, field) : 0);
+        case 2:
+            return compareText(key.string(), store.string(slot, field));
+        default:
+            return 0;
+    }
+}
+
+int compareSlots(const RecordStore& store, Slot a, Slot b, std::size_t field) {
+    VarType ta = store.kind(a, field);
+    VarType tb = store.kind(b, field);
+    if (rank(ta) != rank(tb))
+        return rank(ta) < rank(tb) ? -1 : 1;
+    switch (rank(ta)) {
+        case 1:
+            return compareNumbers(ta, ta == VarType::Integer ? store.integer(a, field) : 0,
+                                  ta == VarType::Float ? store.real(a, field) : 0, tb,
+                                  tb == VarType::Integer ? store.integer(b, field) : 0,
+                                  tb == VarType::Float ? store.real(b, field) : 0);
+        case 2:
+            return compareText(store.string(a, field), store.string(b, field));
+        default:
+            return 0;
+    }
+}
+
+}  // namespace table

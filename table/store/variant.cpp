@@ -1,0 +1,99 @@
+#include "store/variant.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include "store/errors.h"
+
+namespace table {
+namespace {
+
+[[noreturn]] void cannotConvert(VarType from) {
+    throw EVariantError(std::string("Could not convert variant of type (") + varTypeName(from) +
+                        ") into type (Integer)");
+}
+
+[[noreturn]] void overflow(VarType from) {
+    throw EVariantError(std::string("Variant overflow while converting variant of type (") +
+                        varTypeName(from) + ") into type (Integer)");
+}
+
+std::int32_t narrow(std::int64_t value, VarType from) {
+    if (value < std::numeric_limits<std::int32_t>::min() ||
+        value > std::numeric_limits<std::int32_t>::max()) {
+        overflow(from);
+    }
+    return static_cast<std::int32_t>(value);
+}
+
+}  // namespace
+
+std::string Variant::toString() const {
+    switch (type()) {
+        case VarType::Null:
+            return {};
+        case VarType::Integer:
+            return std::to_string(integer());
+        case VarType::Float: {
+            char buffer[32];
+            auto result = std::to_chars(buffer, buffer + sizeof buffer, real());
+            return std::string(buffer, result.ptr);
+        }
+        case VarType::String:
+            return string();
+    }
+    return {};
+}
+
+const char* varTypeName(VarType type) {
+    switch (type) {
+        case VarType::Null:
+            return "Null";
+        case VarType::Integer:
+            return "Int64";
+        case VarType::Float:
+            return "Double";
+        case VarType::String:
+            return "String";
+    }
+    return "Unknown";
+}
+
+std::int32_t toInt32(const Variant& value) {
+    switch (value.type()) {
+        case VarType::Null:
+            cannotConvert(VarType::Null);
+        case VarType::Integer:
+            return narrow(value.integer(), VarType::Integer);
+        case VarType::Float: {
+            double v = value.real();
+            if (std::isnan(v))
+                cannotConvert(VarType::Float);
+            // nearbyint rounds half to even in the default rounding mode.
+            double rounded = std::nearbyint(v);
+            if (!(rounded >= std::numeric_limits<std::int32_t>::min() &&
+                  rounded <= std::numeric_limits<std::int32_t>::max())) {
+                overflow(VarType::Float);
+            }
+            return static_cast<std::int32_t>(rounded);
+        }
+        case VarType::String: {
+            const std::string& text = value.string();
+            std::int64_t parsed = 0;
+            const char* begin = text.data();
+            const char* end = text.data() + text.size();
+            if (begin != end && *begin == '+')
+                ++begin;
+            auto [ptr, ec] = std::from_chars(begin, end, parsed);
+            if (ec == std::errc::result_out_of_range)
+                overflow(VarType::String);
+            if (ec != std::errc() || ptr != end || begin == end)
+                cannotConvert(VarType::String);
+            return narrow(parsed, VarType::String);
+        }
+    }
+    cannotConvert(value.type());
+}
+
+}  // namespace table

@@ -1,0 +1,339 @@
+#include "dataset/client_dataset.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "contact_table_fixture.h"
+#include "store/errors.h"
+
+namespace table {
+namespace {
+
+using testing_support::ContactRow;
+using testing_support::ContactTableTest;
+using testing_support::packetOf;
+
+const std::vector<ContactRow> kThree = {
+    {1, "Carol", "555"}, {2, "alice", "test2"}, {3, "Bob", "TEST2"}};
+
+TEST_F(ContactTableTest, FailureMessagesAreExact) {
+    struct Case {
+        const char* what;
+        std::function<void(TClientDataSet&)> arrange;
+        std::function<void(TClientDataSet&)> act;
+        const char* message;
+    };
+    auto none = [](TClientDataSet&) {};
+    auto withParams = [](auto set) {
+        return [set](TClientDataSet& t) {
+            DataPacket packet = testing_support::contactPacket({{1, "a", "b"}});
+            set(packet.params);
+            t.SetData(std::move(packet));
+            t.Open();
+        };
+    };
+    auto openEmpty = [](TClientDataSet& t) {
+        t.SetData(testing_support::contactPacket({}));
+        t.Open();
+    };
+    auto openTwoFields = [](TClientDataSet& t) {
+        t.SetData(packetOf(
+            {{"ID", TFieldType::ftAutoInc, 0, faReadonly}, {"Name", TFieldType::ftString, 20, 0}},
+            {}));
+        t.Open();
+    };
+    const Case cases[] = {
+        {"insert closed", none, [](auto& t) { t.Insert(); },
+         "ClientDataSet1: Cannot perform this operation on a closed dataset"},
+        {"edit closed", none, [](auto& t) { t.Edit(); },
+         "ClientDataSet1: Cannot perform this operation on a closed dataset"},
+        {"delete closed", none, [](auto& t) { t.Delete(); },
+         "ClientDataSet1: Cannot perform this operation on a closed dataset"},
+        {"locate closed", none, [](auto& t) { t.Locate("Phone", "test2", loCaseInsensitive); },
+         "ClientDataSet1: Cannot perform this operation on a closed dataset"},
+        {"delete empty", openEmpty, [](auto& t) { t.Delete(); },
+         "ClientDataSet1: Cannot perform this operation on an empty dataset"},
+        {"open without data", none, [](auto& t) { t.SetActive(true); },
+         "ClientDataSet1: Missing data provider or data packet"},
+        {"locate without Phone", openTwoFields,
+         [](auto& t) { t.Locate("Phone", "test2", loCaseInsensitive); },
+         "ClientDataSet1: Field 'Phone' not found"},
+        {"index field missing", none,
+         [](auto& t) {
+             t.SetData(packetOf({{"ID", TFieldType::ftAutoInc, 0, faReadonly}}, {}));
+             t.Open();
+         },
+         "ClientDataSet1: Field 'Name' not found"},
+        {"field past the end", openTwoFields,
+         [](auto& t) {
+             t.Insert();
+             t.Fields[2].SetValue("best");
+         },
+         "List index out of bounds (2)"},
+        {"inserts disabled", withParams([](PacketParams& p) { p.disableInserts = true; }),
+         [](auto& t) { t.Insert(); }, "ClientDataSet1: Inserts are not allowed"},
+        {"edits disabled", withParams([](PacketParams& p) { p.disableEdits = true; }),
+         [](auto& t) { t.Edit(); }, "ClientDataSet1: Modifications are not allowed"},
+        {"deletes disabled", withParams([](PacketParams& p) { p.disableDeletes = true; }),
+         [](auto& t) { t.Delete(); }, "ClientDataSet1: Deletes are not allowed"},
+        {"insert read-only", withParams([](PacketParams& p) { p.readOnly = true; }),
+         [](auto& t) { t.Insert(); }, "ClientDataSet1: Cannot modify a read-only dataset"},
+        {"edit read-only", withParams([](PacketParams& p) { p.readOnly = true; }),
+         [](auto& t) { t.Edit(); }, "ClientDataSet1: Cannot modify a read-only dataset"},
+        {"ID is read-only", openEmpty,
+         [](auto& t) {
+             t.Insert();
+             t.Fields[0].SetValue(5);
+         },
+         "ClientDataSet1: Field 'ID' cannot be modified"},
+        {"set field in browse", openEmpty, [](auto& t) { t.Fields[1].SetValue("x"); },
+         "ClientDataSet1: Dataset not in edit or insert mode"},
+        {"expression of an active aggregate", none,
+         [](auto& t) { t.Aggregates[0].SetExpression("SUM(Name)"); },
+         "ClientDataSet1: Property may not be modified while aggregate is active"},
+        {"unknown aggregate function", none,
+         [](auto& t) {
+             TAggregate& a = t.Aggregates.Add();
+             a.SetAggregateName("Max");
+             a.SetExpression("MAX(ID)");
+             a.SetActive(true);
+             t.SetData(testing_support::contactPacket({}));
+             t.Open();
+         },
+         "ClientDataSet1: Cannot evaluate aggregate 'Max' (MAX(ID)): unknown function MAX; use "
+         "SUM, COUNT or AVG"},
+    };
+    for (const Case& c : cases) {
+        TClientDataSet t("ClientDataSet1");
+        schema::applyStoredSettings(t);
+        c.arrange(t);
+        try {
+            c.act(t);
+            ADD_FAILURE() << c.what << ": no error";
+        } catch (const Exception& e) {
+            EXPECT_STREQ(e.what(), c.message) << c.what;
+        }
+    }
+}
+
+TEST_F(ContactTableTest, FailedFieldAssignmentLeavesTheRecordPending) {
+    table.SetData(packetOf(
+        {{"ID", TFieldType::ftAutoInc, 0, faReadonly}, {"Name", TFieldType::ftString, 20, 0}},
+        {{1, "a"}}));
+    table.Open();
+    table.Insert();
+    table.Fields[1].SetValue("best");
+    EXPECT_THROW(table.Fields[2].SetValue("best"), EListError);
+    EXPECT_EQ(table.State(), TDataSetState::dsInsert);
+    // The next locate settles it: it was modified, so it is posted.
+    table.Locate("Name", "a", 0);
+    EXPECT_EQ(table.State(), TDataSetState::dsBrowse);
+    EXPECT_EQ(table.RecordCount(), 2);
+}
+
+TEST_F(ContactTableTest, PendingChangesArePostedWhenModifiedAndCancelledOtherwise) {
+    open(kThree);
+    table.Insert();
+    table.Insert();  // unmodified: the first pending record is dropped
+    EXPECT_EQ(table.RecordCount(), 3);
+    table.Fields[1].SetValue("Dave");
+    table.Locate("Phone", "nothing", 0);  // modified: posted
+    EXPECT_EQ(table.RecordCount(), 4);
+    EXPECT_EQ(table.State(), TDataSetState::dsBrowse);
+
+    table.Edit();
+    table.Fields[2].SetValue("777");
+    table.Edit();  // already editing: nothing changes
+    EXPECT_EQ(table.State(), TDataSetState::dsEdit);
+    EXPECT_EQ(table.Fields[2].AsString(), "777");
+    table.Cancel();
+    EXPECT_NE(table.Fields[2].AsString(), "777");
+
+    table.Insert();
+    table.Fields[1].SetValue("Zed");
+    table.Delete();  // in insert state, delete cancels and deletes nothing
+    EXPECT_EQ(table.RecordCount(), 4);
+    EXPECT_EQ(table.State(), TDataSetState::dsBrowse);
+}
+
+TEST_F(ContactTableTest, EditOnAnEmptyTableInserts) {
+    open({});
+    table.Edit();
+    EXPECT_EQ(table.State(), TDataSetState::dsInsert);
+    table.Fields[1].SetValue("test2");
+    table.Fields[2].SetValue("test2");
+    table.Post();
+    EXPECT_EQ(table.RecordCount(), 1);
+    EXPECT_EQ(table.Fields[0].Value(), Variant(1));
+}
+
+TEST_F(ContactTableTest, ClosingKeepsTheDataForTheNextOpening) {
+    EXPECT_EQ(table.Aggregates.Count(), 2);
+    EXPECT_EQ(table.Aggregates[0].AggregateName(), "Всего");
+    EXPECT_EQ(table.Aggregates[1].AggregateName(), "Сумма");
+    EXPECT_TRUE(table.Aggregates[0].Active() && table.Aggregates[1].Active());
+    EXPECT_FALSE(table.Aggregates[0].InUse() || table.Aggregates[1].InUse());
+    EXPECT_TRUE(total().isNull());
+
+    open(kThree);
+    EXPECT_TRUE(table.Aggregates[0].InUse());
+    insert("Eve", "1");
+    table.Close();
+    EXPECT_FALSE(table.Active());
+    EXPECT_FALSE(table.Aggregates[0].InUse());
+    EXPECT_EQ(table.viewRowCount(), 0);
+
+    table.SetActive(true);
+    EXPECT_EQ(names(), (std::vector<std::string>{"Bob", "Carol", "Eve", "alice"}));
+    EXPECT_EQ(table.RecNo(), 0);
+    EXPECT_EQ(total(), Variant(1 + 2 + 3 + 4));
+    insert("Fay", "2");
+    EXPECT_EQ(table.Fields[0].Value(), Variant(5)) << "numbering goes on after reopening";
+}
+
+TEST_F(ContactTableTest, AFailedOpeningKeepsTheDataKeptBefore) {
+    open(kThree);
+    table.Close();
+    table.SetData(packetOf({{"ID", TFieldType::ftAutoInc, 0, faReadonly}}, {{1}}));
+    EXPECT_THROW(table.Open(), EDatabaseError);
+    EXPECT_FALSE(table.Active());
+    table.Open();
+    EXPECT_EQ(names(), (std::vector<std::string>{"Bob", "Carol", "alice"}));
+}
+
+TEST_F(ContactTableTest, NameOrderIsCaseSensitiveAndKeepsArrivalOfEqualNames) {
+    open({{1, "b", "x"}, {2, "B", "x"}, {3, "Б", "x"}, {4, "a", "x"}});
+    EXPECT_EQ(names(), (std::vector<std::string>{"B", "a", "b", "Б"}));
+    insert("best", "1");
+    insert("best", "2");
+    EXPECT_EQ(names(), (std::vector<std::string>{"B", "a", "b", "best", "best", "Б"}));
+    EXPECT_EQ(table.viewValue(3, 2), Variant("1"));
+    EXPECT_EQ(table.viewValue(4, 2), Variant("2"));
+    EXPECT_EQ(table.RecNo(), 4) << "the new record is current";
+    EXPECT_NE(table.viewValue(3, 0), table.viewValue(4, 0)) << "distinct IDs";
+}
+
+TEST_F(ContactTableTest, EditMovesTheRecordToItsPlaceAndKeepsItCurrent) {
+    open({{1, "a", "1"}, {2, "c", "2"}, {3, "e", "3"}, {4, "g", "4"}});
+    struct Case {
+        int from;
+        const char* name;
+        int to;
+    } cases[] = {{0, "f", 2}, {2, "0", 0}, {1, "zz", 3}, {3, "b", 1}, {1, "b", 1}};
+    for (const Case& c : cases) {
+        table.MoveTo(c.from);
+        table.Edit();
+        table.Fields[1].SetValue(c.name);
+        table.Post();
+        EXPECT_EQ(table.RecNo(), c.to) << c.name;
+        EXPECT_EQ(currentName(), c.name);
+        auto all = names();
+        EXPECT_TRUE(std::is_sorted(all.begin(), all.end())) << c.name;
+    }
+    // Changing only the phone leaves the record where it stands among equal names.
+    insert("b", "other");
+    table.MoveTo(1);
+    table.Edit();
+    table.Fields[2].SetValue("new");
+    table.Post();
+    EXPECT_EQ(table.RecNo(), 1);
+}
+
+TEST_F(ContactTableTest, BothSumsFollowEveryChange) {
+    open({});
+    EXPECT_EQ(total(), Variant(0)) << "the sum over no records is 0";
+    insert("a", "1");
+    insert("b", "2");
+    insert("c", "3");
+    EXPECT_EQ(total(), Variant(6));
+    EXPECT_EQ(sum(), Variant(6));
+    table.MoveTo(1);
+    table.Edit();
+    table.Fields[1].SetValue("z");
+    table.Post();
+    EXPECT_EQ(total(), Variant(6)) << "an edit keeps the ID";
+    table.MoveTo(0);
+    table.Delete();
+    EXPECT_EQ(total(), Variant(5));
+    EXPECT_EQ(sum(), Variant(5));
+
+    table.Close();
+    table.SetData(testing_support::contactPacket({{std::nullopt, "a", "1"}}));
+    table.Open();
+    EXPECT_TRUE(total().isNull()) << "records whose IDs are all blank sum to blank";
+}
+
+TEST_F(ContactTableTest, DeleteMakesTheNextRecordCurrentOrThePreviousAtTheEnd) {
+    open({{1, "a", ""}, {2, "b", ""}, {3, "c", ""}});
+    table.MoveTo(1);
+    table.Delete();
+    EXPECT_EQ(currentName(), "c");
+    table.Delete();
+    EXPECT_EQ(currentName(), "a");
+    table.Delete();
+    EXPECT_EQ(table.RecNo(), -1);
+    EXPECT_TRUE(table.Fields[1].Value().isNull());
+}
+
+TEST_F(ContactTableTest, IdsAreNeverHandedOutTwice) {
+    DataPacket packet = testing_support::contactPacket({{4, "a", ""}, {9, "b", ""}});
+    packet.params.autoIncValue = 7;  // behind the largest ID: the largest wins
+    table.SetData(std::move(packet));
+    table.Open();
+    table.MoveTo(1);
+    table.Delete();
+    insert("c", "");
+    EXPECT_EQ(table.Fields[0].Value(), Variant(10));
+
+    table.Close();
+    DataPacket ahead = testing_support::contactPacket({{1, "a", ""}});
+    ahead.params.autoIncValue = 50;
+    table.SetData(std::move(ahead));
+    table.Open();
+    insert("d", "");
+    EXPECT_EQ(table.Fields[0].Value(), Variant(50));
+}
+
+TEST_F(ContactTableTest, LocateMatchesWholeValuesCaseBlindFirstInNameOrder) {
+    open({{1, "d", "test23"},
+          {2, "c", "Test2"},
+          {3, "b", "TEST2"},
+          {4, "e", "test"},
+          {5, "a", "x"},
+          {6, "f", "тест2"}});
+    table.MoveTo(4);
+    EXPECT_TRUE(table.Locate("Phone", "test2", loCaseInsensitive));
+    EXPECT_EQ(currentName(), "b") << "first match in Name order, wherever the cursor was";
+
+    struct Case {
+        Variant key;
+        unsigned options;
+        bool found;
+        const char* name;
+    } cases[] = {
+        {"test2", 0, false, "b"},                 // case-sensitive: no exact "test2"
+        {"Test2", 0, true, "c"},                  //
+        {"ТЕСТ2", loCaseInsensitive, true, "f"},  // Cyrillic folds too
+        {"test", loCaseInsensitive, true, "e"},   // whole value only
+        {"TEST", loCaseInsensitive | loPartialKey, true, "b"},
+        {"nobody", loCaseInsensitive, false, "b"},  // no match: current stays
+    };
+    for (const Case& c : cases) {
+        table.MoveTo(0);  // "a"
+        table.Locate("Phone", "TEST2", 0);
+        EXPECT_EQ(table.Locate("Phone", c.key, c.options), c.found) << c.key.toString();
+        EXPECT_EQ(currentName(), c.name) << c.key.toString();
+    }
+    EXPECT_TRUE(table.Locate("ID", 4, 0));
+    EXPECT_EQ(currentName(), "e");
+}
+
+TEST_F(ContactTableTest, TextIsCutToTheFieldWidthInCharacters) {
+    open({});
+    insert("Абвгдеёжзийклмнопрстуфх", "1");
+    EXPECT_EQ(currentName(), "Абвгдеёжзийклмнопрст");
+}
+
+}  // namespace
+}  // namespace table

@@ -1,0 +1,193 @@
+// Every file of tests/data/bad fails to open with its own clear message, both when read
+// directly and when a table loads it; the table then stays closed and keeps its data.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "contact_table_fixture.h"
+#include "file/packet_file.h"
+#include "file_test_support.h"
+#include "store/errors.h"
+
+namespace {
+
+using file_testing::dataFile;
+
+// What follows "Cannot read table file "<path>"" in each file's message.
+const std::map<std::string, std::string> kBadFiles = {
+    {"bad-character-reference.xml",
+     " at line 15, column 1: row 2: the value of \"Name\" holds the character reference "
+     "\"&#1;\", which names no character XML allows"},
+    {"bad-flag-value.xml",
+     " at line 9, column 1: the attribute DISABLE_DELETES of <PARAMS> is \"yes\"; it must be "
+     "true or false"},
+    {"bare-ampersand.xml",
+     " at line 15, column 1: row 2: the value of \"Name\" holds a \"&\" that begins no "
+     "reference (write a literal \"&\" as &amp;)"},
+    {"binary-packet.xml",
+     " at line 1, column 1: the file is not XML (a table file starts with \"<\"), so it is not "
+     "a table file"},
+    {"bom-contradicts-declaration.xml",
+     " at line 1, column 1: the file starts with a UTF-8 byte-order mark, but its XML "
+     "declaration names the encoding \"windows-1251\""},
+    {"control-character.xml",
+     " at line 14, column 21: the file holds the character U+0001, which XML does not allow"},
+    {"deep-nesting.xml",
+     " at line 16, column 1: the element <a> inside <ROWDATA>, where only <ROW> elements may "
+     "stand"},
+    {"duplicate-field-attribute.xml",
+     " at line 7, column 1: <FIELD> has the attribute attrname twice"},
+    {"duplicate-field-names.xml", " at line 7, column 1: two fields are named \"Name\""},
+    {"duplicate-row-attribute.xml",
+     " at line 15, column 1: row 2: the field \"Name\" has two values"},
+    {"empty-field-list.xml", " at line 4, column 1: <FIELDS> lists no field"},
+    {"entity-bomb.xml",
+     " at line 2, column 1: the file holds a document type declaration (<!DOCTYPE ...>), which "
+     "table files may not have"},
+    {"external-entity.xml",
+     " at line 2, column 1: the file holds a document type declaration (<!DOCTYPE ...>), which "
+     "table files may not have"},
+    {"field-name-not-xml-name.xml",
+     " at line 7, column 1: the field name \"Phone number\" is not an XML name, so rows cannot "
+     "store its values (a name starts with a letter or \"_\" and holds letters, digits, \"_\", "
+     "\"-\" and \".\")"},
+    {"float-not-a-number.xml",
+     " at line 16, column 1: row 2: the value \"1,5\" of the float field \"Price\" is not a "
+     "number of its range"},
+    {"huge-attribute.xml",
+     " at line 15, column 1: row 2: the value \"7777777777777777777777777777777777777777...\" "
+     "of the autoinc field \"ID\" is not a whole number from -2^63 to 2^63-1"},
+    {"id-not-a-number.xml",
+     " at line 15, column 1: row 2: the value \"three\" of the autoinc field \"ID\" is not a "
+     "whole number from -2^63 to 2^63-1"},
+    {"id-out-of-range.xml",
+     " at line 15, column 1: row 2: the value \"9223372036854775808\" of the autoinc field "
+     "\"ID\" is not a whole number from -2^63 to 2^63-1"},
+    {"index-on-missing-field.xml",
+     " at line 10, column 1: the index \"iName\" is on the field \"Surname\", which the table "
+     "does not have"},
+    {"invalid-utf8.xml",
+     " at line 14, column 21: the byte 0xFF is not UTF-8, the encoding the file declares (a "
+     "file in windows-1251 should say encoding=\"windows-1251\" in its XML declaration)"},
+    {"mismatched-end-tag.xml",
+     " at line 17, column 3: the XML is malformed: start-end tags mismatch"},
+    {"mixed-encodings-bom.xml",
+     " at line 15, column 19: the byte 0xD2 is not UTF-8, the encoding the file declares (a "
+     "file in windows-1251 should say encoding=\"windows-1251\" in its XML declaration)"},
+    {"mixed-encodings-declared.xml",
+     " at line 15, column 19: the byte 0xD2 is not UTF-8, the encoding the file declares (a "
+     "file in windows-1251 should say encoding=\"windows-1251\" in its XML declaration)"},
+    {"no-field-list.xml", " at line 3, column 1: <METADATA> has no <FIELDS>, the field list"},
+    {"no-rows-section.xml",
+     " at line 2, column 1: <DATAPACKET> has no <ROWDATA>, the section of the rows"},
+    {"not-xml.xml",
+     " at line 1, column 1: the file is not XML (a table file starts with \"<\"), so it is not "
+     "a table file"},
+    {"nul-byte.xml",
+     " at line 14, column 21: the file holds the character U+0000, which XML does not allow"},
+    {"row-with-content.xml",
+     " at line 16, column 13: row 3: a <ROW> element holds its values in attributes and must "
+     "be empty, but it holds the element <Name>"},
+    {"second-root.xml",
+     " at line 19, column 1: the file has a second root element, <DATAPACKET>; a table file "
+     "has one"},
+    {"string-without-width.xml",
+     " at line 6, column 1: the string field \"Name\" needs a width that is a whole number from "
+     "1 to 2147483647"},
+    {"text-in-rows.xml",
+     " at line 13, column 10: text inside <ROWDATA>, where only <ROW> elements may stand"},
+    {"truncated-after-row.xml",
+     " at line 16, column 33: the XML is malformed: start-end tags mismatch"},
+    {"truncated-before-root-end.xml",
+     " at line 17, column 11: the XML is malformed: start-end tags mismatch"},
+    {"truncated-in-declaration.xml",
+     " at line 1, column 20: the XML is malformed: error parsing document "
+     "declaration/processing instruction"},
+    {"truncated-in-fields.xml",
+     " at line 6, column 29: the XML is malformed: error parsing element attribute"},
+    {"truncated-in-row.xml",
+     " at line 15, column 19: the XML is malformed: error parsing element attribute"},
+    {"undefined-entity.xml",
+     " at line 15, column 1: row 2: the value of \"Name\" holds the entity reference "
+     "\"&nbsp;\", which is not defined (only &amp; &lt; &gt; &quot; &apos; and character "
+     "references are)"},
+    {"unknown-field-type.xml",
+     " at line 7, column 1: the field \"Phone\" has the type \"blob\", which is none of "
+     "string, integer, autoinc and float"},
+    {"unknown-row-attribute.xml",
+     " at line 15, column 1: row 2: the attribute \"Email\" names no field of the table"},
+    {"unsupported-encoding.xml",
+     " at line 1, column 1: the encoding \"ISO-8859-5\" is not supported (table files are "
+     "read in UTF-8, UTF-16 or windows-1251)"},
+    {"utf16-unpaired-surrogate.xml",
+     " at line 14, column 20: the file is in UTF-16 but holds a unit that is not UTF-16 (an "
+     "unpaired surrogate or a lone last byte)"},
+    {"whitespace-only.xml", ": the file holds only white space"},
+    {"wrong-root.xml",
+     " at line 2, column 1: the root element is <TABLE>, not <DATAPACKET>, so this is not a "
+     "table file"},
+    {"wrong-version.xml",
+     " at line 2, column 1: the file has the format version \"1.0\"; this program reads "
+     "version 2.0"},
+};
+
+std::string expectedMessage(const std::string& name) {
+    return "Cannot read table file \"" + table::expandFileName(dataFile("bad/" + name)) + "\"" +
+           kBadFiles.at(name);
+}
+
+TEST(BadTableFiles, EveryFileOfTheCorpusHasItsExpectedMessage) {
+    for (const auto& entry : std::filesystem::directory_iterator(dataFile("bad"))) {
+        std::string name = entry.path().filename().string();
+        EXPECT_TRUE(kBadFiles.count(name) || name == "empty.xml") << name << " has no case";
+    }
+}
+
+TEST(BadTableFiles, ReadingEachFailsWithItsMessage) {
+    for (const auto& [name, message] : kBadFiles) {
+        try {
+            table::readPacketFile(dataFile("bad/" + name));
+            ADD_FAILURE() << name << " opened";
+        } catch (const table::EPacketError& e) {
+            EXPECT_EQ(e.what(), expectedMessage(name));
+        }
+    }
+}
+
+class BadTableFileLoad : public testing_support::ContactTableTest {};
+
+TEST_F(BadTableFileLoad, LeavesTheTableClosedWithItsDataKept) {
+    open({{1, "Anna", "1"}, {2, "Boris", "2"}});
+    for (const auto& [name, message] : kBadFiles) {
+        try {
+            table.LoadFromFile(dataFile("bad/" + name));
+            ADD_FAILURE() << name << " opened";
+        } catch (const table::EPacketError& e) {
+            EXPECT_EQ(e.what(), expectedMessage(name));
+        }
+        EXPECT_FALSE(table.Active()) << name;
+        table.Open();
+        EXPECT_EQ(names(), (std::vector<std::string>{"Anna", "Boris"})) << name;
+    }
+}
+
+TEST_F(BadTableFileLoad, ZeroLengthFileReopensTheKeptDataOrReportsThatThereIsNone) {
+    const std::string empty = dataFile("bad/empty.xml");
+    EXPECT_FALSE(table::readPacketFile(empty).has_value());
+    try {
+        table.LoadFromFile(empty);
+        ADD_FAILURE() << "opened without data";
+    } catch (const table::EDatabaseError& e) {
+        EXPECT_STREQ(e.what(), "ClientDataSet1: Missing data provider or data packet");
+    }
+    EXPECT_FALSE(table.Active());
+    open({{1, "Anna", "1"}});
+    table.LoadFromFile(empty);
+    EXPECT_TRUE(table.Active());
+    EXPECT_EQ(names(), std::vector<std::string>{"Anna"});
+}
+
+}  // namespace

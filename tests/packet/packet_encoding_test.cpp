@@ -1,0 +1,96 @@
+// Table files in the encodings the reader accepts, and its converters checked against ICU.
+
+#include <gtest/gtest.h>
+#include <unicode/ucnv.h>
+
+#include <memory>
+#include <string>
+
+#include "file/packet_file.h"
+#include "file_test_support.h"
+#include "text/encoding.h"
+
+namespace {
+
+using file_testing::dataFile;
+using file_testing::readBytes;
+using file_testing::xmlOf;
+
+TEST(TableFileEncodings, EveryEncodingOpensAsTheSameTableWithCyrillicIntact) {
+    const std::string expected = readBytes(dataFile("good/example.xml"));
+    ASSERT_NE(expected.find("Иван Петров"), std::string::npos);
+    for (const char* name :
+         {"good/utf8-bom.xml", "good/utf16le-bom.xml", "good/utf16be-bom.xml",
+          "good/cp1251-declared.xml", "good/cp1251-undeclared.xml", "good/odd-but-valid.xml"}) {
+        std::optional<table::DataPacket> packet = table::readPacketFile(dataFile(name));
+        ASSERT_TRUE(packet) << name;
+        EXPECT_EQ(xmlOf(*packet), expected) << name;
+    }
+}
+
+TEST(TableFileEncodings, OptionalParametersMayBeAbsent) {
+    table::DataPacket example = *table::readPacketFile(dataFile("good/example.xml"));
+    table::DataPacket noIndex = *table::readPacketFile(dataFile("good/no-index.xml"));
+    table::DataPacket noNextId = *table::readPacketFile(dataFile("good/no-autoinc-value.xml"));
+    EXPECT_TRUE(noIndex.params.indexDefs.empty());
+    EXPECT_EQ(noIndex.params.autoIncValue, 4);
+    EXPECT_EQ(noNextId.params.autoIncValue, std::nullopt);
+    EXPECT_EQ(noNextId.params.indexDefs, example.params.indexDefs);
+    EXPECT_EQ(file_testing::rowsOf(noIndex), file_testing::rowsOf(example));
+    EXPECT_EQ(file_testing::rowsOf(noNextId), file_testing::rowsOf(example));
+}
+
+// The UTF-8 form of windows-1251 `bytes` as ICU converts them.
+std::string icuWindows1251(const std::string& bytes) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<UConverter, decltype(&ucnv_close)> converter(ucnv_open("windows-1251", &status),
+                                                                 &ucnv_close);
+    ucnv_setToUCallBack(converter.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr,
+                        &status);
+    EXPECT_TRUE(U_SUCCESS(status)) << u_errorName(status);
+    std::u16string utf16(bytes.size() * 2 + 2, u'\0');
+    int32_t length = ucnv_toUChars(converter.get(), utf16.data(), int32_t(utf16.size()),
+                                   bytes.data(), int32_t(bytes.size()), &status);
+    EXPECT_TRUE(U_SUCCESS(status)) << u_errorName(status);
+    std::string utf8;
+    std::size_t bad = table::appendUtf16AsUtf8(
+        std::string_view(reinterpret_cast<const char*>(utf16.data()), std::size_t(length) * 2),
+        false, utf8);
+    EXPECT_EQ(bad, std::string_view::npos);
+    return utf8;
+}
+
+TEST(Windows1251, ConvertsEveryByteAsIcuDoes) {
+    for (int byte = 0; byte < 256; ++byte) {
+        std::string input(1, static_cast<char>(byte)), ours;
+        table::appendWindows1251AsUtf8(input, ours);
+        EXPECT_EQ(ours, icuWindows1251(input)) << byte;
+    }
+}
+
+TEST(Utf16, ConvertsPairsAndStopsAtWhatIsNotUtf16) {
+    struct Case {
+        std::string littleEndian;
+        std::string utf8;
+        std::size_t bad;
+    } cases[] = {
+        {std::string("A\0\x16\x04", 4), "AЖ", std::string_view::npos},
+        {std::string("\x3D\xD8\x00\xDE", 4), "😀", std::string_view::npos},  // a pair
+        {std::string("A\0\x3D\xD8", 4), "A", 2},  // a high surrogate at the end
+        {std::string("A\0\x00\xDE", 4), "A", 2},  // a lone low surrogate
+        {std::string("A\0B", 3), "A", 2},         // an odd last byte
+    };
+    for (const Case& c : cases) {
+        std::string out;
+        EXPECT_EQ(table::appendUtf16AsUtf8(c.littleEndian, false, out), c.bad);
+        EXPECT_EQ(out, c.utf8);
+        std::string bigEndian = c.littleEndian;
+        for (std::size_t i = 0; i + 1 < bigEndian.size(); i += 2)
+            std::swap(bigEndian[i], bigEndian[i + 1]);
+        out.clear();
+        EXPECT_EQ(table::appendUtf16AsUtf8(bigEndian, true, out), c.bad);
+        EXPECT_EQ(out, c.utf8);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,51 @@
+#include "store/record_store.h"
+
+#include <gtest/gtest.h>
+
+namespace table {
+namespace {
+
+TEST(RecordStoreTest, KeepsEveryKindAndReusesRemovedSlots) {
+    RecordStore store(3);
+    Slot a = store.add();
+    store.set(a, 0, Variant(7));
+    store.set(a, 1, Variant("Иван"));
+    store.set(a, 2, Variant(2.5));
+    Slot b = store.add();
+    EXPECT_EQ(store.get(b, 0), Variant());
+    EXPECT_EQ(store.get(a, 0), Variant(7));
+    EXPECT_EQ(store.get(a, 1), Variant("Иван"));
+    EXPECT_FALSE(store.isAscii(a, 1));
+    EXPECT_EQ(store.get(a, 2), Variant(2.5));
+    store.remove(a);
+    EXPECT_EQ(store.liveCount(), 1u);
+    Slot c = store.add();
+    EXPECT_EQ(c, a);
+    EXPECT_EQ(store.get(c, 1), Variant()) << "a reused slot starts empty";
+}
+
+// Rewriting text many times forces the arena to compact; values must survive it,
+// including a value copied from the store into itself.
+TEST(RecordStoreTest, TextSurvivesArenaCompaction) {
+    RecordStore store(2);
+    std::vector<Slot> slots;
+    for (int i = 0; i < 100; ++i) {
+        Slot s = store.add();
+        store.setString(s, 0, "keep" + std::to_string(i));
+        slots.push_back(s);
+    }
+    std::string big(4096, 'x');
+    for (int round = 0; round < 600; ++round) {
+        for (Slot s : {slots[0], slots[1]})
+            store.setString(s, 1, big);
+        store.setString(slots[2], 1, store.string(slots[3], 0));
+    }
+    for (int i = 0; i < 100; ++i) {
+        EXPECT_EQ(store.string(slots[static_cast<std::size_t>(i)], 0), "keep" + std::to_string(i));
+    }
+    EXPECT_EQ(store.string(slots[2], 1), "keep3");
+    EXPECT_LT(store.memoryBytes(), std::size_t{8} << 20);
+}
+
+}  // namespace
+}  // namespace table

@@ -1,0 +1,59 @@
+#include "store/variant.h"
+
+#include <gtest/gtest.h>
+
+#include "store/errors.h"
+
+namespace table {
+namespace {
+
+TEST(VariantTest, ToInt32ConvertsAndRoundsHalfToEven) {
+    struct Case {
+        Variant value;
+        std::int32_t expected;
+    } cases[] = {
+        {Variant(6), 6},
+        {Variant(std::int64_t{-2147483648LL}), -2147483647 - 1},
+        {Variant(2147483647), 2147483647},
+        {Variant(2.5), 2},
+        {Variant(3.5), 4},
+        {Variant(-2.5), -2},
+        {Variant(-0.4), 0},
+        {Variant(1.6), 2},
+        {Variant("42"), 42},
+        {Variant("-7"), -7},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(toInt32(c.value), c.expected) << c.value.toString();
+    }
+}
+
+TEST(VariantTest, ToInt32RejectsWithExactMessages) {
+    struct Case {
+        Variant value;
+        const char* message;
+    } cases[] = {
+        {Variant(), "Could not convert variant of type (Null) into type (Integer)"},
+        {Variant("best"), "Could not convert variant of type (String) into type (Integer)"},
+        {Variant(""), "Could not convert variant of type (String) into type (Integer)"},
+        {Variant(std::int64_t{2147483648LL}),
+         "Variant overflow while converting variant of type (Int64) into type (Integer)"},
+        {Variant(-2147483649.0),
+         "Variant overflow while converting variant of type (Double) into type (Integer)"},
+        {Variant(1e300),
+         "Variant overflow while converting variant of type (Double) into type (Integer)"},
+        {Variant("99999999999"),
+         "Variant overflow while converting variant of type (String) into type (Integer)"},
+    };
+    for (const Case& c : cases) {
+        try {
+            toInt32(c.value);
+            ADD_FAILURE() << "no error for " << c.value.toString();
+        } catch (const EVariantError& e) {
+            EXPECT_STREQ(e.what(), c.message) << c.value.toString();
+        }
+    }
+}
+
+}  // namespace
+}  // namespace table
