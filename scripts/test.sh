@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test. With --sanitize, in a separate build with
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# AddressSanitizer and UndefinedBehaviorSanitizer. CONTACTS_WERROR=ON in the environment turns
+# warnings into errors (CI does).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/install-deps.sh"
 
 build="$root/build"
-options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCONTACTS_WERROR="${CONTACTS_WERROR:-OFF}")
 if [ "${1:-}" = "--sanitize" ]; then
     build="$root/build-sanitize"
-    options=(-DCMAKE_BUILD_TYPE=Debug -DCONTACTS_SANITIZE=ON -DCONTACTS_BUILD_BENCH=OFF)
+    options=(-DCMAKE_BUILD_TYPE=Debug -DCONTACTS_SANITIZE=ON -DCONTACTS_BUILD_BENCH=OFF
+             -DCONTACTS_WERROR="${CONTACTS_WERROR:-OFF}")
     export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
     export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 fi
