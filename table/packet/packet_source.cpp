@@ -1,8 +1,8 @@
 #include "packet_source.h"
 
-#include <algorithm>
 #include <cstdio>
 
+#include "text/ascii.h"
 #include "text/encoding.h"
 
 namespace table {
@@ -14,32 +14,21 @@ bool startsWith(std::string_view text, std::string_view prefix) {
     return text.substr(0, prefix.size()) == prefix;
 }
 
-bool isSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
-std::string lowerAscii(std::string_view text) {
-    std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; });
-    return lower;
-}
-
 // The encoding named in the XML declaration at the start of `text`, "" when none is named.
 std::string declaredEncoding(std::string_view text) {
-    if (!startsWith(text, "<?xml") || text.size() < 6 || !isSpace(text[5]))
+    if (!startsWith(text, "<?xml") || text.size() < 6 || !isXmlSpace(text[5]))
         return {};
     std::string_view declaration = text.substr(0, text.find("?>"));
     std::size_t name = declaration.find("encoding");
     if (name == std::string_view::npos)
         return {};
     std::size_t i = name + 8;
-    while (i < declaration.size() && isSpace(declaration[i]))
+    while (i < declaration.size() && isXmlSpace(declaration[i]))
         ++i;
     if (i >= declaration.size() || declaration[i] != '=')
         return {};
     ++i;
-    while (i < declaration.size() && isSpace(declaration[i]))
+    while (i < declaration.size() && isXmlSpace(declaration[i]))
         ++i;
     if (i >= declaration.size() || (declaration[i] != '"' && declaration[i] != '\''))
         return {};
@@ -113,7 +102,7 @@ void PacketSource::decode(std::string_view bytes) {
     }
 
     std::string declared = declaredEncoding(text_);
-    std::string lower = lowerAscii(declared);
+    std::string lower = toLowerAscii(declared);
     if (encoding != Encoding::Utf8) {
         if (!declared.empty() && !namesUtf16(lower)) {
             fail(0, "the file is in UTF-16, but its XML declaration names the encoding \"" +
@@ -144,7 +133,7 @@ void PacketSource::decode(std::string_view bytes) {
 
 void PacketSource::checkStart() const {
     std::size_t first = 0;
-    while (first < text_.size() && isSpace(text_[first]))
+    while (first < text_.size() && isXmlSpace(text_[first]))
         ++first;
     if (first == text_.size())
         throw PacketProblem{"the file holds only white space", std::nullopt};
@@ -178,7 +167,7 @@ void PacketSource::checkCharacters(std::string_view bytes, bool encodingDeclared
 void PacketSource::checkProlog() const {
     std::size_t i = 0;
     while (i < text_.size()) {
-        if (isSpace(text_[i])) {
+        if (isXmlSpace(text_[i])) {
             ++i;
             continue;
         }
