@@ -527,7 +527,7 @@ void PacketBuilder::addRowAttribute(std::string_view name, std::string_view valu
     if (rowLastSeen_[f] == number)
         failInRow("the field " + quoteForMessage(def.Name) + " has two values");
     rowLastSeen_[f] = number;
-    if (value.find('&') != std::string_view::npos) {
+    if (value.find_first_of("&<") != std::string_view::npos) {
         std::string problem = resolveReferences(value, resolved_);
         if (!problem.empty())
             failInRow("the value of " + quoteForMessage(def.Name) + " holds " + problem);

@@ -243,6 +243,8 @@ std::string quoteForMessage(std::string_view text) {
 
 std::string resolveReferences(std::string_view raw, std::string& out) {
     out.clear();
+    if (raw.find('<') != std::string_view::npos)
+        return "a \"<\", which XML allows in a value only as &lt;";
     std::size_t i = 0;
     while (i < raw.size()) {
         std::size_t amp = raw.find('&', i);

@@ -258,6 +258,13 @@ BAD = {
     ).encode(),
     "index-on-missing-field.xml": replace_once(EARLIER, 'fields="Name"', 'fields="Surname"').encode(),
     "bad-flag-value.xml": replace_once(EARLIER, 'AUTOINCVALUE="4"', 'AUTOINCVALUE="4" DISABLE_DELETES="yes"').encode(),
+    # Not well-formed in ways a lenient parser lets pass.
+    "lt-in-attribute.xml": replace_once(EARLIER, "Anna Petrova", "Ann<FIELD").encode(),
+    "declaration-version-broken.xml": replace_once(EARLIER, UTF8_DECLARATION, '<?xml version="2.*" "x"?>').encode(),
+    "declaration-with-reference.xml": replace_once(EARLIER, UTF8_DECLARATION, '<?xm&lt;rsion="1.0"?>').encode(),
+    "declaration-not-at-start.xml": ("\n" + EARLIER).encode(),
+    "doctype-after-comment.xml": replace_once(EARLIER, "<DATAPACKET", "<!-- note --><!DOCTYPE DATAPACKET>\n<DATAPACKET").encode(),
+    "double-hyphen-in-comment.xml": replace_once(EARLIER, "<ROWDATA>", "<!-- a -- b -->\n<ROWDATA>").encode(),
     "mismatched-end-tag.xml": replace_once(EARLIER, "</ROWDATA>", "</ROWDAT>").encode(),
 }
 

@@ -133,6 +133,24 @@ const std::map<std::string, std::string> kBadFiles = {
     {"wrong-version.xml",
      " at line 2, column 1: the file has the format version \"1.0\"; this program reads "
      "version 2.0"},
+    // Not well-formed in ways the XML parser itself lets pass.
+    {"lt-in-attribute.xml",
+     " at line 14, column 1: row 1: the value of \"Name\" holds a \"<\", which XML allows in a "
+     "value only as &lt;"},
+    {"declaration-not-at-start.xml",
+     " at line 2, column 1: an XML declaration (<?xml ...?>) stands only at the very start of a "
+     "file"},
+    {"declaration-version-broken.xml",
+     " at line 1, column 20: the XML declaration is malformed (it reads <?xml version=\"1.0\" "
+     "encoding=\"...\" standalone=\"...\"?>, the last two optional)"},
+    {"declaration-with-reference.xml",
+     " at line 1, column 1: a processing instruction is named \"xm&lt;rsion=\"1.0\"\", which is "
+     "not an XML name"},
+    {"doctype-after-comment.xml",
+     " at line 2, column 14: the file holds a document type declaration (<!DOCTYPE ...>), which "
+     "table files may not have"},
+    {"double-hyphen-in-comment.xml",
+     " at line 13, column 8: a comment holds \"--\", which XML allows only at its end"},
     // The common layout: field types and the change log.
     {"field-named-row-state.xml",
      " at line 7, column 1: a field is named RowState, the attribute that holds a row's state in "
