@@ -1,10 +1,12 @@
 // Opening and saving table files of 10k, 100k and 1M contacts, each against its reference
-// measured in the same run: opening against pugixml parsing the same bytes from memory (at
-// most 1.5 times), saving against one write() of the same bytes flushed as the save flushes
-// them (at most 2 times). Opening's peak memory must stay within 4 times the file's size, and
-// the memory the opened packet keeps within 1.5 times. Every heap byte is counted: this
-// program replaces operator new and hands pugixml counting allocation functions. The ratios
-// are printed at the end. The machine's load varies, so run with
+// measured in the same run: opening against pugixml's in-place parse of the same bytes
+// already in memory, into a fresh document each time (at most 1.5 times); the common layout
+// on one line against the same table as the writer lays it out (at most 1 times); saving against
+// one write() of the same bytes flushed as the save flushes them (at most 2 times). Opening's peak
+// memory must stay within 4 times the file's size, and the memory the opened packet keeps
+// within 1.5 times. Every heap byte is counted: this program replaces operator new and hands
+// pugixml counting allocation functions. The ratios are printed at the end. The machine's load
+// varies, so run with
 // --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true for ratios of medians
 // measured side by side.
 
@@ -19,6 +21,7 @@
 #include <map>
 #include <new>
 #include <pugixml.hpp>
+#include <random>
 #include <string>
 
 #include "contact_data.h"
@@ -88,7 +91,55 @@ struct TableFile {
     table::DataPacket packet;
     std::string path;
     std::string bytes;
+    std::string oneLinePath;  // the same packet with no line break, as other programs write it
 };
+
+// A name of 3 to 20 characters drawn from Latin or Cyrillic letters, capitalised.
+std::string randomName(std::mt19937& random) {
+    static const char* const kCyrillic[] = {"а", "б", "в", "г", "д", "е", "ж", "з", "и", "к",
+                                            "л", "м", "н", "о", "п", "р", "с", "т", "у", "ф",
+                                            "х", "ц", "ч", "ш", "ы", "э", "ю", "я"};
+    std::size_t length = std::uniform_int_distribution<std::size_t>(3, 20)(random);
+    bool cyrillic = random() % 2 == 0;
+    std::string name;
+    for (std::size_t i = 0; i < length; ++i) {
+        if (i > 0 && random() % 7 == 0 && i + 1 < length) {
+            name += ' ';
+        } else if (cyrillic) {
+            name += kCyrillic[random() % std::size(kCyrillic)];
+        } else {
+            name += static_cast<char>((i == 0 ? 'A' : 'a') + random() % 26);
+        }
+    }
+    return name;
+}
+
+// Phones of one length sharing their prefixes, as a city's numbers do.
+std::string randomPhone(std::mt19937& random) {
+    static const char* const kPrefixes[] = {"+7 495 ", "+7 812 ", "+7 900 ", "+7 916 "};
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%03u-%02u-%02u", unsigned(random() % 1000),
+                  unsigned(random() % 100), unsigned(random() % 100));
+    return kPrefixes[random() % std::size(kPrefixes)] + std::string(digits);
+}
+
+// `records` contacts with realistic names and phones, in the order they were added.
+table::DataPacket realisticPacket(long records) {
+    std::mt19937 random(42);
+    table::DataPacket packet;
+    packet.fields = schema::contactFieldDefs();
+    packet.rows = table::RecordStore(3);
+    std::vector<table::Slot> order;
+    for (long i = 0; i < records; ++i) {
+        table::Slot slot = packet.rows.add();
+        packet.rows.setInteger(slot, 0, i + 1);
+        packet.rows.setString(slot, 1, randomName(random));
+        packet.rows.setString(slot, 2, randomPhone(random));
+        order.push_back(slot);
+    }
+    packet.order.assign(order);
+    return packet;
+}
 
 std::map<long, TableFile>& tableFiles() {
     static std::map<long, TableFile> files;
@@ -105,10 +156,18 @@ const TableFile& tableFile(long records) {
                      ("contacts-file-bench-" + std::to_string(records) + ".xml"))
                         .string();
         table::TClientDataSet table("ClientDataSet1");
-        bench_support::openContacts(table, records);
+        schema::setUpContactTable(table);
+        table.SetData(realisticPacket(records));
+        table.Open();
         table.SaveToFile(file.path);
         file.packet = std::move(*table::readPacketFile(file.path));
         table::writePacketXml(file.packet.ref(), file.bytes);
+        std::string oneLine = file.bytes;
+        std::erase(oneLine, '\n');
+        file.oneLinePath = file.path + ".one-line.xml";
+        std::FILE* out = std::fopen(file.oneLinePath.c_str(), "wb");
+        std::fwrite(oneLine.data(), 1, oneLine.size(), out);
+        std::fclose(out);
     }
     return file;
 }
@@ -117,11 +176,16 @@ void setRecordCounts(benchmark::internal::Benchmark* b) {
     b->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 }
 
+// The reference: the bare parse, in place, of bytes already in memory.
 void BM_PugixmlParse(benchmark::State& state) {
     const TableFile& file = tableFile(state.range(0));
+    std::string bytes;
     for (auto _ : state) {
+        state.PauseTiming();
+        bytes = file.bytes;  // the parse writes into its buffer
         auto document = std::make_unique<pugi::xml_document>();
-        benchmark::DoNotOptimize(document->load_buffer(file.bytes.data(), file.bytes.size()));
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(document->load_buffer_inplace(bytes.data(), bytes.size()));
         state.PauseTiming();
         document.reset();
         state.ResumeTiming();
@@ -148,6 +212,18 @@ void BM_OpenFile(benchmark::State& state) {
     state.counters["file_MB"] = size / 1e6;
 }
 BENCHMARK(BM_OpenFile)->Apply(setRecordCounts);
+
+// The same table in the common layout as other programs write it, all on one line.
+void BM_OpenOneLineFile(benchmark::State& state) {
+    const TableFile& file = tableFile(state.range(0));
+    for (auto _ : state) {
+        std::optional<table::DataPacket> packet = table::readPacketFile(file.oneLinePath);
+        state.PauseTiming();
+        packet.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_OpenOneLineFile)->Apply(setRecordCounts);
 
 // What the user waits for: the table loading the file, sorting check and sums included.
 void BM_LoadFromFile(benchmark::State& state) {
@@ -207,8 +283,8 @@ public:
     }
 
     void printRatios() const {
-        std::printf("\n%-10s %12s %12s %16s %16s %14s\n", "records", "open/parse", "save/write",
-                    "open peak/file", "open kept/file", "load/parse");
+        std::printf("\n%-10s %12s %12s %16s %16s %14s %14s\n", "records", "open/parse",
+                    "save/write", "open peak/file", "open kept/file", "load/parse", "1-line/open");
         for (const char* records : {"10000", "100000", "1000000"}) {
             auto time = [&](const std::string& name) {
                 auto found = results_.find(name + "/" + records);
@@ -219,10 +295,11 @@ public:
                 return found == results_.end() ? 0.0 : double(found->second.counters.at(name));
             };
             double parse = time("BM_PugixmlParse");
-            std::printf("%-10s %12.2f %12.2f %16.2f %16.2f %14.2f\n", records,
+            std::printf("%-10s %12.2f %12.2f %16.2f %16.2f %14.2f %14.2f\n", records,
                         time("BM_OpenFile") / parse, time("BM_SaveFile") / time("BM_WriteAndFlush"),
                         counter("peak_per_file_byte"), counter("kept_per_file_byte"),
-                        time("BM_LoadFromFile") / parse);
+                        time("BM_LoadFromFile") / parse,
+                        time("BM_OpenOneLineFile") / time("BM_OpenFile"));
         }
     }
 
@@ -238,7 +315,9 @@ int main(int argc, char** argv) {
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatios();
-    for (const auto& [records, file] : tableFiles())
+    for (const auto& [records, file] : tableFiles()) {
         std::filesystem::remove(file.path);
+        std::filesystem::remove(file.oneLinePath);
+    }
     benchmark::Shutdown();
 }

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the table-file reader's fuzz target with clang, AddressSanitizer and
-# UndefinedBehaviorSanitizer in build-fuzz/, and runs it for SECONDS (default 60), seeded with
-# the table files of tests/data (good and bad) and the extra seeds in fuzz/corpus. JOBS
-# (default 1) parallel workers. Exits non-zero when the fuzzer finds a crash, a leak, a hang or a broken property; the input is left in build-fuzz/.
+# UndefinedBehaviorSanitizer in build-fuzz/, and runs it for SECONDS (default 60), seeded
+# from the test files in tests/data and the extra seeds in fuzz/corpus. JOBS (default 1)
+# parallel workers. Exits non-zero when the fuzzer finds a crash, a leak, a hang or a broken property; the input is left in build-fuzz/.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 seconds="${1:-60}"
@@ -27,5 +27,5 @@ if [ "$jobs" -gt 1 ]; then
     options+=(-fork="$jobs")
 fi
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    "$build/fuzz/packet_reader_fuzz" "${options[@]}" "$corpus" \
-    "$root/tests/data/good" "$root/tests/data/bad" "$root/fuzz/corpus"
+    "$build/fuzz/packet_reader_fuzz" "${options[@]}" "$corpus" "$root/fuzz/corpus" \
+    "$root/tests/data/good" "$root/tests/data/bad"

@@ -1,7 +1,6 @@
 #include "dataset/client_dataset.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <numeric>
 
@@ -9,6 +8,8 @@
 #include "locate_matcher.h"
 #include "store/errors.h"
 #include "store/value_order.h"
+#include "text/ascii.h"
+#include "text/numbers.h"
 #include "text/utf8.h"
 
 namespace table {
@@ -20,6 +21,7 @@ struct TClientDataSet::OpenTable {
     RecordStore store;
     RowOrder order;         // sorted by keyField when keyField >= 0
     int keyField = -1;      // the active index's field
+    KeyOrder keyOrder;      // and how it orders
     int autoIncField = -1;  // the field that numbers new records
     std::int64_t nextId = 1;
     int current = -1;             // row in `order` of the current record; -1 when empty
@@ -61,8 +63,7 @@ Variant convertForField(const TFieldDef& def, const Variant& value) {
             }
             const std::string& text = value.string();
             std::int64_t parsed = 0;
-            auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), parsed);
-            if (ec != std::errc() || p != text.data() + text.size() || text.empty()) {
+            if (parseInt64(text, parsed) != NumberStatus::ok) {
                 throw EConvertError("'" + text + "' is not a valid integer value");
             }
             return parsed;
@@ -74,8 +75,7 @@ Variant convertForField(const TFieldDef& def, const Variant& value) {
                 return static_cast<double>(value.integer());
             const std::string& text = value.string();
             double parsed = 0;
-            auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), parsed);
-            if (ec != std::errc() || p != text.data() + text.size() || text.empty()) {
+            if (parseDouble(text, parsed) != NumberStatus::ok) {
                 throw EConvertError("'" + text + "' is not a valid floating point value");
             }
             return parsed;
@@ -92,14 +92,7 @@ struct ParsedAggregate {
 
 // "FUNCTION(FIELD)", blanks allowed around each part, function name in any case.
 ParsedAggregate parseAggregateExpression(const std::string& expression) {
-    auto isBlank = [](char c) { return c == ' ' || c == '\t'; };
-    auto trim = [&](std::string_view s) {
-        while (!s.empty() && isBlank(s.front()))
-            s.remove_prefix(1);
-        while (!s.empty() && isBlank(s.back()))
-            s.remove_suffix(1);
-        return s;
-    };
+    auto trim = trimXmlSpace;
     std::string_view text = trim(expression);
     std::size_t open = text.find('(');
     if (open == std::string_view::npos || text.empty() || text.back() != ')')
@@ -109,10 +102,7 @@ ParsedAggregate parseAggregateExpression(const std::string& expression) {
     if (function.empty() || field.empty() || field.find_first_of("()") != std::string_view::npos) {
         return {};
     }
-    ParsedAggregate parsed{true, std::string(function), std::string(field)};
-    for (char& c : parsed.function)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return parsed;
+    return {true, toUpperAscii(function), std::string(field)};
 }
 
 }  // namespace
@@ -210,10 +200,8 @@ void TClientDataSet::Open() {
             table->keyField = findField(packet->fields, index->Fields);
             if (table->keyField < 0)
                 fail(fieldNotFound(index->Fields));
-            if (index->Options & (ixDescending | ixCaseInsensitive)) {
-                fail("Index '" + index->Name +
-                     "' asks for descending or case-insensitive order, which is not supported");
-            }
+            table->keyOrder = {(index->Options & ixDescending) != 0,
+                               (index->Options & ixCaseInsensitive) != 0};
         }
         if (AggregatesActive) {
             for (TAggregate& aggregate : Aggregates) {
@@ -271,7 +259,9 @@ void TClientDataSet::prepare(OpenTable& table) {
     if (table.keyField >= 0) {
         auto key = static_cast<std::size_t>(table.keyField);
         std::vector<Slot> slots = table.order.toVector();
-        auto less = [&](Slot a, Slot b) { return compareSlots(table.store, a, b, key) < 0; };
+        auto less = [&](Slot a, Slot b) {
+            return compareSlots(table.store, a, b, key, table.keyOrder) < 0;
+        };
         // Files this program writes come sorted; only foreign files pay for the sort.
         if (!std::is_sorted(slots.begin(), slots.end(), less)) {
             std::stable_sort(slots.begin(), slots.end(), less);
@@ -551,7 +541,7 @@ void TClientDataSet::postEdit() {
     int to = from;
     if (t.keyField >= 0) {
         auto key = static_cast<std::size_t>(t.keyField);
-        if (compareKey(t.buffer[key], t.store, slot, key) != 0) {
+        if (compareKey(t.buffer[key], t.store, slot, key, t.keyOrder) != 0) {
             // The record still stands at `from` under its old key while we search.
             int bound = upperBound(t.buffer[key]);
             to = bound > from ? bound - 1 : bound;
@@ -590,8 +580,8 @@ void TClientDataSet::finishPost(int row, bool moved) {
 int TClientDataSet::upperBound(const Variant& key) const {
     const OpenTable& t = *open_;
     auto field = static_cast<std::size_t>(t.keyField);
-    return static_cast<int>(
-        t.order.upperBound([&](Slot slot) { return compareKey(key, t.store, slot, field) < 0; }));
+    return static_cast<int>(t.order.upperBound(
+        [&](Slot slot) { return compareKey(key, t.store, slot, field, t.keyOrder) < 0; }));
 }
 
 void TClientDataSet::Cancel() {

@@ -1,29 +1,13 @@
 #include "locate_matcher.h"
 
-#include <algorithm>
-#include <charconv>
-
 #include "dataset/client_dataset.h"
 #include "store/value_order.h"
+#include "text/ascii.h"
+#include "text/numbers.h"
 #include "text/utf8.h"
 
 namespace table {
 namespace {
-
-char asciiLower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool isAscii(std::string_view text) {
-    return std::all_of(text.begin(), text.end(),
-                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
-std::string asciiFold(std::string_view text) {
-    std::string folded(text);
-    std::transform(folded.begin(), folded.end(), folded.begin(), asciiLower);
-    return folded;
-}
 
 bool isNumeric(TFieldType type) {
     return type != TFieldType::ftString;
@@ -34,14 +18,11 @@ Variant toNumber(const Variant& key) {
     if (key.type() != VarType::String)
         return key;
     const std::string& text = key.string();
-    const char* end = text.data() + text.size();
     std::int64_t integer = 0;
-    auto [p, ec] = std::from_chars(text.data(), end, integer);
-    if (ec == std::errc() && p == end && !text.empty())
+    if (parseInt64(text, integer) == NumberStatus::ok)
         return integer;
     double real = 0;
-    auto [q, ec2] = std::from_chars(text.data(), end, real);
-    if (ec2 == std::errc() && q == end && !text.empty())
+    if (parseDouble(text, real) == NumberStatus::ok)
         return real;
     return {};
 }
@@ -60,8 +41,8 @@ LocateMatcher::LocateMatcher(const TFieldDef& field, const Variant& key, unsigne
         mode_ = Mode::Text;
         key_ = key.toString();
         if (caseInsensitive_)
-            key_ = isAscii(key_) ? asciiFold(key_) : foldCase(key_);
-        keyIsAscii_ = isAscii(key_);
+            key_ = isAsciiText(key_) ? toLowerAscii(key_) : foldCase(key_);
+        keyIsAscii_ = isAsciiText(key_);
         wholeAsciiKey_ = keyIsAscii_ && !partial_;
     }
 }
@@ -94,12 +75,12 @@ bool LocateMatcher::matchesText(std::string_view value, bool valueIsAscii) const
         if (partial_ ? value.size() < key_.size() : value.size() != key_.size())
             return false;
         for (std::size_t i = 0; i < key_.size(); ++i) {
-            if (asciiLower(value[i]) != key_[i])
+            if (toLowerAscii(value[i]) != key_[i])
                 return false;
         }
         return true;
     }
-    return compare(valueIsAscii ? asciiFold(value) : foldCase(value));
+    return compare(valueIsAscii ? toLowerAscii(value) : foldCase(value));
 }
 
 }  // namespace table

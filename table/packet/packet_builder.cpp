@@ -2,19 +2,24 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <climits>
 #include <cstring>
 #include <optional>
 
 #include "packet_format.h"
+#include "text/ascii.h"
+#include "text/numbers.h"
 
 namespace table {
+namespace pf = packet_format;
 namespace {
 
-// Records may not hold more cells than this many plus one per byte of the file, so that a
-// small file declaring many fields and many empty rows cannot exhaust memory.
+// Records may not hold more cells than this many plus one per eight bytes of the file: a
+// cell takes 16 bytes, so the records of a file of any shape, rows of nulls included, need
+// at most about twice the file's size, and a small file declaring many fields and many
+// empty rows cannot exhaust memory.
 constexpr std::size_t kMinCellLimit = std::size_t{1} << 22;
+constexpr std::size_t kFileBytesPerCell = 8;
 
 // The same as `a == b`, without first measuring `b`: names are short, and a call to the C
 // library would cost more than comparing them.
@@ -30,9 +35,12 @@ bool isNamed(pugi::xml_node node, const char* name) {
     return node.type() == pugi::node_element && std::strcmp(node.name(), name) == 0;
 }
 
-std::string elementName(pugi::xml_node node) {
-    std::string quoted = quoteForMessage(node.name());
+std::string elementName(std::string_view name) {
+    std::string quoted = quoteForMessage(name);
     return "<" + quoted.substr(1, quoted.size() - 2) + ">";
+}
+std::string elementName(pugi::xml_node node) {
+    return elementName(node.name());
 }
 
 std::string describe(pugi::xml_node node) {
@@ -50,46 +58,45 @@ std::string describe(pugi::xml_node node) {
 }
 
 std::optional<std::int64_t> parseInteger(std::string_view text) {
-    // Up to 18 digits cannot overflow; most numbers in a table file are that short.
-    if (!text.empty() && text.size() <= 18 && text[0] != '-') {
-        std::int64_t value = 0;
-        for (char c : text) {
-            if (c < '0' || c > '9')
-                return std::nullopt;
-            value = value * 10 + (c - '0');
-        }
-        return value;
-    }
     std::int64_t value = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size())
+    if (parseInt64(text, value) != NumberStatus::ok)
         return std::nullopt;
     return value;
 }
 
 // The values of an element's attributes, each of which must be one of `names` and appear
-// at most once, with their references resolved.
+// at most once, with their references resolved. Attributes of other names fail, or, when
+// `others` is given, are kept there in file order.
 template <std::size_t N>
 class Attributes {
 public:
     Attributes(const PacketSource& source, pugi::xml_node element, std::size_t offset,
-               const std::array<const char*, N>& names)
+               const std::array<const char*, N>& names,
+               std::vector<std::pair<std::string, std::string>>* others = nullptr)
         : source_(source), element_(elementName(element)), offset_(offset), names_(names) {
         std::string resolved;
         for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
             std::size_t i = 0;
             while (i < N && std::strcmp(a.name(), names[i]) != 0)
                 ++i;
-            if (i == N) {
+            if (i == N && !others) {
                 fail(element_ + " has the attribute " + quoteForMessage(a.name()) +
                      ", which the format does not define there");
             }
-            if (values_[i])
-                fail(element_ + " has the attribute " + names[i] + " twice");
+            bool twice = i < N ? values_[i].has_value()
+                               : std::any_of(others->begin(), others->end(), [&](const auto& kept) {
+                                     return kept.first == a.name();
+                                 });
+            if (twice)
+                fail(element_ + " has the attribute " + a.name() + " twice");
             std::string problem = resolveReferences(a.value(), resolved);
             if (!problem.empty())
-                fail("the attribute " + std::string(names[i]) + " holds " + problem);
-            values_[i] = resolved;
+                fail("the attribute " + std::string(a.name()) + " holds " + problem);
+            if (i < N) {
+                values_[i] = resolved;
+            } else if (others) {
+                others->emplace_back(a.name(), resolved);
+            }
         }
     }
 
@@ -102,9 +109,9 @@ public:
     }
 
     bool flag(std::size_t i) const {
-        if (!values_[i] || *values_[i] == "false")
+        if (!values_[i] || *values_[i] == pf::kFalse)
             return false;
-        if (*values_[i] == "true")
+        if (*values_[i] == pf::kTrue)
             return true;
         fail("the attribute " + std::string(names_[i]) + " of " + element_ + " is " +
              quoteForMessage(*values_[i]) + "; it must be true or false");
@@ -120,16 +127,37 @@ private:
     std::array<std::optional<std::string>, N> values_;
 };
 
-constexpr std::array<const char*, 1> kRootAttributes = {"Version"};
+constexpr std::array<const char*, 1> kRootAttributes = {pf::kVersionAttribute};
 constexpr std::array<const char*, 0> kNoAttributes = {};
-constexpr std::array<const char*, 4> kFieldAttributes = {"attrname", "fieldtype", "width",
-                                                         "readonly"};
-constexpr std::array<const char*, 5> kParamsAttributes = {
-    "AUTOINCVALUE", "DISABLE_INSERTS", "DISABLE_EDITS", "DISABLE_DELETES", "READONLY"};
-constexpr std::array<const char*, 3> kIndexAttributes = {"name", "fields", "options"};
+enum FieldAttribute {
+    kName,
+    kType,
+    kWidth,
+    kEarlierWidth,
+    kReadOnly,
+    kRequired,
+    kSubtype,
+    kDecimals
+};
+constexpr std::array<const char*, 8> kFieldAttributes = {
+    pf::kAttrName,      pf::kFieldType, pf::kWidth,   pf::kEarlierWidth,
+    pf::kReadOnlyField, pf::kRequired,  pf::kSubtype, pf::kDecimals};
+enum ParamsAttribute { kNext, kNoInserts, kNoEdits, kNoDeletes, kReadOnlyTable, kLog, kIndexes };
+constexpr std::array<const char*, 7> kParamsAttributes = {
+    pf::kAutoIncValue,  pf::kDisableInserts, pf::kDisableEdits, pf::kDisableDeletes,
+    pf::kReadOnlyTable, pf::kChangeLog,      pf::kIndexDefs};
+constexpr std::array<const char*, 3> kIndexAttributes = {pf::kIndexName, pf::kIndexFields,
+                                                         pf::kIndexOptions};
 
-constexpr TFieldType kFieldTypes[] = {TFieldType::ftString, TFieldType::ftInteger,
-                                      TFieldType::ftAutoInc, TFieldType::ftFloat};
+const char* const kHeldTypes =
+    "i1, i2, i4, i8, ui1, ui2, ui4, r8, string and string.uni, and the earlier layout's "
+    "integer, autoinc and float";
+
+std::string rangeText(std::int64_t min, std::int64_t max) {
+    if (min == INT64_MIN && max == INT64_MAX)
+        return "-2^63 to 2^63-1";
+    return std::to_string(min) + " to " + std::to_string(max);
+}
 
 }  // namespace
 
@@ -142,7 +170,7 @@ std::size_t NodeOffsets::operator()(pugi::xml_node node) const {
 }
 
 PacketBuilder::PacketBuilder(const PacketSource& source)
-    : source_(source), maxCells_(source.text().size() + kMinCellLimit) {}
+    : source_(source), maxCells_(source.text().size() / kFileBytesPerCell + kMinCellLimit) {}
 
 // Calls f(child) for each child element of `parent`, failing on text or other markup.
 template <class F>
@@ -202,12 +230,13 @@ pugi::xml_node PacketBuilder::readMetadata(const pugi::xml_document& document,
                                              elementName(child) + "; a table file has one");
         }
     }
-    if (!isNamed(root, "DATAPACKET")) {
-        source_.fail(offsets(root), "the root element is " + elementName(root) +
-                                        ", not <DATAPACKET>, so this is not a table file");
+    if (!isNamed(root, pf::kDataPacket)) {
+        source_.fail(offsets(root), "the root element is " + elementName(root) + ", not " +
+                                        elementName(pf::kDataPacket) +
+                                        ", so this is not a table file");
     }
     readRoot(root, offsets);
-    pugi::xml_node rowData = root.child("ROWDATA");
+    pugi::xml_node rowData = root.child(pf::kRowData);
     Attributes(source_, rowData, offsets(rowData), kNoAttributes);
     return rowData;
 }
@@ -215,11 +244,11 @@ pugi::xml_node PacketBuilder::readMetadata(const pugi::xml_document& document,
 void PacketBuilder::readRoot(pugi::xml_node root, const NodeOffsets& offsets) {
     Attributes attributes(source_, root, offsets(root), kRootAttributes);
     const std::string& version = attributes.required(0);
-    if (version != packet_format::kVersion) {
+    if (version != pf::kVersion) {
         attributes.fail("the file has the format version " + quoteForMessage(version) +
-                        "; this program reads version " + packet_format::kVersion);
+                        "; this program reads version " + pf::kVersion);
     }
-    auto [metadata, rowData] = childPair(source_, root, offsets, "METADATA", "ROWDATA");
+    auto [metadata, rowData] = childPair(source_, root, offsets, pf::kMetadata, pf::kRowData);
     if (!metadata) {
         attributes.fail("<DATAPACKET> has no <METADATA>, so the file does not say its fields");
     }
@@ -227,7 +256,7 @@ void PacketBuilder::readRoot(pugi::xml_node root, const NodeOffsets& offsets) {
         attributes.fail("<DATAPACKET> has no <ROWDATA>, the section of the rows");
 
     Attributes(source_, metadata, offsets(metadata), kNoAttributes);
-    auto [fields, params] = childPair(source_, metadata, offsets, "FIELDS", "PARAMS");
+    auto [fields, params] = childPair(source_, metadata, offsets, pf::kFields, pf::kParams);
     if (!fields)
         source_.fail(offsets(metadata), "<METADATA> has no <FIELDS>, the field list");
     readFields(fields, offsets);
@@ -247,201 +276,426 @@ void PacketBuilder::readFields(pugi::xml_node fields, const NodeOffsets& offsets
     std::vector<std::size_t> fieldOffsets;
     forEachElement(source_, fields, offsets, [&](pugi::xml_node child) {
         std::size_t offset = offsets(child);
-        if (!isNamed(child, "FIELD")) {
+        if (!isNamed(child, pf::kField)) {
             source_.fail(offset, elementName(child) + " does not belong in <FIELDS>");
         }
-        Attributes attributes(source_, child, offset, kFieldAttributes);
-        TFieldDef def;
-        def.Name = attributes.required(0);
-        const std::string& type = attributes.required(1);
-        auto known = std::find_if(std::begin(kFieldTypes), std::end(kFieldTypes),
-                                  [&](TFieldType t) { return type == fieldTypeName(t); });
-        if (known == std::end(kFieldTypes)) {
-            attributes.fail("the field " + quoteForMessage(def.Name) + " has the type " +
-                            quoteForMessage(type) +
-                            ", which is none of string, integer, autoinc and float");
+        readField(child, offset);
+        if (pugi::xml_node content = child.first_child()) {
+            source_.fail(offsets(content),
+                         "the field " + quoteForMessage(packet_.fields.back().Name) + " holds " +
+                             describe(content) +
+                             "; a field is an empty element (this program holds no nested "
+                             "tables)");
         }
-        def.DataType = *known;
-        const std::optional<std::string>& width = attributes[2];
-        if (def.DataType == TFieldType::ftString) {
-            std::optional<std::int64_t> size = width ? parseInteger(*width) : std::nullopt;
-            if (!size || *size < 0 || *size > INT_MAX) {
-                attributes.fail("the string field " + quoteForMessage(def.Name) +
-                                " needs a width that is a whole number from 1 to " +
-                                std::to_string(INT_MAX));
-            }
-            def.Size = static_cast<int>(*size);
-        } else if (width) {
-            attributes.fail("the field " + quoteForMessage(def.Name) +
-                            " has a width, which only string fields have");
-        }
-        if (attributes.flag(3))
-            def.Attributes |= faReadonly;
-        packet_.fields.push_back(std::move(def));
         fieldOffsets.push_back(offset);
     });
     if (packet_.fields.empty())
         source_.fail(offsets(fields), "<FIELDS> lists no field");
-    packet_format::FieldListProblem problem = packet_format::checkFieldList(packet_.fields);
+    pf::DefinitionProblem problem = pf::checkFieldList(packet_.fields);
     if (!problem.what.empty())
         source_.fail(fieldOffsets[problem.field], problem.what);
 }
 
+void PacketBuilder::readField(pugi::xml_node field, std::size_t offset) {
+    Attributes attributes(source_, field, offset, kFieldAttributes);
+    TFieldDef def;
+    def.Name = attributes.required(kName);
+    const std::string name = quoteForMessage(def.Name);
+    const std::string& type = attributes.required(kType);
+    auto code = std::find_if(std::begin(pf::kFieldTypeCodes), std::end(pf::kFieldTypeCodes),
+                             [&](const pf::FieldTypeCode& c) { return type == c.code; });
+    if (code == std::end(pf::kFieldTypeCodes)) {
+        attributes.fail("the field " + name + " has the type " + quoteForMessage(type) +
+                        ", which this program does not hold (it holds " + kHeldTypes + ")");
+    }
+    def.DataType = code->type;
+    FieldRule rule{code->min, code->max};
+    if (const std::optional<std::string>& subtype = attributes[kSubtype]) {
+        bool wholeNumber = code->common && code->type == TFieldType::ftInteger;
+        if (!wholeNumber || *subtype != pf::kAutoincSubtype) {
+            attributes.fail("the field " + name + " of the type " + quoteForMessage(type) +
+                            " has the SUBTYPE " + quoteForMessage(*subtype) +
+                            ", which this program does not hold (it holds SUBTYPE=\"" +
+                            pf::kAutoincSubtype + "\" on whole-number fields)");
+        }
+        def.DataType = TFieldType::ftAutoInc;
+    }
+    if (attributes[kDecimals]) {
+        attributes.fail("the field " + name + " has DECIMALS, which only fixed-point fields " +
+                        "have, and this program holds none");
+    }
+    const std::optional<std::string>& common = attributes[kWidth];
+    const std::optional<std::string>& earlier = attributes[kEarlierWidth];
+    if (common && earlier)
+        attributes.fail("the field " + name + " has two widths, WIDTH and width");
+    const std::optional<std::string>& width = common ? common : earlier;
+    if (def.DataType == TFieldType::ftString) {
+        const std::int64_t perCharacter = code->widthBytesPerCharacter;
+        const std::int64_t most = std::int64_t{INT_MAX} * perCharacter;
+        std::optional<std::int64_t> size = width ? parseInteger(*width) : std::nullopt;
+        if (!size || *size < 0 || *size > most || *size % perCharacter != 0) {
+            attributes.fail(
+                "the string field " + name + " needs a width that is a whole number from 1 to " +
+                std::to_string(most) + (perCharacter > 1 ? ", two bytes per character" : ""));
+        }
+        def.Size = static_cast<int>(*size / perCharacter);
+    } else if (width) {
+        attributes.fail("the field " + name + " has a width, which only string fields have");
+    }
+    if (attributes.flag(kReadOnly))
+        def.Attributes |= faReadonly;
+    if (attributes.flag(kRequired))
+        def.Attributes |= faRequired;
+    packet_.fields.push_back(std::move(def));
+    rules_.push_back(rule);
+}
+
 void PacketBuilder::readParams(pugi::xml_node params, const NodeOffsets& offsets) {
-    Attributes attributes(source_, params, offsets(params), kParamsAttributes);
+    const std::size_t offset = offsets(params);
     PacketParams& out = packet_.params;
-    if (const std::optional<std::string>& next = attributes[0]) {
+    Attributes attributes(source_, params, offset, kParamsAttributes, &out.otherParams);
+    if (const std::optional<std::string>& next = attributes[kNext]) {
         out.autoIncValue = parseInteger(*next);
         if (!out.autoIncValue) {
-            attributes.fail("the parameter AUTOINCVALUE is " + quoteForMessage(*next) +
-                            ", not a whole number");
+            attributes.fail(std::string("the parameter ") + pf::kAutoIncValue + " is " +
+                            quoteForMessage(*next) + ", not a whole number");
         }
     }
-    out.disableInserts = attributes.flag(1);
-    out.disableEdits = attributes.flag(2);
-    out.disableDeletes = attributes.flag(3);
-    out.readOnly = attributes.flag(4);
+    out.disableInserts = attributes.flag(kNoInserts);
+    out.disableEdits = attributes.flag(kNoEdits);
+    out.disableDeletes = attributes.flag(kNoDeletes);
+    out.readOnly = attributes.flag(kReadOnlyTable);
+    if (attributes[kIndexes])
+        readIndexParameter(*attributes[kIndexes], offset);
     forEachElement(source_, params, offsets, [&](pugi::xml_node child) {
-        std::size_t offset = offsets(child);
-        if (!isNamed(child, "INDEX")) {
-            source_.fail(offset, elementName(child) + " does not belong in <PARAMS>");
+        std::size_t at = offsets(child);
+        if (!isNamed(child, pf::kIndex)) {
+            source_.fail(at, elementName(child) + " does not belong in <PARAMS>");
         }
-        Attributes index(source_, child, offset, kIndexAttributes);
-        TIndexDef def{index.required(0), index.required(1), 0};
-        if (def.Name.empty())
-            index.fail("an index has an empty name");
-        if (findField(packet_.fields, def.Fields) < 0) {
-            index.fail("the index " + quoteForMessage(def.Name) + " is on the field " +
-                       quoteForMessage(def.Fields) + ", which the table does not have");
-        }
-        for (const TIndexDef& earlier : out.indexDefs) {
-            if (earlier.Name == def.Name) {
-                index.fail("two indexes are named " + quoteForMessage(def.Name));
-            }
-        }
-        std::string_view words = index[2] ? std::string_view(*index[2]) : std::string_view();
-        while (!words.empty()) {
-            std::size_t end = std::min(words.find(' '), words.size());
-            std::string_view word = words.substr(0, end);
-            words.remove_prefix(std::min(end + 1, words.size()));
-            if (word.empty())
-                continue;
-            auto known = std::find_if(
-                std::begin(packet_format::kIndexOptionWords),
-                std::end(packet_format::kIndexOptionWords),
-                [&](const packet_format::IndexOptionWord& w) { return word == w.word; });
-            if (known == std::end(packet_format::kIndexOptionWords)) {
-                index.fail("the index " + quoteForMessage(def.Name) + " has the option " +
-                           quoteForMessage(word) +
-                           ", which is none of primary, unique, descending and caseinsensitive");
-            }
-            def.Options |= known->option;
-        }
-        out.indexDefs.push_back(std::move(def));
+        Attributes index(source_, child, at, kIndexAttributes);
+        addIndex({index.required(0), index.required(1), 0},
+                 index[2] ? std::string_view(*index[2]) : std::string_view(), at);
     });
+    if (attributes[kLog])
+        readChangeLog(*attributes[kLog], offset);
+}
+
+void PacketBuilder::readIndexParameter(std::string_view list, std::size_t offset) {
+    while (!list.empty()) {
+        std::size_t end = std::min(list.find(';'), list.size());
+        std::string_view entry = trimXmlSpace(list.substr(0, end));
+        list.remove_prefix(std::min(end + 1, list.size()));
+        std::size_t nameEnd = std::min(entry.find(' '), entry.size());
+        std::string_view rest = trimXmlSpace(entry.substr(nameEnd));
+        std::size_t fieldEnd = std::min(rest.find(' '), rest.size());
+        if (entry.empty() || rest.empty()) {
+            source_.fail(offset, std::string("the parameter ") + pf::kIndexDefs + " holds " +
+                                     quoteForMessage(entry) +
+                                     ", not an index name, its field and its options");
+        }
+        addIndex({std::string(entry.substr(0, nameEnd)), std::string(rest.substr(0, fieldEnd)), 0},
+                 rest.substr(fieldEnd), offset);
+    }
+}
+
+void PacketBuilder::addIndex(TIndexDef def, std::string_view words, std::size_t offset) {
+    auto fail = [&](const std::string& what) { source_.fail(offset, what); };
+    if (def.Name.empty())
+        fail("an index has an empty name");
+    if (findField(packet_.fields, def.Fields) < 0) {
+        fail("the index " + quoteForMessage(def.Name) + " is on the field " +
+             quoteForMessage(def.Fields) + ", which the table does not have");
+    }
+    for (const TIndexDef& earlier : packet_.params.indexDefs) {
+        if (earlier.Name == def.Name)
+            fail("two indexes are named " + quoteForMessage(def.Name));
+    }
+    while (!words.empty()) {
+        std::size_t end = std::min(words.find(' '), words.size());
+        std::string_view word = words.substr(0, end);
+        words.remove_prefix(std::min(end + 1, words.size()));
+        if (word.empty())
+            continue;
+        auto known =
+            std::find_if(std::begin(pf::kIndexOptionWords), std::end(pf::kIndexOptionWords),
+                         [&](const pf::IndexOptionWord& w) { return word == w.word; });
+        if (known == std::end(pf::kIndexOptionWords)) {
+            fail("the index " + quoteForMessage(def.Name) + " has the option " +
+                 quoteForMessage(word) +
+                 ", which is none of primary, unique, descending and caseinsensitive");
+        }
+        def.Options |= known->option;
+    }
+    packet_.params.indexDefs.push_back(std::move(def));
+    pf::DefinitionProblem problem = pf::checkIndexDefs(packet_.params.indexDefs);
+    if (!problem.what.empty())
+        fail(problem.what);
+}
+
+void PacketBuilder::readChangeLog(std::string_view list, std::size_t offset) {
+    changeLogOffset_ = offset;
+    std::vector<std::uint64_t> numbers;
+    while (!(list = trimXmlSpace(list)).empty()) {
+        std::size_t end = 0;
+        while (end < list.size() && !isXmlSpace(list[end]))
+            ++end;
+        std::optional<std::int64_t> number = parseInteger(list.substr(0, end));
+        if (!number || *number < 0) {
+            failChangeLog("it holds " + quoteForMessage(list.substr(0, end)) +
+                          ", where only whole numbers from 0 may stand");
+        }
+        numbers.push_back(static_cast<std::uint64_t>(*number));
+        list.remove_prefix(end);
+    }
+    if (numbers.size() % 3 != 0) {
+        failChangeLog("it holds " + std::to_string(numbers.size()) +
+                      " numbers, which do not make whole entries of three");
+    }
+    for (std::size_t i = 0; i < numbers.size(); i += 3)
+        changeLog_.push_back({numbers[i], numbers[i + 1], numbers[i + 2]});
 }
 
 void PacketBuilder::reserve(std::size_t rows, std::size_t textBytes) {
+    std::size_t fieldCount = std::max<std::size_t>(packet_.fields.size(), 1);
+    rows = std::min(rows, maxCells_ / fieldCount + 1);
+    textBytes = std::min(textBytes, source_.text().size());
     packet_.rows.reserve(rows, textBytes);
     slots_.reserve(rows);
 }
 
-bool PacketBuilder::isRow(pugi::xml_node node) {
-    return node.type() == pugi::node_element && isSameName("ROW", node.name());
-}
-
-int PacketBuilder::fieldIndex(const char* name, std::size_t position) const {
+int PacketBuilder::fieldIndex(std::string_view name, std::size_t position) const {
     // Rows usually give their values in field order.
-    if (position < packet_.fields.size() && isSameName(packet_.fields[position].Name, name)) {
+    if (position < packet_.fields.size() && packet_.fields[position].Name == name)
         return static_cast<int>(position);
-    }
     auto found = fieldsByName_.find(name);
     return found == fieldsByName_.end() ? -1 : found->second;
 }
 
-void PacketBuilder::failInRow(std::size_t offset, const std::string& what) const {
-    source_.fail(offset, "row " + std::to_string(slots_.size()) + ": " + what);
+void PacketBuilder::failInRow(const std::string& what) const {
+    source_.fail(rowOffset_, "row " + std::to_string(slots_.size()) + ": " + what);
+}
+
+void PacketBuilder::failRowContent(std::size_t offset, const std::string& what) const {
+    source_.fail(offset, "row " + std::to_string(slots_.size()) +
+                             ": a <ROW> element holds its values in attributes and must be "
+                             "empty, but it holds " +
+                             what);
+}
+
+bool PacketBuilder::isRow(pugi::xml_node node) {
+    return node.type() == pugi::node_element && isSameName(pf::kRow, node.name());
 }
 
 void PacketBuilder::addRow(pugi::xml_node row, const NodeOffsets& offsets) {
-    // Offsets are found only for a message: finding them for every row would cost time.
     if (!isRow(row)) {
-        source_.fail(offsets(row),
-                     describe(row) + " inside <ROWDATA>, where only <ROW> elements may stand");
+        source_.fail(offsets(row), describe(row) +
+                                       " inside <ROWDATA>, where only <ROW> elements "
+                                       "may stand");
     }
+    beginRow(offsets(row));
+    if (pugi::xml_node child = row.first_child())
+        failRowContent(offsets(child), describe(child));
+    for (pugi::xml_attribute a = row.first_attribute(); a; a = a.next_attribute())
+        addRowAttribute(a.name(), a.value());
+}
+
+void PacketBuilder::beginRow(std::size_t offset) {
     std::size_t fieldCount = packet_.fields.size();
     if ((slots_.size() + 1) * fieldCount > maxCells_) {
-        source_.fail(offsets(row), "the table is too large to open: its " +
-                                       std::to_string(fieldCount) + " fields by " +
-                                       std::to_string(slots_.size() + 1) + " rows and more");
+        source_.fail(offset, "the table is too large to open: its " + std::to_string(fieldCount) +
+                                 " fields by " + std::to_string(slots_.size() + 1) +
+                                 " rows and more would need far more memory than its file");
     }
-    Slot slot = packet_.rows.add();
-    slots_.push_back(slot);
-    if (pugi::xml_node child = row.first_child()) {
-        failInRow(offsets(child),
-                  "a <ROW> element holds its values in attributes and must be empty, but it "
-                  "holds " +
-                      describe(child));
+    slot_ = packet_.rows.add();
+    slots_.push_back(slot_);
+    rowOffset_ = offset;
+    attributePosition_ = 0;
+}
+
+void PacketBuilder::addRowAttribute(std::string_view name, std::string_view value) {
+    int field = fieldIndex(name, attributePosition_++);
+    if (field < 0) {
+        if (isSameName(name, pf::kRowState)) {
+            setRowState(value);
+            return;
+        }
+        failInRow("the attribute " + quoteForMessage(name) + " names no field of the table");
     }
+    auto f = static_cast<std::size_t>(field);
+    const TFieldDef& def = packet_.fields[f];
     const std::uint64_t number = slots_.size();
-    std::size_t position = 0;
-    for (pugi::xml_attribute a = row.first_attribute(); a; a = a.next_attribute(), ++position) {
-        int field = fieldIndex(a.name(), position);
-        if (field < 0) {
-            failInRow(offsets(row), "the attribute " + quoteForMessage(a.name()) +
-                                        " names no field of the table");
-        }
-        const TFieldDef& def = packet_.fields[static_cast<std::size_t>(field)];
-        if (rowLastSeen_[static_cast<std::size_t>(field)] == number) {
-            failInRow(offsets(row), "the field " + quoteForMessage(def.Name) + " has two values");
-        }
-        rowLastSeen_[static_cast<std::size_t>(field)] = number;
-        std::string_view value = a.value();
-        if (value.find('&') != std::string_view::npos) {
-            std::string problem = resolveReferences(value, resolved_);
-            if (!problem.empty()) {
-                failInRow(offsets(row),
-                          "the value of " + quoteForMessage(def.Name) + " holds " + problem);
-            }
-            value = resolved_;
-        }
-        if (!storeValue(slot, static_cast<std::size_t>(field), value)) {
-            failInRow(
-                offsets(row),
-                "the value " + quoteForMessage(value) + " of the " + fieldTypeName(def.DataType) +
-                    " field " + quoteForMessage(def.Name) + " is not " +
-                    (def.DataType == TFieldType::ftFloat ? "a number of its range"
-                                                         : "a whole number from -2^63 to 2^63-1"));
-        }
+    if (rowLastSeen_[f] == number)
+        failInRow("the field " + quoteForMessage(def.Name) + " has two values");
+    rowLastSeen_[f] = number;
+    if (value.find_first_of("&<") != std::string_view::npos) {
+        std::string problem = resolveReferences(value, resolved_);
+        if (!problem.empty())
+            failInRow("the value of " + quoteForMessage(def.Name) + " holds " + problem);
+        value = resolved_;
+    }
+    if (!storeValue(f, value)) {
+        failInRow("the value " + quoteForMessage(value) + " of the " + fieldTypeName(def.DataType) +
+                  " field " + quoteForMessage(def.Name) + " is not " +
+                  (def.DataType == TFieldType::ftFloat
+                       ? std::string("a number of its range")
+                       : "a whole number from " + rangeText(rules_[f].min, rules_[f].max)));
     }
 }
 
-bool PacketBuilder::storeValue(Slot slot, std::size_t field, std::string_view value) {
+void PacketBuilder::setRowState(std::string_view raw) {
+    const std::uint64_t number = slots_.size();
+    if (rowStateSeen_ == number)
+        failInRow(std::string("the attribute ") + pf::kRowState + " stands twice");
+    rowStateSeen_ = number;
+    std::optional<std::int64_t> state = parseInteger(raw);
+    if (state == pf::kRowNestedChanged) {
+        failInRow(std::string("its ") + pf::kRowState +
+                  " says a nested table changed, and this program holds no nested tables");
+    }
+    if (!state || (*state != 0 && *state != pf::kRowOriginal && *state != pf::kRowDeleted &&
+                   *state != pf::kRowInserted && *state != pf::kRowModified)) {
+        failInRow(std::string("its ") + pf::kRowState + " is " + quoteForMessage(raw) +
+                  ", which is none of 0, 1 (original), 2 (deleted), 4 (inserted) and 8 "
+                  "(modified)");
+    }
+    if (*state == 0)
+        return;
+    if (changeLogOffset_ == SIZE_MAX)
+        changeLogOffset_ = rowOffset_;
+    rowStates_.resize(slots_.size(), 0);
+    rowStates_.back() = static_cast<std::uint8_t>(*state);
+}
+
+bool PacketBuilder::storeValue(std::size_t field, std::string_view value) {
     switch (packet_.fields[field].DataType) {
         case TFieldType::ftString:
-            packet_.rows.setString(slot, field, value);
+            packet_.rows.setString(slot_, field, value);
             textBytes_ += value.size();
             return true;
         case TFieldType::ftInteger:
         case TFieldType::ftAutoInc: {
-            std::optional<std::int64_t> number = parseInteger(value);
-            if (number)
-                packet_.rows.setInteger(slot, field, *number);
-            return number.has_value();
+            std::int64_t number = 0;
+            if (parseInt64(value, number) != NumberStatus::ok || number < rules_[field].min ||
+                number > rules_[field].max) {
+                return false;
+            }
+            packet_.rows.setInteger(slot_, field, number);
+            return true;
         }
         case TFieldType::ftFloat: {
             double number = 0;
-            auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
-            if (error != std::errc() || end != value.data() + value.size())
+            if (parseDouble(value, number) != NumberStatus::ok)
                 return false;
-            packet_.rows.setFloat(slot, field, number);
+            packet_.rows.setFloat(slot_, field, number);
             return true;
         }
     }
     return false;
 }
 
+void PacketBuilder::failChangeLog(const std::string& what) const {
+    source_.fail(changeLogOffset_, "the change log does not add up: " + what);
+}
+
+void PacketBuilder::checkChangeLog() const {
+    const std::size_t rows = slots_.size();
+    auto row = [](std::uint64_t position) { return "row " + std::to_string(position); };
+    auto state = [&](std::uint64_t position) { return std::to_string(rowState(position - 1)); };
+    std::vector<bool> listed(rows), replaced(rows);
+    for (const ChangeLogEntry& e : changeLog_) {
+        if (e.row == 0)
+            failChangeLog("an entry names row 0, but rows count from 1");
+        for (std::uint64_t position : {e.row, e.replaces}) {
+            if (position > rows) {
+                failChangeLog("an entry names " + row(position) + ", but <ROWDATA> holds " +
+                              std::to_string(rows) + " rows");
+            }
+        }
+        if (e.state != rowState(e.row - 1)) {
+            failChangeLog("it gives " + row(e.row) + " the RowState " + std::to_string(e.state) +
+                          ", but the row has the RowState " + state(e.row));
+        }
+        if (listed[e.row - 1])
+            failChangeLog(row(e.row) + " is listed twice");
+        listed[e.row - 1] = true;
+        if (e.state == pf::kRowModified) {
+            if (e.replaces == 0)
+                failChangeLog(row(e.row) + " is modified (RowState 8) but replaces no row");
+            if (e.replaces >= e.row) {
+                failChangeLog(row(e.row) + " replaces " + row(e.replaces) +
+                              ", which does not come before it");
+            }
+            if (rowState(e.replaces - 1) != pf::kRowOriginal) {
+                failChangeLog(row(e.row) + " replaces " + row(e.replaces) +
+                              ", which has the RowState " + state(e.replaces) +
+                              ", not 1 (an original)");
+            }
+            if (replaced[e.replaces - 1])
+                failChangeLog(row(e.replaces) + " is replaced twice");
+            replaced[e.replaces - 1] = true;
+        } else if (e.state == pf::kRowDeleted || e.state == pf::kRowInserted) {
+            if (e.replaces != 0) {
+                failChangeLog(row(e.row) + " (RowState " + std::to_string(e.state) + ") replaces " +
+                              row(e.replaces) + "; only a modified row replaces one");
+            }
+        } else {
+            failChangeLog("an entry lists " + row(e.row) + " of RowState " + state(e.row) +
+                          "; entries list rows of RowState 2, 4 or 8");
+        }
+    }
+    for (std::size_t i = 0; i < rowStates_.size(); ++i) {
+        if (rowStates_[i] == pf::kRowOriginal && !replaced[i])
+            failChangeLog(row(i + 1) + " is an original (RowState 1) that no row replaces");
+        if (rowStates_[i] != 0 && rowStates_[i] != pf::kRowOriginal && !listed[i]) {
+            failChangeLog(row(i + 1) + " has the RowState " + state(i + 1) +
+                          ", but no entry lists it");
+        }
+    }
+}
+
+void PacketBuilder::applyChangeLog() {
+    RecordStore& store = packet_.rows;
+    const std::size_t fieldCount = packet_.fields.size();
+    for (const ChangeLogEntry& e : changeLog_) {
+        if (e.state != pf::kRowModified)
+            continue;
+        Slot original = slots_[e.replaces - 1], changed = slots_[e.row - 1];
+        for (std::size_t f = 0; f < fieldCount; ++f) {
+            if (store.kind(changed, f) != VarType::Null)
+                store.set(original, f, store.get(changed, f));
+        }
+    }
+    // A deleted record's ID is never handed out again either.
+    int id = -1;
+    for (std::size_t f = 0; f < fieldCount && id < 0; ++f) {
+        if (packet_.fields[f].DataType == TFieldType::ftAutoInc)
+            id = static_cast<int>(f);
+    }
+    std::vector<Slot> kept;
+    kept.reserve(slots_.size());
+    for (std::size_t i = 0; i < slots_.size(); ++i) {
+        unsigned state = rowState(i);
+        if (state != pf::kRowDeleted && state != pf::kRowModified) {
+            kept.push_back(slots_[i]);
+            continue;
+        }
+        auto idField = static_cast<std::size_t>(id);
+        if (id >= 0 && store.kind(slots_[i], idField) == VarType::Integer) {
+            std::int64_t value = store.integer(slots_[i], idField);
+            std::optional<std::int64_t>& next = packet_.params.autoIncValue;
+            if (value < INT64_MAX && value >= next.value_or(value))
+                next = value + 1;
+        }
+        store.remove(slots_[i]);
+    }
+    slots_ = std::move(kept);
+}
+
 DataPacket PacketBuilder::finish() {
+    if (!changeLog_.empty() || !rowStates_.empty()) {
+        checkChangeLog();
+        applyChangeLog();
+    }
     packet_.order.assign(slots_);
     return std::move(packet_);
 }

@@ -1,13 +1,15 @@
 #pragma once
 // PacketBuilder turns the parsed elements of a table file into a DataPacket, checking the
-// structure docs/file-format.md prescribes. It takes the metadata once and then rows in file
-// order, from one document tree or from several pieces of one; every problem is thrown as a
-// PacketProblem at its place in the PacketSource text. The packet it finishes is whole and
+// structure docs/file-format.md prescribes, in either layout it describes. It takes the
+// metadata once and then rows in file order, attribute by attribute, from whatever parsed
+// them; every problem is thrown as a PacketProblem at its place in the PacketSource text.
+// finish() applies a change log the file carries. The packet it finishes is whole and
 // consistent; one that failed is never handed out.
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -36,7 +38,8 @@ public:
     // Reads the document's root, its field list and parameters. Returns the ROWDATA element.
     pugi::xml_node readMetadata(const pugi::xml_document& document, const NodeOffsets& offsets);
 
-    // Makes room for `rows` more records with `textBytes` bytes of text in all.
+    // Makes room for `rows` more records with `textBytes` bytes of text in all, within what
+    // the file's size allows.
     void reserve(std::size_t rows, std::size_t textBytes);
     // Rows and bytes of string text added so far.
     std::size_t rowCount() const { return slots_.size(); }
@@ -44,29 +47,69 @@ public:
 
     // True for a node that addRow takes: a ROW element.
     static bool isRow(pugi::xml_node node);
-    // Adds the record of a ROW element. REQUIRES: readMetadata has run.
+    // Adds the record of a parsed ROW element. REQUIRES: readMetadata has run.
     void addRow(pugi::xml_node row, const NodeOffsets& offsets);
 
-    // The packet built. REQUIRES: readMetadata has run.
+    // Starts the record of the ROW element whose "<" is at `offset`. REQUIRES: readMetadata
+    // has run.
+    void beginRow(std::size_t offset);
+    // Adds the attribute `name` of the row begun, its value `raw` as the file has it (with
+    // its references unresolved).
+    void addRowAttribute(std::string_view name, std::string_view raw);
+    // Fails: the row begun holds `what` (a description such as "the element <Name>") at
+    // `offset`.
+    [[noreturn]] void failRowContent(std::size_t offset, const std::string& what) const;
+
+    // The packet built, with its change log applied. REQUIRES: readMetadata has run.
     DataPacket finish();
 
 private:
+    // What the reader checks a field's values against.
+    struct FieldRule {
+        std::int64_t min = INT64_MIN, max = INT64_MAX;  // whole-number fields
+    };
+    struct ChangeLogEntry {
+        std::uint64_t row, replaces, state;
+    };
+
     void readRoot(pugi::xml_node root, const NodeOffsets& offsets);
     void readFields(pugi::xml_node fields, const NodeOffsets& offsets);
+    void readField(pugi::xml_node field, std::size_t offset);
     void readParams(pugi::xml_node params, const NodeOffsets& offsets);
-    int fieldIndex(const char* name, std::size_t position) const;
+    void readIndexParameter(std::string_view list, std::size_t offset);
+    void addIndex(TIndexDef def, std::string_view options, std::size_t offset);
+    void readChangeLog(std::string_view list, std::size_t offset);
+    void setRowState(std::string_view raw);
+    int fieldIndex(std::string_view name, std::size_t position) const;
     // Stores `value` as field `field` of the record; false when it does not fit the type.
-    bool storeValue(Slot slot, std::size_t field, std::string_view value);
-    [[noreturn]] void failInRow(std::size_t offset, const std::string& what) const;
+    bool storeValue(std::size_t field, std::string_view value);
+    [[noreturn]] void failInRow(const std::string& what) const;
+    [[noreturn]] void failChangeLog(const std::string& what) const;
+    void checkChangeLog() const;
+    void applyChangeLog();
+    unsigned rowState(std::size_t row) const {
+        return row < rowStates_.size() ? rowStates_[row] : 0;
+    }
 
     const PacketSource& source_;
     DataPacket packet_;
+    std::vector<FieldRule> rules_;
     std::vector<Slot> slots_;
     std::unordered_map<std::string_view, int> fieldsByName_;
     std::vector<std::uint64_t> rowLastSeen_;  // per field: the last row that gave it a value
     std::size_t maxCells_;
     std::size_t textBytes_ = 0;
     std::string resolved_;  // an attribute value with its references resolved
+    // The row being read.
+    Slot slot_ = 0;
+    std::size_t rowOffset_ = 0;
+    std::size_t attributePosition_ = 0;
+    std::uint64_t rowStateSeen_ = 0;  // the last row that had a RowState
+    // The change log: the CHANGE_LOG entries and each row's RowState, kept only once a row
+    // has one, and where to report a log that does not add up.
+    std::vector<ChangeLogEntry> changeLog_;
+    std::vector<std::uint8_t> rowStates_;
+    std::size_t changeLogOffset_ = SIZE_MAX;
 };
 
 }  // namespace table

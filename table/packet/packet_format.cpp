@@ -7,7 +7,7 @@
 
 namespace table::packet_format {
 
-FieldListProblem checkFieldList(const TFieldDefs& fields) {
+DefinitionProblem checkFieldList(const TFieldDefs& fields) {
     std::unordered_set<std::string_view> seen;
     for (std::size_t i = 0; i < fields.size(); ++i) {
         const std::string& name = fields[i].Name;
@@ -17,12 +17,26 @@ FieldListProblem checkFieldList(const TFieldDefs& fields) {
                            "starts with a letter or \"_\" and holds letters, digits, \"_\", "
                            "\"-\" and \".\")"};
         }
+        if (name == kRowState) {
+            return {i, std::string("a field is named ") + kRowState +
+                           ", the attribute that holds a row's state in the change log"};
+        }
         if (fields[i].DataType == TFieldType::ftString && fields[i].Size < 1) {
             return {i, "the string field " + quoteForMessage(name) + " has the width " +
                            std::to_string(fields[i].Size) + "; it needs one of at least 1"};
         }
         if (!seen.insert(name).second) {
             return {i, "two fields are named " + quoteForMessage(name)};
+        }
+    }
+    return {};
+}
+
+DefinitionProblem checkIndexDefs(const TIndexDefs& indexes) {
+    for (const TIndexDef& index : indexes) {
+        if (!isXmlName(index.Name)) {
+            return {0, "the index name " + quoteForMessage(index.Name) +
+                           " is not an XML name, so the file cannot list it"};
         }
     }
     return {};

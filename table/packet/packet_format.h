@@ -1,18 +1,105 @@
 #pragma once
-// The vocabulary of the table-file format (docs/file-format.md) that its reader and writer
-// share, so that both always speak the same format.
+// The vocabulary of the table-file format (docs/file-format.md): every element, attribute and
+// type name a table file uses, spelled once here for both its reader and its writer. The
+// reader takes two layouts, the common data-packet layout and the program's earlier one; the
+// writer writes the common one.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "store/field_defs.h"
 
 namespace table::packet_format {
 
-// The one version of the format: the root element's Version attribute.
+// Elements.
+inline constexpr const char* kDataPacket = "DATAPACKET";
+inline constexpr const char* kMetadata = "METADATA";
+inline constexpr const char* kFields = "FIELDS";
+inline constexpr const char* kField = "FIELD";
+inline constexpr const char* kParams = "PARAMS";
+inline constexpr const char* kIndex = "INDEX";  // the earlier layout's index definition
+inline constexpr const char* kRowData = "ROWDATA";
+inline constexpr const char* kRow = "ROW";
+
+// The root's attribute and the one version of the format.
+inline constexpr const char* kVersionAttribute = "Version";
 inline constexpr const char* kVersion = "2.0";
 
-// Words of the "options" attribute of an index definition.
+// Attributes of FIELD. The earlier layout spells the width "width"; the common one "WIDTH".
+inline constexpr const char* kAttrName = "attrname";
+inline constexpr const char* kFieldType = "fieldtype";
+inline constexpr const char* kWidth = "WIDTH";
+inline constexpr const char* kEarlierWidth = "width";
+inline constexpr const char* kReadOnlyField = "readonly";
+inline constexpr const char* kRequired = "required";
+inline constexpr const char* kSubtype = "SUBTYPE";
+inline constexpr const char* kDecimals = "DECIMALS";
+// The SUBTYPE that makes a whole-number field the auto-increment field.
+inline constexpr const char* kAutoincSubtype = "Autoinc";
+
+// Attributes of PARAMS that the program interprets; any other is kept as it is.
+inline constexpr const char* kAutoIncValue = "AUTOINCVALUE";
+inline constexpr const char* kDisableInserts = "DISABLE_INSERTS";
+inline constexpr const char* kDisableEdits = "DISABLE_EDITS";
+inline constexpr const char* kDisableDeletes = "DISABLE_DELETES";
+inline constexpr const char* kReadOnlyTable = "READONLY";
+inline constexpr const char* kChangeLog = "CHANGE_LOG";
+// The program's own parameter for index definitions: "name field [option...]", entries
+// separated by ";". A parameter, not an element, so that readers of the common layout,
+// which keep parameters they do not know, read it without failing.
+inline constexpr const char* kIndexDefs = "CONTACTS_INDEXDEFS";
+
+// Attributes of the earlier layout's INDEX element.
+inline constexpr const char* kIndexName = "name";
+inline constexpr const char* kIndexFields = "fields";
+inline constexpr const char* kIndexOptions = "options";
+
+// The attribute of ROW that says what a row is in the change log, and its bits.
+inline constexpr const char* kRowState = "RowState";
+enum RowStateBit : unsigned {
+    kRowOriginal = 1,  // the original version of a modified record
+    kRowDeleted = 2,
+    kRowInserted = 4,
+    kRowModified = 8,  // the new version: the fields that changed
+    kRowNestedChanged = 64,
+};
+
+// Flag values.
+inline constexpr const char* kTrue = "true";
+inline constexpr const char* kFalse = "false";
+
+// A fieldtype code the reader takes, with the field it makes.
+struct FieldTypeCode {
+    const char* code;
+    TFieldType type;
+    std::int64_t min = INT64_MIN, max = INT64_MAX;  // the range of a whole-number type
+    int widthBytesPerCharacter = 0;                 // string types: what WIDTH counts
+    bool common = true;                             // false: the earlier layout's code
+};
+inline constexpr FieldTypeCode kFieldTypeCodes[] = {
+    {"i1", TFieldType::ftInteger, INT8_MIN, INT8_MAX},
+    {"i2", TFieldType::ftInteger, INT16_MIN, INT16_MAX},
+    {"i4", TFieldType::ftInteger, INT32_MIN, INT32_MAX},
+    {"i8", TFieldType::ftInteger},
+    {"ui1", TFieldType::ftInteger, 0, UINT8_MAX},
+    {"ui2", TFieldType::ftInteger, 0, UINT16_MAX},
+    {"ui4", TFieldType::ftInteger, 0, UINT32_MAX},
+    {"r8", TFieldType::ftFloat},
+    {"string", TFieldType::ftString, 0, 0, 1},
+    {"string.uni", TFieldType::ftString, 0, 0, 2},
+    {"integer", TFieldType::ftInteger, INT64_MIN, INT64_MAX, 0, false},
+    {"autoinc", TFieldType::ftAutoInc, INT64_MIN, INT64_MAX, 0, false},
+    {"float", TFieldType::ftFloat, INT64_MIN, INT64_MAX, 0, false},
+};
+// The codes the writer uses.
+inline constexpr const char* kWrittenString = "string";
+inline constexpr const char* kWrittenInteger = "i8";
+inline constexpr const char* kWrittenFloat = "r8";
+inline constexpr const char* kWrittenSmallAutoinc = "i4";  // when every ID fits in 32 bits
+inline constexpr const char* kWrittenLargeAutoinc = "i8";
+
+// Words of an index definition's options.
 struct IndexOptionWord {
     TIndexOption option;
     const char* word;
@@ -24,13 +111,15 @@ inline constexpr IndexOptionWord kIndexOptionWords[] = {
     {ixCaseInsensitive, "caseinsensitive"},
 };
 
-// The first field a table file cannot carry, with the reason: a name that is not an XML
-// name or that another field has (a row stores each value in an attribute named after its
-// field), or a string field without a width of at least 1.
-struct FieldListProblem {
-    std::size_t field = 0;
-    std::string what;  // empty when every field can be carried
+// The first field or index a table file cannot carry, with the reason: a field name that is
+// not an XML name, that another field has or that rows use for their state (a row stores
+// each value in an attribute named after its field), a string field without a width of at
+// least 1, or an index whose name is not an XML name.
+struct DefinitionProblem {
+    std::size_t field = 0;  // the field, when the problem is one of a field
+    std::string what;       // empty when everything can be carried
 };
-FieldListProblem checkFieldList(const TFieldDefs& fields);
+DefinitionProblem checkFieldList(const TFieldDefs& fields);
+DefinitionProblem checkIndexDefs(const TIndexDefs& indexes);
 
 }  // namespace table::packet_format

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "text/ascii.h"
 #include "text/encoding.h"
 
 namespace table {
@@ -14,32 +15,21 @@ bool startsWith(std::string_view text, std::string_view prefix) {
     return text.substr(0, prefix.size()) == prefix;
 }
 
-bool isSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
-std::string lowerAscii(std::string_view text) {
-    std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; });
-    return lower;
-}
-
 // The encoding named in the XML declaration at the start of `text`, "" when none is named.
 std::string declaredEncoding(std::string_view text) {
-    if (!startsWith(text, "<?xml") || text.size() < 6 || !isSpace(text[5]))
+    if (!startsWith(text, "<?xml") || text.size() < 6 || !isXmlSpace(text[5]))
         return {};
     std::string_view declaration = text.substr(0, text.find("?>"));
     std::size_t name = declaration.find("encoding");
     if (name == std::string_view::npos)
         return {};
     std::size_t i = name + 8;
-    while (i < declaration.size() && isSpace(declaration[i]))
+    while (i < declaration.size() && isXmlSpace(declaration[i]))
         ++i;
     if (i >= declaration.size() || declaration[i] != '=')
         return {};
     ++i;
-    while (i < declaration.size() && isSpace(declaration[i]))
+    while (i < declaration.size() && isXmlSpace(declaration[i]))
         ++i;
     if (i >= declaration.size() || (declaration[i] != '"' && declaration[i] != '\''))
         return {};
@@ -77,7 +67,7 @@ PacketSource::PacketSource(std::string_view bytes) {
     if (bytes.empty())
         throw PacketProblem{"the file is empty", std::nullopt};
     decode(bytes);
-    checkProlog();
+    checkMarkup();
 }
 
 void PacketSource::fail(std::size_t offset, std::string what) const {
@@ -113,7 +103,7 @@ void PacketSource::decode(std::string_view bytes) {
     }
 
     std::string declared = declaredEncoding(text_);
-    std::string lower = lowerAscii(declared);
+    std::string lower = toLowerAscii(declared);
     if (encoding != Encoding::Utf8) {
         if (!declared.empty() && !namesUtf16(lower)) {
             fail(0, "the file is in UTF-16, but its XML declaration names the encoding \"" +
@@ -144,7 +134,7 @@ void PacketSource::decode(std::string_view bytes) {
 
 void PacketSource::checkStart() const {
     std::size_t first = 0;
-    while (first < text_.size() && isSpace(text_[first]))
+    while (first < text_.size() && isXmlSpace(text_[first]))
         ++first;
     if (first == text_.size())
         throw PacketProblem{"the file holds only white space", std::nullopt};
@@ -175,30 +165,119 @@ void PacketSource::checkCharacters(std::string_view bytes, bool encodingDeclared
                            ", which XML does not allow");
 }
 
-void PacketSource::checkProlog() const {
-    std::size_t i = 0;
-    while (i < text_.size()) {
-        if (isSpace(text_[i])) {
+// The end of the XML declaration at the start of `text`, or the offset of the first thing
+// in it that XML 1.0 does not allow: "<?xml" S "version" Eq "1.n", then optionally
+// "encoding" Eq a name and "standalone" Eq yes or no, each after blanks, then "?>".
+// npos when the declaration never ends, which the parser reports as a truncated file.
+std::size_t declarationProblem(std::string_view text) {
+    std::size_t end = text.find("?>");
+    if (end == std::string_view::npos)
+        return std::string_view::npos;
+    std::size_t i = 5;
+    auto blanks = [&] {
+        std::size_t from = i;
+        while (i < end && isXmlSpace(text[i]))
             ++i;
-            continue;
+        return i > from;
+    };
+    // Reads `name` = "value" and returns the value, or npos-sized failure via ok = false.
+    auto pseudoAttribute = [&](std::string_view name, std::string_view& value) {
+        if (text.substr(i, name.size()) != name)
+            return false;
+        i += name.size();
+        blanks();
+        if (i >= end || text[i] != '=')
+            return false;
+        ++i;
+        blanks();
+        if (i >= end || (text[i] != '"' && text[i] != '\''))
+            return false;
+        std::size_t close = text.find(text[i], i + 1);
+        if (close == std::string_view::npos || close >= end)
+            return false;
+        value = text.substr(i + 1, close - i - 1);
+        i = close + 1;
+        return true;
+    };
+    std::string_view value;
+    if (!blanks() || !pseudoAttribute("version", value))
+        return i;
+    if (value.size() < 3 || value.substr(0, 2) != "1." ||
+        !std::all_of(value.begin() + 2, value.end(), isAsciiDigit)) {
+        return i;
+    }
+    bool spaced = blanks();
+    if (spaced && text.substr(i, 8) == "encoding") {
+        auto isEncodingChar = [](char c) {
+            return isAsciiDigit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                   c == '.' || c == '_' || c == '-';
+        };
+        if (!pseudoAttribute("encoding", value) || value.empty() || isAsciiDigit(value[0]) ||
+            value[0] == '.' || value[0] == '_' || value[0] == '-' ||
+            !std::all_of(value.begin(), value.end(), isEncodingChar)) {
+            return i;
         }
-        std::string_view rest = text_.substr(i);
-        std::size_t end;
-        if (startsWith(rest, "<?")) {
-            end = rest.find("?>");
-        } else if (startsWith(rest, "<!--")) {
-            end = rest.find("-->");
-        } else {
-            if (startsWith(rest, "<!DOCTYPE")) {
-                fail(i,
-                     "the file holds a document type declaration (<!DOCTYPE ...>), "
-                     "which table files may not have");
+        spaced = blanks();
+    }
+    if (spaced && text.substr(i, 10) == "standalone") {
+        if (!pseudoAttribute("standalone", value) || (value != "yes" && value != "no"))
+            return i;
+        blanks();
+    }
+    return i == end ? std::string_view::npos : i;
+}
+
+void PacketSource::checkMarkup() const {
+    const std::string_view text = text_;
+    auto failAt = [&](std::size_t offset, const std::string& what) { fail(offset, what); };
+    for (std::size_t i = text.find('<'); i != std::string_view::npos; i = text.find('<', i + 1)) {
+        std::string_view rest = text.substr(i);
+        if (rest.starts_with("<!--")) {
+            std::size_t end = rest.find("--", 4);
+            if (end == std::string_view::npos)
+                return;  // the parser reports the unclosed comment
+            if (!rest.substr(end).starts_with("-->")) {
+                failAt(i + end, "a comment holds \"--\", which XML allows only at its end");
             }
-            return;
+            i += end + 2;
+        } else if (rest.starts_with("<![CDATA[")) {
+            std::size_t end = rest.find("]]>");
+            if (end == std::string_view::npos)
+                return;
+            i += end + 2;
+        } else if (rest.starts_with("<!DOCTYPE")) {
+            failAt(i,
+                   "the file holds a document type declaration (<!DOCTYPE ...>), which table "
+                   "files may not have");
+        } else if (rest.starts_with("<?")) {
+            std::size_t nameEnd = 2;
+            while (nameEnd < rest.size() && !isXmlSpace(rest[nameEnd]) &&
+                   !rest.substr(nameEnd).starts_with("?>")) {
+                ++nameEnd;
+            }
+            std::string_view target = rest.substr(2, nameEnd - 2);
+            if (toLowerAscii(target) == "xml") {
+                if (i != 0) {
+                    failAt(i,
+                           "an XML declaration (<?xml ...?>) stands only at the very start "
+                           "of a file");
+                }
+                if (std::size_t problem = declarationProblem(text);
+                    problem != std::string_view::npos) {
+                    failAt(problem,
+                           "the XML declaration is malformed (it reads <?xml "
+                           "version=\"1.0\" encoding=\"...\" standalone=\"...\"?>, "
+                           "the last two optional)");
+                }
+            } else if (!isXmlName(target)) {
+                failAt(i, "a processing instruction is named " + quoteForMessage(target) +
+                              ", which is not an XML name");
+            }
+            std::size_t end = rest.find("?>");
+            if (end == std::string_view::npos)
+                return;
+            i += end + 1;
         }
-        if (end == std::string_view::npos)
-            return;
-        i += end + 2;
     }
 }
 

@@ -37,7 +37,9 @@ private:
     void decode(std::string_view bytes);
     void checkStart() const;
     void checkCharacters(std::string_view bytes, bool encodingDeclared);
-    void checkProlog() const;
+    // Checks the markup the parser lets pass: the XML declaration, processing instructions,
+    // "--" in comments and document type declarations, which are refused wherever they stand.
+    void checkMarkup() const;
 
     std::string converted_;  // the text, when it had to be converted
     std::string_view text_;

@@ -20,6 +20,7 @@
 #include "packet_source.h"
 #include "packet_xml_internal.h"
 #include "store/errors.h"
+#include "text/ascii.h"
 
 namespace table {
 namespace {
@@ -31,8 +32,8 @@ constexpr unsigned kParseOptions = pugi::parse_cdata | pugi::parse_eol |
                                    pugi::parse_fragment;
 
 std::string lowerFirst(std::string text) {
-    if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z')
-        text[0] = char(text[0] - 'A' + 'a');
+    if (!text.empty())
+        text[0] = toLowerAscii(text[0]);
     return text;
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -86,55 +87,106 @@ private:
     std::size_t used_ = 0;
 };
 
+namespace pf = packet_format;
+
+// The start tag of an element: "<NAME".
+void openTag(PieceWriter& out, const char* name) {
+    out.append("<");
+    out.append(name);
+}
+
+// The end tag of an element and its line break: "</NAME>\n".
+void closeTag(PieceWriter& out, const char* name) {
+    out.append("</");
+    out.append(name);
+    out.append(">\n");
+}
+
+// True when every value of the auto-increment field `field`, and the next one, fit the
+// 32-bit type that readers of the common layout expect an ID to have.
+bool idsFitInt32(const PacketRef& packet, std::size_t field) {
+    auto fits = [](std::int64_t id) { return id >= INT32_MIN && id <= INT32_MAX; };
+    if (packet.params.autoIncValue && !fits(*packet.params.autoIncValue))
+        return false;
+    bool all = true;
+    packet.order.forEach([&](Slot slot) {
+        if (packet.rows.kind(slot, field) == VarType::Integer)
+            all = all && fits(packet.rows.integer(slot, field));
+    });
+    return all;
+}
+
+void writeField(const PacketRef& packet, std::size_t f, PieceWriter& out) {
+    const TFieldDef& field = packet.fields[f];
+    openTag(out, pf::kField);
+    out.appendAttribute(pf::kAttrName, field.Name);
+    switch (field.DataType) {
+        case TFieldType::ftString:
+            out.appendAttribute(pf::kFieldType, pf::kWrittenString);
+            break;
+        case TFieldType::ftInteger:
+            out.appendAttribute(pf::kFieldType, pf::kWrittenInteger);
+            break;
+        case TFieldType::ftAutoInc:
+            out.appendAttribute(pf::kFieldType, idsFitInt32(packet, f) ? pf::kWrittenSmallAutoinc
+                                                                       : pf::kWrittenLargeAutoinc);
+            break;
+        case TFieldType::ftFloat:
+            out.appendAttribute(pf::kFieldType, pf::kWrittenFloat);
+            break;
+    }
+    if (field.readOnly())
+        out.appendAttribute(pf::kReadOnlyField, pf::kTrue);
+    if (field.Attributes & faRequired)
+        out.appendAttribute(pf::kRequired, pf::kTrue);
+    if (field.DataType == TFieldType::ftAutoInc)
+        out.appendAttribute(pf::kSubtype, pf::kAutoincSubtype);
+    if (field.DataType == TFieldType::ftString)
+        out.appendAttribute(pf::kWidth, std::to_string(field.Size));
+    out.append("/>\n");
+}
+
+// The index definitions as the parameter kIndexDefs holds them.
+std::string indexList(const TIndexDefs& indexes) {
+    std::string list;
+    for (const TIndexDef& index : indexes) {
+        if (!list.empty())
+            list.append("; ");
+        list.append(index.Name).append(" ").append(index.Fields);
+        for (const auto& word : pf::kIndexOptionWords) {
+            if (index.Options & word.option)
+                list.append(" ").append(word.word);
+        }
+    }
+    return list;
+}
+
 void writeMetadata(const PacketRef& packet, PieceWriter& out) {
-    out.append("<METADATA>\n<FIELDS>\n");
-    for (const TFieldDef& field : packet.fields) {
-        out.append("<FIELD");
-        out.appendAttribute("attrname", field.Name);
-        out.appendAttribute("fieldtype", fieldTypeName(field.DataType));
-        if (field.DataType == TFieldType::ftString) {
-            out.appendAttribute("width", std::to_string(field.Size));
-        }
-        if (field.readOnly())
-            out.appendAttribute("readonly", "true");
-        out.append("/>\n");
-    }
-    out.append("</FIELDS>\n<PARAMS");
+    openTag(out, pf::kMetadata);
+    out.append(">\n");
+    openTag(out, pf::kFields);
+    out.append(">\n");
+    for (std::size_t f = 0; f < packet.fields.size(); ++f)
+        writeField(packet, f, out);
+    closeTag(out, pf::kFields);
+    openTag(out, pf::kParams);
     const PacketParams& params = packet.params;
-    if (params.autoIncValue) {
-        out.appendAttribute("AUTOINCVALUE", std::to_string(*params.autoIncValue));
-    }
+    if (params.autoIncValue)
+        out.appendAttribute(pf::kAutoIncValue, std::to_string(*params.autoIncValue));
     if (params.disableInserts)
-        out.appendAttribute("DISABLE_INSERTS", "true");
+        out.appendAttribute(pf::kDisableInserts, pf::kTrue);
     if (params.disableEdits)
-        out.appendAttribute("DISABLE_EDITS", "true");
+        out.appendAttribute(pf::kDisableEdits, pf::kTrue);
     if (params.disableDeletes)
-        out.appendAttribute("DISABLE_DELETES", "true");
+        out.appendAttribute(pf::kDisableDeletes, pf::kTrue);
     if (params.readOnly)
-        out.appendAttribute("READONLY", "true");
-    if (params.indexDefs.empty()) {
-        out.append("/>\n");
-    } else {
-        out.append(">\n");
-        for (const TIndexDef& index : params.indexDefs) {
-            out.append("<INDEX");
-            out.appendAttribute("name", index.Name);
-            out.appendAttribute("fields", index.Fields);
-            std::string words;
-            for (const auto& word : packet_format::kIndexOptionWords) {
-                if (index.Options & word.option) {
-                    if (!words.empty())
-                        words.push_back(' ');
-                    words.append(word.word);
-                }
-            }
-            if (!words.empty())
-                out.appendAttribute("options", words);
-            out.append("/>\n");
-        }
-        out.append("</PARAMS>\n");
-    }
-    out.append("</METADATA>\n");
+        out.appendAttribute(pf::kReadOnlyTable, pf::kTrue);
+    if (!params.indexDefs.empty())
+        out.appendAttribute(pf::kIndexDefs, indexList(params.indexDefs));
+    for (const auto& [name, value] : params.otherParams)
+        out.appendAttribute(name, value);
+    out.append("/>\n");
+    closeTag(out, pf::kMetadata);
 }
 
 void writeRows(const PacketRef& packet, PieceWriter& out) {
@@ -151,11 +203,13 @@ void writeRows(const PacketRef& packet, PieceWriter& out) {
         starts.push_back(std::move(start));
     }
     const RecordStore& rows = packet.rows;
-    out.append("<ROWDATA>\n");
+    const std::string rowStart = std::string("<") + pf::kRow;
+    openTag(out, pf::kRowData);
+    out.append(">\n");
     char* p = out.reserve(0);
     packet.order.forEach([&](Slot slot) {
-        p = out.reserveAfter(p, 4);
-        p = std::copy_n("<ROW", 4, p);
+        p = out.reserveAfter(p, rowStart.size());
+        p = std::copy(rowStart.begin(), rowStart.end(), p);
         for (std::size_t f = 0; f < starts.size(); ++f) {
             VarType kind = rows.kind(slot, f);
             if (kind == VarType::Null)
@@ -191,7 +245,7 @@ void writeRows(const PacketRef& packet, PieceWriter& out) {
         p = std::copy_n("/>\n", 3, p);
     });
     out.commit(p);
-    out.append("</ROWDATA>\n");
+    closeTag(out, pf::kRowData);
 }
 
 // About how many bytes the XML form takes, so that a string can be reserved for it at once.
@@ -213,18 +267,19 @@ std::size_t estimateBytes(const PacketRef& packet) {
 
 void writePacketXmlInPieces(const PacketRef& packet, std::size_t pieceBytes,
                             const std::function<void(std::string&)>& sink) {
-    packet_format::FieldListProblem problem = packet_format::checkFieldList(packet.fields);
-    if (!problem.what.empty()) {
-        throw EPacketError("Cannot write the table as a table file: " + problem.what);
+    for (const pf::DefinitionProblem& problem :
+         {pf::checkFieldList(packet.fields), pf::checkIndexDefs(packet.params.indexDefs)}) {
+        if (!problem.what.empty())
+            throw EPacketError("Cannot write the table as a table file: " + problem.what);
     }
     PieceWriter out(pieceBytes, sink);
     out.append("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n");
-    out.append("<DATAPACKET Version=\"");
-    out.append(packet_format::kVersion);
-    out.append("\">\n");
+    openTag(out, pf::kDataPacket);
+    out.appendAttribute(pf::kVersionAttribute, pf::kVersion);
+    out.append(">\n");
     writeMetadata(packet, out);
     writeRows(packet, out);
-    out.append("</DATAPACKET>\n");
+    closeTag(out, pf::kDataPacket);
     out.flush();
 }
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <charconv>
 #include <cstdint>
 #include <cstring>
 
@@ -14,6 +13,7 @@
 #endif
 
 #include "text/encoding.h"
+#include "text/numbers.h"
 #include "text/utf8.h"
 
 namespace table {
@@ -88,8 +88,7 @@ char32_t characterReference(std::string_view digits) {
     if (digits.empty() || digits.size() > 8)
         return 0;
     std::uint32_t value = 0;
-    auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value, base);
-    if (error != std::errc() || end != digits.data() + digits.size())
+    if (parseUInt32(digits, base, value) != NumberStatus::ok)
         return 0;
     return isXmlChar(value) ? value : 0;
 }
@@ -244,6 +243,8 @@ std::string quoteForMessage(std::string_view text) {
 
 std::string resolveReferences(std::string_view raw, std::string& out) {
     out.clear();
+    if (raw.find('<') != std::string_view::npos)
+        return "a \"<\", which XML allows in a value only as &lt;";
     std::size_t i = 0;
     while (i < raw.size()) {
         std::size_t amp = raw.find('&', i);

@@ -4,13 +4,10 @@
 #include <bit>
 #include <stdexcept>
 
+#include "text/ascii.h"
+
 namespace table {
 namespace {
-
-bool isAsciiText(std::string_view text) {
-    return std::all_of(text.begin(), text.end(),
-                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
 
 // Compaction runs only when dead text is both large and most of the arena, so its
 // linear cost is paid for by the appends that made the garbage.

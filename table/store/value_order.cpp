@@ -2,6 +2,8 @@
 
 #include <compare>
 
+#include "text/utf8.h"
+
 namespace table {
 namespace {
 
@@ -35,44 +37,52 @@ int compareNumbers(VarType ta, std::int64_t ia, double fa, VarType tb, std::int6
     return sign(a <=> b);
 }
 
-int compareText(std::string_view a, std::string_view b) {
-    int c = a.compare(b);
+int compareText(std::string_view a, std::string_view b, KeyOrder order) {
+    int c = order.caseInsensitive ? compareFolded(a, b) : a.compare(b);
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+int directed(int comparison, KeyOrder order) {
+    return order.descending ? -comparison : comparison;
 }
 
 }  // namespace
 
-int compareKey(const Variant& key, const RecordStore& store, Slot slot, std::size_t field) {
+int compareKey(const Variant& key, const RecordStore& store, Slot slot, std::size_t field,
+               KeyOrder order) {
     VarType tk = key.type();
     VarType tv = store.kind(slot, field);
     if (rank(tk) != rank(tv))
-        return rank(tk) < rank(tv) ? -1 : 1;
+        return directed(rank(tk) < rank(tv) ? -1 : 1, order);
     switch (rank(tk)) {
         case 1:
-            return compareNumbers(tk, tk == VarType::Integer ? key.integer() : 0,
-                                  tk == VarType::Float ? key.real() : 0, tv,
-                                  tv == VarType::Integer ? store.integer(slot, field) : 0,
-                                  tv == VarType::Float ? store.real(slot, field) : 0);
+            return directed(compareNumbers(tk, tk == VarType::Integer ? key.integer() : 0,
+                                           tk == VarType::Float ? key.real() : 0, tv,
+                                           tv == VarType::Integer ? store.integer(slot, field) : 0,
+                                           tv == VarType::Float ? store.real(slot, field) : 0),
+                            order);
         case 2:
-            return compareText(key.string(), store.string(slot, field));
+            return directed(compareText(key.string(), store.string(slot, field), order), order);
         default:
             return 0;
     }
 }
 
-int compareSlots(const RecordStore& store, Slot a, Slot b, std::size_t field) {
+int compareSlots(const RecordStore& store, Slot a, Slot b, std::size_t field, KeyOrder order) {
     VarType ta = store.kind(a, field);
     VarType tb = store.kind(b, field);
     if (rank(ta) != rank(tb))
-        return rank(ta) < rank(tb) ? -1 : 1;
+        return directed(rank(ta) < rank(tb) ? -1 : 1, order);
     switch (rank(ta)) {
         case 1:
-            return compareNumbers(ta, ta == VarType::Integer ? store.integer(a, field) : 0,
-                                  ta == VarType::Float ? store.real(a, field) : 0, tb,
-                                  tb == VarType::Integer ? store.integer(b, field) : 0,
-                                  tb == VarType::Float ? store.real(b, field) : 0);
+            return directed(compareNumbers(ta, ta == VarType::Integer ? store.integer(a, field) : 0,
+                                           ta == VarType::Float ? store.real(a, field) : 0, tb,
+                                           tb == VarType::Integer ? store.integer(b, field) : 0,
+                                           tb == VarType::Float ? store.real(b, field) : 0),
+                            order);
         case 2:
-            return compareText(store.string(a, field), store.string(b, field));
+            return directed(compareText(store.string(a, field), store.string(b, field), order),
+                            order);
         default:
             return 0;
     }

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "store/errors.h"
+#include "text/numbers.h"
 
 namespace table {
 namespace {
@@ -79,16 +80,15 @@ std::int32_t toInt32(const Variant& value) {
             return static_cast<std::int32_t>(rounded);
         }
         case VarType::String: {
-            const std::string& text = value.string();
+            std::string_view text = value.string();
+            // A variant's text may carry a "+", as a number typed by a user may.
+            if (text.starts_with('+'))
+                text.remove_prefix(1);
             std::int64_t parsed = 0;
-            const char* begin = text.data();
-            const char* end = text.data() + text.size();
-            if (begin != end && *begin == '+')
-                ++begin;
-            auto [ptr, ec] = std::from_chars(begin, end, parsed);
-            if (ec == std::errc::result_out_of_range)
+            NumberStatus status = parseInt64(text, parsed);
+            if (status == NumberStatus::outOfRange)
                 overflow(VarType::String);
-            if (ec != std::errc() || ptr != end || begin == end)
+            if (status != NumberStatus::ok)
                 cannotConvert(VarType::String);
             return narrow(parsed, VarType::String);
         }

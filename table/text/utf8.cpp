@@ -1,8 +1,11 @@
 #include "text/utf8.h"
 
+#include "text/ascii.h"
+
 #include <unicode/ucasemap.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 
@@ -62,6 +65,20 @@ std::string foldCase(std::string_view text) {
         return std::string(text);
     folded.resize(static_cast<std::size_t>(length));
     return folded;
+}
+
+int compareFolded(std::string_view a, std::string_view b) {
+    if (isAsciiText(a) && isAsciiText(b)) {
+        // ASCII folds letter by letter, without allocating.
+        std::size_t common = std::min(a.size(), b.size());
+        for (std::size_t i = 0; i < common; ++i) {
+            char x = toLowerAscii(a[i]), y = toLowerAscii(b[i]);
+            if (x != y)
+                return static_cast<unsigned char>(x) < static_cast<unsigned char>(y) ? -1 : 1;
+        }
+        return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+    }
+    return foldCase(a).compare(foldCase(b));
 }
 
 }  // namespace table

@@ -7,18 +7,17 @@ import pathlib
 
 HERE = pathlib.Path(__file__).resolve().parent
 
-# The example of docs/file-format.md, byte for byte what the writer produces for it.
+# The example of docs/file-format.md, byte for byte what the writer produces for it: the
+# common layout.
 EXAMPLE = """<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
 <DATAPACKET Version="2.0">
 <METADATA>
 <FIELDS>
-<FIELD attrname="ID" fieldtype="autoinc" readonly="true"/>
-<FIELD attrname="Name" fieldtype="string" width="20"/>
-<FIELD attrname="Phone" fieldtype="string" width="20"/>
+<FIELD attrname="ID" fieldtype="i4" readonly="true" SUBTYPE="Autoinc"/>
+<FIELD attrname="Name" fieldtype="string" WIDTH="20"/>
+<FIELD attrname="Phone" fieldtype="string" WIDTH="20"/>
 </FIELDS>
-<PARAMS AUTOINCVALUE="4">
-<INDEX name="iName" fields="Name" options="primary"/>
-</PARAMS>
+<PARAMS AUTOINCVALUE="4" CONTACTS_INDEXDEFS="iName Name primary"/>
 </METADATA>
 <ROWDATA>
 <ROW ID="2" Name="Anna Petrova" Phone="+7 900 555-01-02"/>
@@ -28,25 +27,96 @@ EXAMPLE = """<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
 </DATAPACKET>
 """
 
-UTF8_DECLARATION = '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>'
-
-
-def declared(encoding):
-    return EXAMPLE.replace('encoding="UTF-8"', f'encoding="{encoding}"')
-
-
-def undeclared():
-    return EXAMPLE.replace(' encoding="UTF-8"', "")
-
-
 def replace_once(text, old, new):
     assert text.count(old) == 1, old
     return text.replace(old, new)
 
 
+# The same table in the layout the program wrote before it wrote the common one. The bad
+# files are made from it: the reader still reads that layout, and checks it as strictly.
+EARLIER = replace_once(
+    EXAMPLE,
+    EXAMPLE[EXAMPLE.index("<FIELD ") : EXAMPLE.index("</METADATA>")],
+    '<FIELD attrname="ID" fieldtype="autoinc" readonly="true"/>\n'
+    '<FIELD attrname="Name" fieldtype="string" width="20"/>\n'
+    '<FIELD attrname="Phone" fieldtype="string" width="20"/>\n'
+    "</FIELDS>\n"
+    '<PARAMS AUTOINCVALUE="4">\n<INDEX name="iName" fields="Name" options="primary"/>\n'
+    "</PARAMS>\n",
+)
+
+UTF8_DECLARATION = '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>'
+
+
+def declared(encoding, text=EXAMPLE):
+    return text.replace('encoding="UTF-8"', f'encoding="{encoding}"')
+
+
+def undeclared(text=EXAMPLE):
+    return text.replace(' encoding="UTF-8"', "")
+
+
 def cut_at(text, marker, extra=0):
     data = text.encode()
     return data[: data.index(marker.encode()) + extra]
+
+
+# The contact table as other programs write the common layout: one line, no encoding
+# declared, names in windows-1251, rows in the order they were added, parameters of theirs.
+COMMON_ONE_LINE = (
+    '<?xml version="1.0" standalone="yes"?><DATAPACKET Version="2.0"><METADATA><FIELDS>'
+    '<FIELD attrname="ID" fieldtype="i4" readonly="true" SUBTYPE="Autoinc"/>'
+    '<FIELD attrname="Name" fieldtype="string" WIDTH="20"/>'
+    '<FIELD attrname="Phone" fieldtype="string" WIDTH="20"/></FIELDS>'
+    '<PARAMS AUTOINCVALUE="6" LCID="1049" THEIR_NOTE="kept &amp; written back"/></METADATA>'
+    '<ROWDATA><ROW ID="1" Name="Сидоров Пётр" Phone="+7 495 000-00-01"/>'
+    '<ROW ID="2" Name="Anna Petrova" Phone="+7 495 000-00-02"/>'
+    '<ROW ID="4" Name="Ёлкина Вера"/>'
+    '<ROW ID="5" Name="Борис" Phone="test2"/></ROWDATA></DATAPACKET>'
+)
+
+# A packet saved with its changes unmerged: row 2 is the original of a record that row 5
+# modifies (its phone), row 3 is deleted, row 4 inserted. The deleted record has the largest
+# ID, and no AUTOINCVALUE is given.
+CHANGE_LOG = """<?xml version="1.0" encoding="UTF-8"?>
+<DATAPACKET Version="2.0">
+<METADATA>
+<FIELDS>
+<FIELD attrname="ID" fieldtype="i4" readonly="true" SUBTYPE="Autoinc"/>
+<FIELD attrname="Name" fieldtype="string" WIDTH="20"/>
+<FIELD attrname="Phone" fieldtype="string" WIDTH="20"/>
+</FIELDS>
+<PARAMS CHANGE_LOG="3 0 2 4 0 4 5 2 8"/>
+</METADATA>
+<ROWDATA>
+<ROW ID="1" Name="Anna" Phone="111"/>
+<ROW RowState="1" ID="2" Name="Boris" Phone="222"/>
+<ROW RowState="2" ID="7" Name="Clara" Phone="333"/>
+<ROW RowState="4" ID="5" Name="Dmitri" Phone="555"/>
+<ROW RowState="8" Phone="test2"/>
+</ROWDATA>
+</DATAPACKET>
+"""
+
+# Field types of the common layout beyond the contact table's.
+TYPES = """<?xml version="1.0" encoding="UTF-8"?>
+<DATAPACKET Version="2.0"><METADATA><FIELDS>
+<FIELD attrname="Code" fieldtype="string.uni" WIDTH="40" required="true"/>
+<FIELD attrname="Price" fieldtype="r8"/>
+<FIELD attrname="Count" fieldtype="i2"/>
+<FIELD attrname="Stock" fieldtype="ui4"/>
+</FIELDS><PARAMS/></METADATA><ROWDATA>
+<ROW Code="Ж-1" Price="0.5" Count="-32768" Stock="4294967295"/>
+<ROW Code="" Price="-1e-300" Count="32767" Stock="0"/>
+</ROWDATA></DATAPACKET>
+"""
+
+
+def change_log(log, *replacements):
+    text = replace_once(CHANGE_LOG, 'CHANGE_LOG="3 0 2 4 0 4 5 2 8"', f'CHANGE_LOG="{log}"')
+    for old, new in replacements:
+        text = replace_once(text, old, new)
+    return text.encode()
 
 
 GOOD = {
@@ -56,12 +126,11 @@ GOOD = {
     "utf16be-bom.xml": b"\xfe\xff" + declared("UTF-16").encode("utf-16-be"),
     "cp1251-declared.xml": declared("windows-1251").encode("cp1251"),
     "cp1251-undeclared.xml": undeclared().encode("cp1251"),
-    "no-index.xml": replace_once(
-        EXAMPLE,
-        '<PARAMS AUTOINCVALUE="4">\n<INDEX name="iName" fields="Name" options="primary"/>\n'
-        "</PARAMS>",
-        '<PARAMS AUTOINCVALUE="4"/>',
-    ).encode(),
+    "earlier-layout.xml": EARLIER.encode(),
+    "no-index.xml": replace_once(EXAMPLE, ' CONTACTS_INDEXDEFS="iName Name primary"', "").encode(),
+    "common-one-line-cp1251.xml": COMMON_ONE_LINE.encode("cp1251"),
+    "change-log.xml": CHANGE_LOG.encode(),
+    "types.xml": TYPES.encode(),
     "no-autoinc-value.xml": replace_once(EXAMPLE, ' AUTOINCVALUE="4"', "").encode(),
     # Valid XML that the writer would lay out otherwise: comments, a processing instruction,
     # single quotes, an end tag, references, a line break inside a value (read as a blank).
@@ -73,6 +142,38 @@ GOOD = {
     ).encode(),
 }
 
+COMMON_BAD = {
+    "refused-field-type.xml": replace_once(
+        EXAMPLE, 'attrname="Phone" fieldtype="string" WIDTH="20"', 'attrname="Phone" fieldtype="dateTime"'
+    ).encode(),
+    "refused-subtype.xml": replace_once(
+        EXAMPLE, 'attrname="Phone" fieldtype="string"', 'attrname="Phone" fieldtype="string" SUBTYPE="Guid"'
+    ).encode(),
+    "nested-table.xml": replace_once(
+        EXAMPLE,
+        '<FIELD attrname="Phone" fieldtype="string" WIDTH="20"/>',
+        '<FIELD attrname="Phone" fieldtype="nested"><FIELDS/></FIELD>',
+    ).encode(),
+    "small-integer-out-of-range.xml": replace_once(TYPES, 'Count="32767"', 'Count="32768"').encode(),
+    "unicode-width-odd.xml": replace_once(TYPES, 'WIDTH="40"', 'WIDTH="41"').encode(),
+    "field-named-row-state.xml": replace_once(EXAMPLE, 'attrname="Phone"', 'attrname="RowState"').encode(),
+    "log-not-whole-entries.xml": change_log("3 0 2 4 0"),
+    "log-row-outside-rows.xml": change_log("3 0 2 4 0 4 5 2 8 9 0 4"),
+    "log-modified-without-original.xml": change_log("3 0 2 4 0 4 5 0 8"),
+    "log-replaces-no-original.xml": change_log("3 0 2 4 0 4 5 1 8"),
+    "log-replaces-a-later-row.xml": change_log(
+        "3 0 2 4 0 4 2 5 8", ('RowState="1" ID="2"', 'RowState="8" ID="2"'),
+        ('RowState="8" Phone', 'RowState="1" Phone'),
+    ),
+    "log-row-replaced-twice.xml": change_log(
+        "3 0 2 4 0 4 5 2 8 6 2 8", ("</ROWDATA>", '<ROW RowState="8" Name="Bob"/>\n</ROWDATA>')
+    ),
+    "log-state-disagrees.xml": change_log("3 0 2 4 0 2 5 2 8"),
+    "log-leaves-out-a-row.xml": change_log("3 0 2 5 2 8"),
+    "log-leaves-out-an-original.xml": change_log("3 0 2 4 0 4"),
+    "row-state-nested.xml": change_log("3 0 2 4 0 4 5 2 8", ('RowState="4"', 'RowState="64"')),
+}
+
 BILLION_LAUGHS = (
     '<?xml version="1.0"?>\n<!DOCTYPE DATAPACKET [\n<!ENTITY lol "lol">\n'
     + "".join(
@@ -80,89 +181,96 @@ BILLION_LAUGHS = (
         for i in range(1, 10)
     )
     + "]>\n"
-    + replace_once(EXAMPLE.split("\n", 1)[1], 'Name="Anna Petrova"', 'Name="&lol9;"')
+    + replace_once(EARLIER.split("\n", 1)[1], 'Name="Anna Petrova"', 'Name="&lol9;"')
 )
 
 EXTERNAL_ENTITY = (
     '<?xml version="1.0"?>\n'
     '<!DOCTYPE DATAPACKET [<!ENTITY secret SYSTEM "file:///etc/passwd">]>\n'
-    + replace_once(EXAMPLE.split("\n", 1)[1], 'Name="Anna Petrova"', 'Name="&secret;"')
+    + replace_once(EARLIER.split("\n", 1)[1], 'Name="Anna Petrova"', 'Name="&secret;"')
 )
 
-DEEP = replace_once(EXAMPLE, "<ROW ID=\"1\" Name=\"Иван Петров\"/>\n", "<a>" * 50000 + "</a>" * 50000 + "\n")
+DEEP = replace_once(EARLIER, "<ROW ID=\"1\" Name=\"Иван Петров\"/>\n", "<a>" * 50000 + "</a>" * 50000 + "\n")
 
 BAD = {
-    "truncated-in-declaration.xml": EXAMPLE.encode()[:20],
-    "truncated-in-fields.xml": cut_at(EXAMPLE, 'fieldtype="string"', 5),
-    "truncated-in-row.xml": cut_at(EXAMPLE, "Tom &amp;", 4),
-    "truncated-after-row.xml": cut_at(EXAMPLE, "</ROWDATA>"),
-    "truncated-before-root-end.xml": cut_at(EXAMPLE, "</DATAPACKET>"),
-    "wrong-root.xml": EXAMPLE.replace("DATAPACKET", "TABLE").encode(),
+    "truncated-in-declaration.xml": EARLIER.encode()[:20],
+    "truncated-in-fields.xml": cut_at(EARLIER, 'fieldtype="string"', 5),
+    "truncated-in-row.xml": cut_at(EARLIER, "Tom &amp;", 4),
+    "truncated-after-row.xml": cut_at(EARLIER, "</ROWDATA>"),
+    "truncated-before-root-end.xml": cut_at(EARLIER, "</DATAPACKET>"),
+    "wrong-root.xml": EARLIER.replace("DATAPACKET", "TABLE").encode(),
     "not-xml.xml": "ID;Name;Phone\n1;Иван Петров;\n".encode(),
     "binary-packet.xml": bytes([0x96, 0x19, 0xE0, 0xBD, 0x01, 0x00, 0x00, 0x00, 0x3C, 0x00]) + b"\x00" * 22,
     "whitespace-only.xml": b"  \n\t\r\n  \n",
     "empty.xml": b"",
     "entity-bomb.xml": BILLION_LAUGHS.encode(),
     "external-entity.xml": EXTERNAL_ENTITY.encode(),
-    "undefined-entity.xml": replace_once(EXAMPLE, "Tom &amp; Jerry", "Tom&nbsp;Jerry").encode(),
-    "bare-ampersand.xml": replace_once(EXAMPLE, "Tom &amp; Jerry", "Tom & Jerry").encode(),
-    "bad-character-reference.xml": replace_once(EXAMPLE, "Tom &amp; Jerry", "Tom&#1;").encode(),
-    "invalid-utf8.xml": EXAMPLE.encode().replace(b"Anna", b"An\xffna"),
-    "control-character.xml": replace_once(EXAMPLE, "Anna", "An\x01na").encode(),
-    "nul-byte.xml": replace_once(EXAMPLE, "Anna", "An\x00na").encode(),
-    "mixed-encodings-declared.xml": EXAMPLE.encode().replace(
+    "undefined-entity.xml": replace_once(EARLIER, "Tom &amp; Jerry", "Tom&nbsp;Jerry").encode(),
+    "bare-ampersand.xml": replace_once(EARLIER, "Tom &amp; Jerry", "Tom & Jerry").encode(),
+    "bad-character-reference.xml": replace_once(EARLIER, "Tom &amp; Jerry", "Tom&#1;").encode(),
+    "invalid-utf8.xml": EARLIER.encode().replace(b"Anna", b"An\xffna"),
+    "control-character.xml": replace_once(EARLIER, "Anna", "An\x01na").encode(),
+    "nul-byte.xml": replace_once(EARLIER, "Anna", "An\x00na").encode(),
+    "mixed-encodings-declared.xml": EARLIER.encode().replace(
         "Tom".encode(), "Том".encode("cp1251")
     ),
-    "mixed-encodings-bom.xml": b"\xef\xbb\xbf" + undeclared().encode().replace(
+    "mixed-encodings-bom.xml": b"\xef\xbb\xbf" + undeclared(EARLIER).encode().replace(
         "Tom".encode(), "Том".encode("cp1251")
     ),
-    "bom-contradicts-declaration.xml": b"\xef\xbb\xbf" + declared("windows-1251").encode(),
-    "unsupported-encoding.xml": declared("ISO-8859-5").encode(),
+    "bom-contradicts-declaration.xml": b"\xef\xbb\xbf" + declared("windows-1251", EARLIER).encode(),
+    "unsupported-encoding.xml": declared("ISO-8859-5", EARLIER).encode(),
     "utf16-unpaired-surrogate.xml": b"\xff\xfe"
-    + declared("UTF-16").encode("utf-16-le").replace("Anna".encode("utf-16-le"), b"A\x00\x00\xd8n\x00a\x00"),
-    "huge-attribute.xml": replace_once(EXAMPLE, 'ID="3"', 'ID="' + "7" * 300000 + '"').encode(),
+    + declared("UTF-16", EARLIER).encode("utf-16-le").replace("Anna".encode("utf-16-le"), b"A\x00\x00\xd8n\x00a\x00"),
+    "huge-attribute.xml": replace_once(EARLIER, 'ID="3"', 'ID="' + "7" * 300000 + '"').encode(),
     "deep-nesting.xml": DEEP.encode(),
-    "wrong-version.xml": replace_once(EXAMPLE, 'Version="2.0"', 'Version="1.0"').encode(),
-    "second-root.xml": (EXAMPLE + "<DATAPACKET Version=\"2.0\"/>\n").encode(),
+    "wrong-version.xml": replace_once(EARLIER, 'Version="2.0"', 'Version="1.0"').encode(),
+    "second-root.xml": (EARLIER + "<DATAPACKET Version=\"2.0\"/>\n").encode(),
     "unknown-field-type.xml": replace_once(
-        EXAMPLE, 'attrname="Phone" fieldtype="string" width="20"', 'attrname="Phone" fieldtype="blob"'
+        EARLIER, 'attrname="Phone" fieldtype="string" width="20"', 'attrname="Phone" fieldtype="blob"'
     ).encode(),
-    "string-without-width.xml": replace_once(EXAMPLE, 'fieldtype="string" width="20"/>\n<FIELD attrname="Phone"', 'fieldtype="string"/>\n<FIELD attrname="Phone"').encode(),
+    "string-without-width.xml": replace_once(EARLIER, 'fieldtype="string" width="20"/>\n<FIELD attrname="Phone"', 'fieldtype="string"/>\n<FIELD attrname="Phone"').encode(),
     "no-field-list.xml": replace_once(
-        EXAMPLE, EXAMPLE[EXAMPLE.index("<FIELDS>") : EXAMPLE.index("<PARAMS")], ""
+        EARLIER, EARLIER[EARLIER.index("<FIELDS>") : EARLIER.index("<PARAMS")], ""
     ).encode(),
     "empty-field-list.xml": replace_once(
-        EXAMPLE, EXAMPLE[EXAMPLE.index("<FIELDS>") : EXAMPLE.index("<PARAMS")], "<FIELDS>\n</FIELDS>\n"
+        EARLIER, EARLIER[EARLIER.index("<FIELDS>") : EARLIER.index("<PARAMS")], "<FIELDS>\n</FIELDS>\n"
     ).encode(),
-    "duplicate-field-names.xml": replace_once(EXAMPLE, 'attrname="Phone"', 'attrname="Name"').encode(),
-    "field-name-not-xml-name.xml": replace_once(EXAMPLE, 'attrname="Phone"', 'attrname="Phone number"').encode(),
+    "duplicate-field-names.xml": replace_once(EARLIER, 'attrname="Phone"', 'attrname="Name"').encode(),
+    "field-name-not-xml-name.xml": replace_once(EARLIER, 'attrname="Phone"', 'attrname="Phone number"').encode(),
     "no-rows-section.xml": replace_once(
-        EXAMPLE, EXAMPLE[EXAMPLE.index("<ROWDATA>") : EXAMPLE.index("</DATAPACKET>")], ""
+        EARLIER, EARLIER[EARLIER.index("<ROWDATA>") : EARLIER.index("</DATAPACKET>")], ""
     ).encode(),
-    "duplicate-row-attribute.xml": replace_once(EXAMPLE, 'Phone="test2"', 'Name="Tom" Phone="test2"').encode(),
+    "duplicate-row-attribute.xml": replace_once(EARLIER, 'Phone="test2"', 'Name="Tom" Phone="test2"').encode(),
     "duplicate-field-attribute.xml": replace_once(
-        EXAMPLE, 'attrname="Phone"', 'attrname="Phone" attrname="Telephone"'
+        EARLIER, 'attrname="Phone"', 'attrname="Phone" attrname="Telephone"'
     ).encode(),
-    "unknown-row-attribute.xml": replace_once(EXAMPLE, 'Phone="test2"', 'Email="tom@example.org"').encode(),
-    "id-not-a-number.xml": replace_once(EXAMPLE, 'ID="3"', 'ID="three"').encode(),
-    "id-out-of-range.xml": replace_once(EXAMPLE, 'ID="3"', 'ID="9223372036854775808"').encode(),
+    "unknown-row-attribute.xml": replace_once(EARLIER, 'Phone="test2"', 'Email="tom@example.org"').encode(),
+    "id-not-a-number.xml": replace_once(EARLIER, 'ID="3"', 'ID="three"').encode(),
+    "id-out-of-range.xml": replace_once(EARLIER, 'ID="3"', 'ID="9223372036854775808"').encode(),
     "float-not-a-number.xml": replace_once(
-        replace_once(EXAMPLE, "</FIELDS>", '<FIELD attrname="Price" fieldtype="float"/>\n</FIELDS>'),
+        replace_once(EARLIER, "</FIELDS>", '<FIELD attrname="Price" fieldtype="float"/>\n</FIELDS>'),
         'Phone="test2"',
         'Phone="test2" Price="1,5"',
     ).encode(),
-    "text-in-rows.xml": replace_once(EXAMPLE, "<ROWDATA>\n", "<ROWDATA>\nAnna, Tom, Ivan\n").encode(),
+    "text-in-rows.xml": replace_once(EARLIER, "<ROWDATA>\n", "<ROWDATA>\nAnna, Tom, Ivan\n").encode(),
     "row-with-content.xml": replace_once(
-        EXAMPLE, '<ROW ID="1" Name="Иван Петров"/>', '<ROW ID="1"><Name>Иван Петров</Name></ROW>'
+        EARLIER, '<ROW ID="1" Name="Иван Петров"/>', '<ROW ID="1"><Name>Иван Петров</Name></ROW>'
     ).encode(),
-    "index-on-missing-field.xml": replace_once(EXAMPLE, 'fields="Name"', 'fields="Surname"').encode(),
-    "bad-flag-value.xml": replace_once(EXAMPLE, 'AUTOINCVALUE="4"', 'AUTOINCVALUE="4" DISABLE_DELETES="yes"').encode(),
-    "mismatched-end-tag.xml": replace_once(EXAMPLE, "</ROWDATA>", "</ROWDAT>").encode(),
+    "index-on-missing-field.xml": replace_once(EARLIER, 'fields="Name"', 'fields="Surname"').encode(),
+    "bad-flag-value.xml": replace_once(EARLIER, 'AUTOINCVALUE="4"', 'AUTOINCVALUE="4" DISABLE_DELETES="yes"').encode(),
+    # Not well-formed in ways a lenient parser lets pass.
+    "lt-in-attribute.xml": replace_once(EARLIER, "Anna Petrova", "Ann<FIELD").encode(),
+    "declaration-version-broken.xml": replace_once(EARLIER, UTF8_DECLARATION, '<?xml version="2.*" "x"?>').encode(),
+    "declaration-with-reference.xml": replace_once(EARLIER, UTF8_DECLARATION, '<?xm&lt;rsion="1.0"?>').encode(),
+    "declaration-not-at-start.xml": ("\n" + EARLIER).encode(),
+    "doctype-after-comment.xml": replace_once(EARLIER, "<DATAPACKET", "<!-- note --><!DOCTYPE DATAPACKET>\n<DATAPACKET").encode(),
+    "double-hyphen-in-comment.xml": replace_once(EARLIER, "<ROWDATA>", "<!-- a -- b -->\n<ROWDATA>").encode(),
+    "mismatched-end-tag.xml": replace_once(EARLIER, "</ROWDATA>", "</ROWDAT>").encode(),
 }
 
 
 def main():
-    for folder, files in (("good", GOOD), ("bad", BAD)):
+    for folder, files in (("good", GOOD), ("bad", {**BAD, **COMMON_BAD})):
         (HERE / folder).mkdir(exist_ok=True)
         for name, data in files.items():
             (HERE / folder / name).write_bytes(data)

@@ -115,8 +115,9 @@ const std::map<std::string, std::string> kBadFiles = {
      "\"&nbsp;\", which is not defined (only &amp; &lt; &gt; &quot; &apos; and character "
      "references are)"},
     {"unknown-field-type.xml",
-     " at line 7, column 1: the field \"Phone\" has the type \"blob\", which is none of "
-     "string, integer, autoinc and float"},
+     " at line 7, column 1: the field \"Phone\" has the type \"blob\", which this program does not "
+     "hold (it holds i1, i2, i4, i8, ui1, ui2, ui4, r8, string and string.uni, and the earlier "
+     "layout's integer, autoinc and float)"},
     {"unknown-row-attribute.xml",
      " at line 15, column 1: row 2: the attribute \"Email\" names no field of the table"},
     {"unsupported-encoding.xml",
@@ -132,6 +133,74 @@ const std::map<std::string, std::string> kBadFiles = {
     {"wrong-version.xml",
      " at line 2, column 1: the file has the format version \"1.0\"; this program reads "
      "version 2.0"},
+    // Not well-formed in ways the XML parser itself lets pass.
+    {"lt-in-attribute.xml",
+     " at line 14, column 1: row 1: the value of \"Name\" holds a \"<\", which XML allows in a "
+     "value only as &lt;"},
+    {"declaration-not-at-start.xml",
+     " at line 2, column 1: an XML declaration (<?xml ...?>) stands only at the very start of a "
+     "file"},
+    {"declaration-version-broken.xml",
+     " at line 1, column 20: the XML declaration is malformed (it reads <?xml version=\"1.0\" "
+     "encoding=\"...\" standalone=\"...\"?>, the last two optional)"},
+    {"declaration-with-reference.xml",
+     " at line 1, column 1: a processing instruction is named \"xm&lt;rsion=\"1.0\"\", which is "
+     "not an XML name"},
+    {"doctype-after-comment.xml",
+     " at line 2, column 14: the file holds a document type declaration (<!DOCTYPE ...>), which "
+     "table files may not have"},
+    {"double-hyphen-in-comment.xml",
+     " at line 13, column 8: a comment holds \"--\", which XML allows only at its end"},
+    // The common layout: field types and the change log.
+    {"field-named-row-state.xml",
+     " at line 7, column 1: a field is named RowState, the attribute that holds a row's state in "
+     "the change log"},
+    {"log-leaves-out-a-row.xml",
+     " at line 9, column 1: the change log does not add up: row 4 has the RowState 4, but no entry "
+     "lists it"},
+    {"log-leaves-out-an-original.xml",
+     " at line 9, column 1: the change log does not add up: row 2 is an original (RowState 1) that "
+     "no row replaces"},
+    {"log-modified-without-original.xml",
+     " at line 9, column 1: the change log does not add up: row 5 is modified (RowState 8) but "
+     "replaces no row"},
+    {"log-not-whole-entries.xml",
+     " at line 9, column 1: the change log does not add up: it holds 5 numbers, which do not make "
+     "whole entries of three"},
+    {"log-replaces-a-later-row.xml",
+     " at line 9, column 1: the change log does not add up: row 2 replaces row 5, which does not "
+     "come before it"},
+    {"log-replaces-no-original.xml",
+     " at line 9, column 1: the change log does not add up: row 5 replaces row 1, which has the "
+     "RowState 0, not 1 (an original)"},
+    {"log-row-outside-rows.xml",
+     " at line 9, column 1: the change log does not add up: an entry names row 9, but <ROWDATA> "
+     "holds 5 rows"},
+    {"log-row-replaced-twice.xml",
+     " at line 9, column 1: the change log does not add up: row 2 is replaced twice"},
+    {"log-state-disagrees.xml",
+     " at line 9, column 1: the change log does not add up: it gives row 4 the RowState 2, but the "
+     "row has the RowState 4"},
+    {"nested-table.xml",
+     " at line 7, column 1: the field \"Phone\" has the type \"nested\", which this program does "
+     "not hold (it holds i1, i2, i4, i8, ui1, ui2, ui4, r8, string and string.uni, and the earlier "
+     "layout's integer, autoinc and float)"},
+    {"refused-field-type.xml",
+     " at line 7, column 1: the field \"Phone\" has the type \"dateTime\", which this program does "
+     "not hold (it holds i1, i2, i4, i8, ui1, ui2, ui4, r8, string and string.uni, and the earlier "
+     "layout's integer, autoinc and float)"},
+    {"refused-subtype.xml",
+     " at line 7, column 1: the field \"Phone\" of the type \"string\" has the SUBTYPE \"Guid\", "
+     "which this program does not hold (it holds SUBTYPE=\"Autoinc\" on whole-number fields)"},
+    {"row-state-nested.xml",
+     " at line 15, column 1: row 4: its RowState says a nested table changed, and this program "
+     "holds no nested tables"},
+    {"small-integer-out-of-range.xml",
+     " at line 9, column 1: row 2: the value \"32768\" of the integer field \"Count\" is not a "
+     "whole number from -32768 to 32767"},
+    {"unicode-width-odd.xml",
+     " at line 3, column 1: the string field \"Code\" needs a width that is a whole number from 1 "
+     "to 4294967294, two bytes per character"},
 };
 
 std::string expectedMessage(const std::string& name) {

@@ -19,9 +19,9 @@ using file_testing::xmlOf;
 TEST(TableFileEncodings, EveryEncodingOpensAsTheSameTableWithCyrillicIntact) {
     const std::string expected = readBytes(dataFile("good/example.xml"));
     ASSERT_NE(expected.find("Иван Петров"), std::string::npos);
-    for (const char* name :
-         {"good/utf8-bom.xml", "good/utf16le-bom.xml", "good/utf16be-bom.xml",
-          "good/cp1251-declared.xml", "good/cp1251-undeclared.xml", "good/odd-but-valid.xml"}) {
+    for (const char* name : {"good/utf8-bom.xml", "good/utf16le-bom.xml", "good/utf16be-bom.xml",
+                             "good/cp1251-declared.xml", "good/cp1251-undeclared.xml",
+                             "good/odd-but-valid.xml", "good/earlier-layout.xml"}) {
         std::optional<table::DataPacket> packet = table::readPacketFile(dataFile(name));
         ASSERT_TRUE(packet) << name;
         EXPECT_EQ(xmlOf(*packet), expected) << name;

@@ -47,9 +47,13 @@ DataPacket everythingPacket() {
                  {{7, "Zoe", -12, 0.1, "длиннее пяти букв"},
                   {3, "", Variant(), -1e-300, Variant()},
                   {Variant(), "a&b<c>\"d'e", std::int64_t{9007199254740993}, Variant(), "\t\n\r"}});
-    packet.params = {12,   {{"iName", "Name", table::ixPrimary}, {"byCount", "Count", 14}},
-                     true, true,
-                     true, true};
+    packet.params = {12,
+                     {{"iName", "Name", table::ixPrimary}, {"byCount", "Count", 14}},
+                     true,
+                     true,
+                     true,
+                     true,
+                     {{"LCID", "1049"}, {"MY_NOTE", "a&b \"c\""}}};
     return packet;
 }
 

@@ -4,6 +4,9 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "store/field_defs.h"
 #include "store/record_store.h"
@@ -20,6 +23,9 @@ struct PacketParams {
     bool disableEdits = false;
     bool disableDeletes = false;
     bool readOnly = false;
+    // Parameters the program does not interpret, as name and value in file order: kept, and
+    // written back by every save.
+    std::vector<std::pair<std::string, std::string>> otherParams;
     friend bool operator==(const PacketParams&, const PacketParams&) = default;
 };
 

@@ -9,7 +9,7 @@ namespace table {
 enum class TFieldType { ftString, ftInteger, ftAutoInc, ftFloat };
 
 // Field attribute flags.
-enum TFieldAttribute : unsigned { faReadonly = 1u << 0 };
+enum TFieldAttribute : unsigned { faReadonly = 1u << 0, faRequired = 1u << 1 };
 
 struct TFieldDef {
     std::string Name;
@@ -38,7 +38,7 @@ struct TIndexDef {
 };
 using TIndexDefs = std::vector<TIndexDef>;
 
-// The type's name in table files and messages: "string", "integer", "autoinc", "float".
+// The type's name in messages: "string", "integer", "autoinc", "float".
 const char* fieldTypeName(TFieldType type);
 
 // Index of the field called `name` in `fields`, or -1.

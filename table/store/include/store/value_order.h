@@ -1,16 +1,24 @@
 #pragma once
 // How index keys compare: null first, then numbers by value, then text by code point
-// (byte order of UTF-8), case-sensitive.
+// (byte order of UTF-8), case-sensitive unless the index says otherwise; a descending index
+// reverses the whole order.
 
 #include "store/record_store.h"
 #include "store/variant.h"
 
 namespace table {
 
+// The options of an index that change its order.
+struct KeyOrder {
+    bool descending = false;
+    bool caseInsensitive = false;  // text compares by its Unicode case folding
+};
+
 // <0, 0 or >0 as `key` sorts before, with or after the value in (slot, field).
-int compareKey(const Variant& key, const RecordStore& store, Slot slot, std::size_t field);
+int compareKey(const Variant& key, const RecordStore& store, Slot slot, std::size_t field,
+               KeyOrder order = {});
 
 // <0, 0 or >0 as the value in (a, field) sorts before, with or after the one in (b, field).
-int compareSlots(const RecordStore& store, Slot a, Slot b, std::size_t field);
+int compareSlots(const RecordStore& store, Slot a, Slot b, std::size_t field, KeyOrder order = {});
 
 }  // namespace table

@@ -19,4 +19,8 @@ std::string_view utf8Prefix(std::string_view text, std::size_t characters);
 // Cyrillic and every other script.
 std::string foldCase(std::string_view text);
 
+// <0, 0 or >0 as the case folding of UTF-8 `a` sorts before, with or after that of `b`, by
+// code point.
+int compareFolded(std::string_view a, std::string_view b);
+
 }  // namespace table
