@@ -134,10 +134,12 @@ void TDBGrid::moveTableTo(int row) {
     table::TClientDataSet* table = source_->DataSet();
     if (!table || !table->Active())
         return;
+    const bool settles = table->State() != table::TDataSetState::dsBrowse;
     runGuarded([&] { table->MoveTo(row); });
-    // A move the table refused, or one that shifted rows, leaves the selection elsewhere.
-    // Put it back once Qt has finished the selection change in progress.
-    if (currentIndex().row() != table->RecNo()) {
+    // A move the table refused, or one that settled a pending record and so shifted rows,
+    // leaves the selection elsewhere: Qt goes on to select the row clicked, whichever
+    // record stands there now. Put it back once Qt has finished that selection change.
+    if (settles || currentIndex().row() != table->RecNo()) {
         QTimer::singleShot(0, this, [this] {
             if (source_)
                 followCurrent(source_->currentRow());

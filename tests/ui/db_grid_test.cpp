@@ -132,6 +132,20 @@ TEST_F(GridTest, SelectingARowMakesItTheCurrentRecord) {
     }
 }
 
+TEST_F(GridTest, AClickThatPostsAPendingEditSelectsTheClickedRecordWhereverItMoved) {
+    // Posting the edit moves Ann to the end, so the row clicked (Cid's) is Cid's no more
+    // once the table has moved there; the selection is put back on Cid.
+    open(threeRows);
+    table().Edit();
+    table().Fields[1].SetValue("Zed");
+    clickRow(2);
+    QApplication::processEvents();
+    EXPECT_EQ(names(table()), (std::vector<std::string>{"Bob", "Cid", "Zed"}));
+    EXPECT_EQ(table().State(), table::TDataSetState::dsBrowse);
+    EXPECT_EQ(table().Fields[1].AsString(), "Cid");
+    expectSelectionIsCurrent("the click that posted");
+}
+
 TEST_F(GridTest, SelectionFollowsInsertEditDeleteAndLocateMadeThroughTheTable) {
     open(numberedRows(40));
     auto setName = [&](const char* name) { table().Fields[1].SetValue(name); };
