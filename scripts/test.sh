@@ -3,13 +3,14 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-"$root/scripts/install-deps.sh"
+"$root/scripts/install-deps.sh" build test
 
 build="$root/build"
-options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCONTACTS_BUILD_TESTS=ON -DCONTACTS_BUILD_BENCH=ON)
 if [ "${1:-}" = "--sanitize" ]; then
     build="$root/build-sanitize"
-    options=(-DCMAKE_BUILD_TYPE=Debug -DCONTACTS_SANITIZE=ON -DCONTACTS_BUILD_BENCH=OFF)
+    options=(-DCMAKE_BUILD_TYPE=Debug -DCONTACTS_SANITIZE=ON -DCONTACTS_BUILD_TESTS=ON
+             -DCONTACTS_BUILD_BENCH=OFF)
     export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
     export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 fi
