@@ -1,7 +1,9 @@
 // The record commands: insert, edit and delete, each followed by the autosave to
-// "test.xml" in the current directory, so that file always holds the last change.
+// "test.xml" in the current directory, so that file always holds the last change. The
+// busy cursor shows while that file is written.
 
 #include "ui/Unit1.h"
+#include "ui/busy_cursor.h"
 
 namespace {
 
@@ -14,6 +16,7 @@ void TForm1::Button3Click() {
     ClientDataSet1.Fields[1].SetValue("best");
     ClientDataSet1.Fields[2].SetValue("best");
     ClientDataSet1.Post();
+    const BusyCursor busy(this);
     ClientDataSet1.SaveToFile(kAutosaveFile, table::TDataPacketFormat::dfXML);
 }
 
@@ -23,10 +26,12 @@ void TForm1::Button4Click() {
     ClientDataSet1.Fields[1].SetValue("test2");
     ClientDataSet1.Fields[2].SetValue("test2");
     ClientDataSet1.Post();
+    const BusyCursor busy(this);
     ClientDataSet1.SaveToFile(kAutosaveFile, table::TDataPacketFormat::dfXML);
 }
 
 void TForm1::Button5Click() {
     ClientDataSet1.Delete();
+    const BusyCursor busy(this);
     ClientDataSet1.SaveToFile(kAutosaveFile, table::TDataPacketFormat::dfXML);
 }

@@ -1,12 +1,13 @@
 // The search and sum commands: they read the table and change nothing.
 
 #include "ui/Unit1.h"
-#include "ui/message_boxes.h"
+#include "ui/application.h"
 
-// The first record in Name order whose phone is "test2" in any case becomes current;
-// with none, nothing changes and nothing is said.
+// The first record in Name order whose phone is "test2" in any case becomes current, in
+// the middle of the grid; with none, nothing changes and nothing is said.
 void TForm1::Button6Click() {
-    ClientDataSet1.Locate("Phone", "test2", table::loCaseInsensitive);
+    if (ClientDataSet1.Locate("Phone", "test2", table::loCaseInsensitive))
+        DBGrid1->centreCurrentRecord();
 }
 
 // Shows the sum of all IDs, read from the aggregate "Всего"; before any table was opened

@@ -3,7 +3,7 @@
 # makes of it with the checked-in .clang-format.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
-"$PWD/scripts/install-deps.sh"
+"$PWD/scripts/install-deps.sh" test
 unformatted=()
 while IFS= read -r -d '' file; do
     if ! clang-format --dry-run --Werror "$file" >/dev/null 2>&1; then

@@ -5,8 +5,8 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${1:-$root/build}"
-"$root/scripts/install-deps.sh"
-cmake -S "$root" -B "$build" -G Ninja >/dev/null
+"$root/scripts/install-deps.sh" build screenshot
+cmake -S "$root" -B "$build" -G Ninja -DCONTACTS_BUILD_TESTS=OFF -DCONTACTS_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build" --target contacts
 
 # The program starts in a folder of its own, so the dialog lists the sample table there.
@@ -15,7 +15,7 @@ trap 'rm -rf "$folder"' EXIT
 cp "$root/docs/sample-contacts.xml" "$folder/contacts.xml"
 cd "$folder"
 
-export CONTACTS_PROGRAM="$build/app/contacts" SCREENSHOT="$root/docs/screenshot.png"
+export CONTACTS_PROGRAM="$build/app/contacts-table" SCREENSHOT="$root/docs/screenshot.png"
 xvfb-run --auto-servernum --server-args="-screen 0 1024x768x24" bash -euo pipefail -c '
     "$CONTACTS_PROGRAM" &
     program=$!

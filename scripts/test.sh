@@ -4,14 +4,15 @@
 # warnings into errors (CI does).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-"$root/scripts/install-deps.sh"
+"$root/scripts/install-deps.sh" build test
 
 build="$root/build"
-options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCONTACTS_WERROR="${CONTACTS_WERROR:-OFF}")
+options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCONTACTS_BUILD_TESTS=ON -DCONTACTS_BUILD_BENCH=ON
+         -DCONTACTS_WERROR="${CONTACTS_WERROR:-OFF}")
 if [ "${1:-}" = "--sanitize" ]; then
     build="$root/build-sanitize"
-    options=(-DCMAKE_BUILD_TYPE=Debug -DCONTACTS_SANITIZE=ON -DCONTACTS_BUILD_BENCH=OFF
-             -DCONTACTS_WERROR="${CONTACTS_WERROR:-OFF}")
+    options=(-DCMAKE_BUILD_TYPE=Debug -DCONTACTS_SANITIZE=ON -DCONTACTS_BUILD_TESTS=ON
+             -DCONTACTS_BUILD_BENCH=OFF -DCONTACTS_WERROR="${CONTACTS_WERROR:-OFF}")
     export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
     export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 fi

@@ -2,6 +2,8 @@
 
 #include <QFileInfo>
 #include <QFont>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QSettings>
 
 #include "form.h"
@@ -22,11 +24,20 @@ void substituteMissingFonts() {
 // The program keeps no settings. Qt's file dialog would still remember its last folder in a
 // "QtProject" settings file and start there in the next run, so settings are pointed where
 // no file can exist: nothing is read and nothing is written.
-int& withoutSettings(int& argc) {
+void withoutSettings() {
     for (QSettings::Scope scope : {QSettings::UserScope, QSettings::SystemScope}) {
         QSettings::setPath(QSettings::NativeFormat, scope, QStringLiteral("/dev/null"));
     }
-    return argc;
+}
+
+// The argument count Qt is given: the program's name only, so that none of Qt's own
+// options (-qwindowtitle, -geometry, -style, -platform, ...) reaches it. Qt keeps a
+// reference to the count for the whole run.
+int& programNameOnly(int argc) {
+    static int count = 0;
+    count = argc > 0 ? 1 : 0;
+    withoutSettings();
+    return count;
 }
 
 }  // namespace
@@ -39,10 +50,16 @@ QString applicationTitle(const QString& executablePath) {
     return name.left(1) + name.mid(1).toLower();
 }
 
-TApplication::TApplication(int& argc, char** argv) : QApplication(withoutSettings(argc), argv) {
+TApplication::TApplication(int& argc, char** argv) : QApplication(programNameOnly(argc), argv) {
     Application = this;
     title_ = applicationTitle(applicationFilePath());
+    errorHandler_ = std::make_unique<ErrorHandler>(title_);
     substituteMissingFonts();
+    // Debian ships Qt's translations in qt6-translations-l10n; without it Qt stays English.
+    if (qtTranslator_.load(QLocale::system(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                           QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        installTranslator(&qtTranslator_);
+    }
 }
 
 TApplication::~TApplication() {
@@ -66,13 +83,11 @@ int TApplication::Run() {
 }
 
 void TApplication::HandleException(const std::exception& error) {
-    showErrorBox(QString::fromUtf8(error.what()));
+    errorHandler_->HandleException(error);
 }
 
 void TApplication::HandleUnknownException() {
-    showErrorBox(
-        QStringLiteral("An unexpected error stopped this action; the table keeps what "
-                       "its completed steps did"));
+    errorHandler_->HandleUnknownException();
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {
@@ -84,4 +99,8 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
         HandleUnknownException();
     }
     return false;
+}
+
+void ShowMessage(const QString& text) {
+    showMessageWindow(Application->Title(), text);
 }

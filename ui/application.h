@@ -1,25 +1,32 @@
 #pragma once
-// TApplication: the program's one application object and its default error handler.
+// TApplication: the program's one application object.
 //
 // It owns every form created through CreateForm and destroys them before Qt shuts down;
-// the first form created is the main form, which Run shows. Qt's widget modules are built
-// without exception support, so no exception may unwind through a Qt frame: every handler
-// the program connects runs through runGuarded, and notify() catches whatever still
-// escapes an event handler. Either way the error box shows the error and the message loop
-// goes on.
+// the first form created is the main form, which Run shows. It installs the default error
+// handler (see error_handler.h), captioned with the application title, and its notify()
+// passes whatever still escapes an event handler to it: the error box shows the error and
+// the message loop goes on. The program takes no arguments, so none reaches Qt: the title,
+// geometry and style of the window stay as designed whatever the command line says (the
+// platform is chosen by the environment, as usual). Qt's own texts (the file dialogs, the
+// standard buttons) are translated for the user's locale where Qt has a translation.
 
 #include <QApplication>
 #include <QList>
 #include <QPointer>
 #include <QString>
+#include <QTranslator>
 #include <exception>
+#include <memory>
+
+#include "error_handler.h"
 
 class TForm;
 
 class TApplication : public QApplication {
     Q_OBJECT
 public:
-    // Sets Application to this object; there is one per process.
+    // Sets Application to this object; there is one per process. Of the arguments only the
+    // program's name (argv[0]) is passed on to Qt.
     TApplication(int& argc, char** argv);
     ~TApplication() override;
 
@@ -51,6 +58,8 @@ private:
     void adoptForm(TForm* form);
 
     QString title_;
+    std::unique_ptr<ErrorHandler> errorHandler_;
+    QTranslator qtTranslator_;
     QList<QPointer<TForm>> forms_;
     QPointer<TForm> mainForm_;
 };
@@ -63,15 +72,5 @@ extern TApplication* Application;
 // "Project1").
 QString applicationTitle(const QString& executablePath);
 
-// Runs `handler`; an exception it throws goes to the application's error handler instead
-// of unwinding into Qt.
-template <class Handler>
-void runGuarded(Handler&& handler) noexcept {
-    try {
-        handler();
-    } catch (const std::exception& error) {
-        Application->HandleException(error);
-    } catch (...) {
-        Application->HandleUnknownException();
-    }
-}
+// Shows `text` in the plain message window, captioned with the application title.
+void ShowMessage(const QString& text);

@@ -1,6 +1,7 @@
 #pragma once
 // TButton: a push button whose click runs its OnClick handler through the error guard, so
-// a failing handler shows the error box and the next click is handled normally.
+// a failing handler shows the error box and the next click is handled normally. A focused
+// button is pressed by Space, as any Qt button is, and by Enter or the keypad's Enter.
 
 #include <QPushButton>
 #include <functional>
@@ -13,4 +14,7 @@ public:
 
     // Runs on every click.
     std::function<void()> OnClick;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 };

@@ -4,7 +4,8 @@ namespace {
 
 using table::TDataSetState;
 
-// The indicator's mark and the words a screen reader says for it.
+// The indicator's mark, which a screen reader reads as it is shown, and what it means, in
+// the words of its tool tip and its accessible description.
 QString indicatorMark(TDataSetState state) {
     switch (state) {
         case TDataSetState::dsInsert:
@@ -19,11 +20,11 @@ QString indicatorMark(TDataSetState state) {
 QString indicatorText(TDataSetState state) {
     switch (state) {
         case TDataSetState::dsInsert:
-            return QStringLiteral("New record");
+            return QStringLiteral("Новая запись");
         case TDataSetState::dsEdit:
-            return QStringLiteral("Record being edited");
+            return QStringLiteral("Запись изменяется");
         default:
-            return QStringLiteral("Current record");
+            return QStringLiteral("Текущая запись");
     }
 }
 
@@ -91,7 +92,7 @@ QVariant TDataSource::headerData(int section, Qt::Orientation orientation, int r
     switch (role) {
         case Qt::DisplayRole:
             return indicatorMark(dataSet_->State());
-        case Qt::AccessibleTextRole:
+        case Qt::AccessibleDescriptionRole:
         case Qt::ToolTipRole:
             return indicatorText(dataSet_->State());
         default:
@@ -106,45 +107,37 @@ Qt::ItemFlags TDataSource::flags(const QModelIndex& index) const {
 }
 
 void TDataSource::beginReset() {
-    changing_ = true;
     beginResetModel();
 }
 
 void TDataSource::endReset() {
     currentRow_ = dataSet_->RecNo();
     endResetModel();
-    changing_ = false;
 }
 
 void TDataSource::beginInsertRow(int row) {
-    changing_ = true;
     beginInsertRows({}, row, row);
 }
 
 void TDataSource::endInsertRow() {
     endInsertRows();
-    changing_ = false;
 }
 
 void TDataSource::beginRemoveRow(int row) {
-    changing_ = true;
     beginRemoveRows({}, row, row);
 }
 
 void TDataSource::endRemoveRow() {
     endRemoveRows();
-    changing_ = false;
 }
 
 void TDataSource::beginMoveRow(int from, int to) {
-    changing_ = true;
     // Qt names the row before which the moved row lands, counted before the move.
     beginMoveRows({}, from, from, {}, to > from ? to + 1 : to);
 }
 
 void TDataSource::endMoveRow() {
     endMoveRows();
-    changing_ = false;
 }
 
 void TDataSource::rowChanged(int row) {

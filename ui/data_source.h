@@ -28,9 +28,6 @@ public:
     void SetDataSet(table::TClientDataSet* dataSet);
     table::TClientDataSet* DataSet() const { return dataSet_; }
 
-    // True between the begin and the end of a change to the rows (insert, remove, move,
-    // reset), while the rows Qt sees are neither the old nor the new ones.
-    bool changing() const { return changing_; }
     // The row the indicator marks, -1 for none.
     int currentRow() const { return currentRow_; }
 
@@ -66,5 +63,4 @@ private:
 
     table::TClientDataSet* dataSet_ = nullptr;
     int currentRow_ = -1;
-    bool changing_ = false;
 };

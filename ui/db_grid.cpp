@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "application.h"
+#include "error_handler.h"
 #include "data_source.h"
 #include "indicator_column.h"
 #include "message_boxes.h"
@@ -29,6 +30,8 @@ TDBGrid::TDBGrid(QWidget* parent, const QString& name) : QTableView(parent) {
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setCornerButtonEnabled(false);
     setWordWrap(false);
+    // A name for screen readers, which the grid has no caption to give.
+    setAccessibleName(QStringLiteral("Таблица контактов"));
 
     indicator_ = new TIndicatorColumn(this);
     setVerticalHeader(indicator_);
@@ -48,9 +51,24 @@ void TDBGrid::SetDataSource(TDataSource* source) {
     if (source_)
         disconnect(source_, nullptr, this, nullptr);
     source_ = source;
+    // Qt calls a signal's receivers in the order they were connected, and the view and its
+    // selection model connect theirs in setModel: the guard goes up before theirs run and
+    // comes down after.
+    const auto raise = [this] { modelChanging_ = true; };
+    const auto lower = [this] { modelChanging_ = false; };
+    if (source) {
+        connect(source, &QAbstractItemModel::rowsAboutToBeInserted, this, raise);
+        connect(source, &QAbstractItemModel::rowsAboutToBeRemoved, this, raise);
+        connect(source, &QAbstractItemModel::rowsAboutToBeMoved, this, raise);
+        connect(source, &QAbstractItemModel::modelAboutToBeReset, this, raise);
+    }
     setModel(source);
     if (!source)
         return;
+    connect(source, &QAbstractItemModel::rowsInserted, this, lower);
+    connect(source, &QAbstractItemModel::rowsRemoved, this, lower);
+    connect(source, &QAbstractItemModel::rowsMoved, this, lower);
+    connect(source, &QAbstractItemModel::modelReset, this, lower);
     connect(source, &TDataSource::currentRowChanged, this, &TDBGrid::followCurrent);
     connect(source, &TDataSource::indicatorChanged, indicator_, &TIndicatorColumn::repaintRow);
     connect(source, &QAbstractItemModel::modelReset, this, &TDBGrid::fitColumns);
@@ -111,15 +129,17 @@ void TDBGrid::followCurrent(int row) {
 }
 
 void TDBGrid::moveTableTo(int row) {
-    if (following_ || !source_ || source_->changing() || row < 0)
+    if (following_ || modelChanging_ || !source_ || row < 0)
         return;
     table::TClientDataSet* table = source_->DataSet();
     if (!table || !table->Active())
         return;
+    const bool settles = table->State() != table::TDataSetState::dsBrowse;
     runGuarded([&] { table->MoveTo(row); });
-    // A move the table refused, or one that shifted rows, leaves the selection elsewhere.
-    // Put it back once Qt has finished the selection change in progress.
-    if (currentIndex().row() != table->RecNo()) {
+    // A move the table refused, or one that settled a pending record and so shifted rows,
+    // leaves the selection elsewhere: Qt goes on to select the row clicked, whichever
+    // record stands there now. Put it back once Qt has finished that selection change.
+    if (settles || currentIndex().row() != table->RecNo()) {
         QTimer::singleShot(0, this, [this] {
             if (source_)
                 followCurrent(source_->currentRow());
@@ -127,7 +147,41 @@ void TDBGrid::moveTableTo(int row) {
     }
 }
 
+void TDBGrid::centreCurrentRecord() {
+    const int row = source_ ? source_->currentRow() : -1;
+    if (row >= 0)
+        scrollTo(model()->index(row, std::max(currentIndex().column(), 0)),
+                 QAbstractItemView::PositionAtCenter);
+}
+
+bool TDBGrid::atTabEnd(bool next) const {
+    const int rows = model() ? model()->rowCount() : 0;
+    const int columns = model() ? model()->columnCount() : 0;
+    const QModelIndex current = currentIndex();
+    if (rows == 0 || columns == 0)
+        return true;
+    if (!current.isValid())
+        return false;
+    return next ? current.row() == rows - 1 && current.column() == columns - 1
+                : current.row() == 0 && current.column() == 0;
+}
+
+bool TDBGrid::focusNextPrevChild(bool next) {
+    // Qt's view would wrap round to the first cell (the last); past the end, focus moves on
+    // to the next control as from any other widget.
+    if (atTabEnd(next))
+        return QWidget::focusNextPrevChild(next);
+    return QTableView::focusNextPrevChild(next);
+}
+
 void TDBGrid::keyPressEvent(QKeyEvent* event) {
+    const bool tab = event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab;
+    if (tab && (event->modifiers() & Qt::ControlModifier)) {
+        event->accept();
+        QWidget::focusNextPrevChild(event->key() == Qt::Key_Tab &&
+                                    !(event->modifiers() & Qt::ShiftModifier));
+        return;
+    }
     if (event->key() == Qt::Key_Delete &&
         (event->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier) {
         event->accept();
@@ -141,6 +195,6 @@ void TDBGrid::deleteWithConfirmation() {
     table::TClientDataSet* table = source_ ? source_->DataSet() : nullptr;
     if (!table || !table->Active() || table->IsEmpty() || !table->CanModify())
         return;
-    if (askOkCancel(QStringLiteral("Delete record?")))
+    if (askOkCancel(Application->Title(), QStringLiteral("Delete record?")))
         table->Delete();
 }

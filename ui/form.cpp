@@ -1,10 +1,39 @@
 #include "form.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QEvent>
+#include <QScreen>
+#include <algorithm>
 
-#include "application.h"
+#include "error_handler.h"
 
-TForm::TForm(QWidget* parent) : QWidget(parent) {}
+namespace {
+
+// Qt presents a plain QWidget to screen readers as a "client" area (AT-SPI's "filler"); a
+// form is a top-level window, a "frame".
+QAccessibleInterface* formAccessible(const QString& className, QObject* object) {
+    if (className == QLatin1String("TForm") && object && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+    return nullptr;
+}
+
+int keptInside(int start, int length, int areaStart, int areaLength) {
+    return std::max(areaStart, std::min(start, areaStart + areaLength - length));
+}
+
+}  // namespace
+
+QRect keptInside(const QRect& bounds, const QRect& area) {
+    return QRect(keptInside(bounds.left(), bounds.width(), area.left(), area.width()),
+                 keptInside(bounds.top(), bounds.height(), area.top(), area.height()),
+                 bounds.width(), bounds.height());
+}
+
+TForm::TForm(QWidget* parent) : QWidget(parent) {
+    static const bool accessibleAsFrame = (QAccessible::installFactory(formAccessible), true);
+    (void)accessibleAsFrame;
+}
 
 void TForm::DoCreate() {
     if (OnCreate)
@@ -14,7 +43,8 @@ void TForm::DoCreate() {
 void TForm::SetBounds(int left, int top, int width, int height) {
     designedBounds_ = QRect(left, top, width, height);
     fitting_ = true;
-    move(left, top);  // a window's position is its frame's
+    const QRect area = screen() ? screen()->availableGeometry() : designedBounds_;
+    move(keptInside(designedBounds_, area).topLeft());  // a window's position is its frame's
     fitClientArea();
 }
 

@@ -4,11 +4,18 @@
 // Its bounds are the designed outer bounds: the frame's position and size, as far as the
 // window manager allows. The client area is the outer size less the frame the window
 // manager draws, but never smaller than the extent of the controls, so every control
-// shows whole. Resizing the window moves and resizes no control.
+// shows whole. Resizing the window moves and resizes no control. Where the designed
+// position would put the window partly off its screen's available area (a small screen, a
+// large scale factor), it is moved just enough to lie inside. Screen readers see the
+// window as a frame named with its title.
 
 #include <QRect>
 #include <QWidget>
 #include <functional>
+
+// `bounds` moved as little as it takes to lie inside `area`; bounds larger than the area
+// keep its top or left edge. The size never changes.
+QRect keptInside(const QRect& bounds, const QRect& area);
 
 class TForm : public QWidget {
     Q_OBJECT

@@ -3,21 +3,19 @@
 #include <QApplication>
 #include <QMessageBox>
 
-#include "application.h"
-
 namespace {
 
 // A modal box over the active window, or centred on the screen without `parent`.
-int execBox(QMessageBox::Icon icon, const QString& text, QMessageBox::StandardButtons buttons,
-            QWidget* parent) {
-    QMessageBox box(icon, Application->Title(), text, buttons, parent);
+int execBox(QMessageBox::Icon icon, const QString& title, const QString& text,
+            QMessageBox::StandardButtons buttons, QWidget* parent) {
+    QMessageBox box(icon, title, text, buttons, parent);
     return box.exec();
 }
 
 }  // namespace
 
-void ShowMessage(const QString& text) {
-    execBox(QMessageBox::NoIcon, text, QMessageBox::Ok, nullptr);
+void showMessageWindow(const QString& title, const QString& text) {
+    execBox(QMessageBox::NoIcon, title, text, QMessageBox::Ok, nullptr);
 }
 
 QString errorBoxText(const QString& message) {
@@ -26,12 +24,12 @@ QString errorBoxText(const QString& message) {
     return message;
 }
 
-void showErrorBox(const QString& message) {
-    execBox(QMessageBox::Critical, errorBoxText(message), QMessageBox::Ok,
+void showErrorBox(const QString& title, const QString& message) {
+    execBox(QMessageBox::Critical, title, errorBoxText(message), QMessageBox::Ok,
             QApplication::activeWindow());
 }
 
-bool askOkCancel(const QString& question) {
-    return execBox(QMessageBox::Question, question, QMessageBox::Ok | QMessageBox::Cancel,
+bool askOkCancel(const QString& title, const QString& question) {
+    return execBox(QMessageBox::Question, title, question, QMessageBox::Ok | QMessageBox::Cancel,
                    QApplication::activeWindow()) == QMessageBox::Ok;
 }

@@ -1,14 +1,15 @@
 #pragma once
-// The program's modal boxes, all captioned with the application title: the message window,
-// the error box and the OK/Cancel confirmation.
+// The program's modal boxes: the message window, the error box and the OK/Cancel
+// confirmation. Each is captioned with the title its caller passes, the application title
+// (TApplication::Title); this unit knows nothing else of the program.
 
 #include <QString>
 
 // Shows `text` in a plain modal message window with OK, centred on the screen.
-void ShowMessage(const QString& text);
+void showMessageWindow(const QString& title, const QString& text);
 
 // Shows `message` in the modal error box: critical icon, OK, text from errorBoxText.
-void showErrorBox(const QString& message);
+void showErrorBox(const QString& title, const QString& message);
 
 // The error box's text for `message`: a "." is appended when the message's last character
 // comes after "." in character-code order, so "...dataset" gains one and "...(Integer)" or
@@ -16,4 +17,4 @@ void showErrorBox(const QString& message);
 QString errorBoxText(const QString& message);
 
 // Asks `question` with OK and Cancel; true when OK is chosen.
-bool askOkCancel(const QString& question);
+bool askOkCancel(const QString& title, const QString& question);

@@ -1,6 +1,8 @@
 // Search and sum through their buttons: where search leaves the grid's selection, and what
 // the message window of sum says.
 
+#include <QScrollBar>
+
 #include "command_test.h"
 
 namespace testing_support {
@@ -49,6 +51,19 @@ TEST_F(SearchSumTest, SearchSelectsTheFirstTest2InNameOrderInAnyCaseFromAnyRecor
         }
     }
     EXPECT_EQ(folderEntries(), QStringList{"contacts.xml"}) << "search writes nothing";
+}
+
+TEST_F(SearchSumTest, SearchCentresTheFoundRecordEvenWhenItWasAlreadyInSight) {
+    writeTableFile("contacts.xml", manyRows(300, {{150, "test2"}}));
+    ASSERT_EQ(openFile(path("contacts.xml")), Shown{kFileDialog});
+    TDBGrid& grid = *form->DBGrid1;
+    selectRow(0);
+    grid.verticalScrollBar()->setValue(150);  // the match is the top row in sight
+    ASSERT_GE(grid.rowViewportPosition(150), 0);
+    EXPECT_EQ(click(form->Button6), Shown{});
+    EXPECT_EQ(selectedRow("search"), 150);
+    const int middle = grid.rowViewportPosition(150) + grid.rowHeight(150) / 2;
+    EXPECT_NEAR(middle, grid.viewport()->height() / 2, grid.rowHeight(150)) << "not centred";
 }
 
 TEST_F(SearchSumTest, SumShowsTheTotalOfTheIdsAsAPlainNumberInTheMessageWindow) {

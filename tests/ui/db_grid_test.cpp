@@ -132,41 +132,56 @@ TEST_F(GridTest, SelectingARowMakesItTheCurrentRecord) {
     }
 }
 
+TEST_F(GridTest, AClickThatPostsAPendingEditSelectsTheClickedRecordWhereverItMoved) {
+    // Posting the edit moves Ann to the end, so the row clicked (Cid's) is Cid's no more
+    // once the table has moved there; the selection is put back on Cid.
+    open(threeRows);
+    table().Edit();
+    table().Fields[1].SetValue("Zed");
+    clickRow(2);
+    QApplication::processEvents();
+    EXPECT_EQ(names(table()), (std::vector<std::string>{"Bob", "Cid", "Zed"}));
+    EXPECT_EQ(table().State(), table::TDataSetState::dsBrowse);
+    EXPECT_EQ(table().Fields[1].AsString(), "Cid");
+    expectSelectionIsCurrent("the click that posted");
+}
+
 TEST_F(GridTest, SelectionFollowsInsertEditDeleteAndLocateMadeThroughTheTable) {
     open(numberedRows(40));
     auto setName = [&](const char* name) { table().Fields[1].SetValue(name); };
     auto indicator = [&] {
-        return grid().model()->headerData(table().RecNo(), Qt::Vertical, Qt::AccessibleTextRole);
+        return grid().model()->headerData(table().RecNo(), Qt::Vertical,
+                                          Qt::AccessibleDescriptionRole);
     };
     const struct {
         const char* what;
         std::function<void()> change;
         const char* mark;
     } steps[] = {
-        {"move", [&] { table().MoveTo(5); }, "Current record"},
-        {"insert", [&] { table().Insert(); }, "New record"},
+        {"move", [&] { table().MoveTo(5); }, "Текущая запись"},
+        {"insert", [&] { table().Insert(); }, "Новая запись"},
         {"post the new record",
          [&] {
              setName("Name030a");
              table().Post();
          },
-         "Current record"},
-        {"edit", [&] { table().Edit(); }, "Record being edited"},
+         "Текущая запись"},
+        {"edit", [&] { table().Edit(); }, "Запись изменяется"},
         {"post a new key",
          [&] {
              setName("A");
              table().Post();
          },
-         "Current record"},
-        {"delete the first", [&] { table().Delete(); }, "Current record"},
+         "Текущая запись"},
+        {"delete the first", [&] { table().Delete(); }, "Текущая запись"},
         {"locate far down", [&] { table().Locate("Phone", "phone035", table::loCaseInsensitive); },
-         "Current record"},
+         "Текущая запись"},
         {"delete the last",
          [&] {
              table().MoveTo(table().RecordCount() - 1);
              table().Delete();
          },
-         "Current record"},
+         "Текущая запись"},
         {"close", [&] { table().Close(); }, nullptr},
     };
     for (const auto& step : steps) {
@@ -229,10 +244,23 @@ TEST_F(GridTest, ControlsTitlesCellsAndTheIndicatorAreReachableWithTheirTexts) {
     QStringList texts;
     for (int child = 0; child < accessible->childCount(); ++child)
         texts << accessible->child(child)->text(QAccessible::Name);
-    EXPECT_EQ(texts, QStringList({"", "ID", "Name", "Phone",          //
-                                  "Current record", "1", "Ann", "1",  //
-                                  "", "2", "Bob", "2",                //
+    // The indicator is read as it is shown; what it means is its description (and tip).
+    EXPECT_EQ(texts, QStringList({"", "ID", "Name", "Phone",  //
+                                  "\u25B6", "1", "Ann", "1",  //
+                                  "", "2", "Bob", "2",        //
                                   "", "3", "Cid", "3"}));
+    EXPECT_EQ(accessible->child(4)->text(QAccessible::Description), "Текущая запись");
+    EXPECT_EQ(grid().model()->headerData(0, Qt::Vertical, Qt::ToolTipRole), "Текущая запись");
+    EXPECT_EQ(accessible->text(QAccessible::Name), "Таблица контактов");
+}
+
+TEST_F(GridTest, TheWindowIsAFrameNamedWithItsTitle) {
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(form);
+    ASSERT_NE(window, nullptr);
+    // Qt's Linux bridge presents the Window role as AT-SPI's "frame" (Client as "filler").
+    EXPECT_EQ(window->role(), QAccessible::Window);
+    EXPECT_EQ(window->text(QAccessible::Name), "Работа с файловыми базами данных");
+    EXPECT_EQ(window->childCount(), 8);
 }
 
 }  // namespace

@@ -21,6 +21,7 @@ struct SeenModal {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons buttons;  // a message box's buttons
     QRect geometry;
+    bool busyCursor = false;  // the busy cursor showed while the window was open
     bool planned = true;
 };
 
@@ -59,6 +60,7 @@ private:
         seen.className = window->metaObject()->className();
         seen.title = window->windowTitle();
         seen.geometry = window->frameGeometry();
+        seen.busyCursor = QApplication::overrideCursor() != nullptr;
         if (auto* box = qobject_cast<QMessageBox*>(window)) {
             seen.text = box->text();
             seen.icon = box->icon();

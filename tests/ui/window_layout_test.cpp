@@ -81,6 +81,36 @@ TEST_F(WindowLayoutTest, WindowHasItsCaptionBoundsColourAndFont) {
     EXPECT_EQ(form->DBGrid1->horizontalHeader()->font(), form->font());
 }
 
+TEST_F(WindowLayoutTest, QtsOwnCommandLineOptionsChangeNothing) {
+    // The test's application was given -qwindowtitle, -geometry, -style and -reverse.
+    EXPECT_EQ(QCoreApplication::arguments().size(), 1);
+    EXPECT_EQ(form->windowTitle(), "Работа с файловыми базами данных");
+    EXPECT_EQ(form->frameGeometry(), QRect(210, 131, 626, 230));
+    EXPECT_NE(QApplication::style()->name(), "windows");
+    EXPECT_EQ(QGuiApplication::layoutDirection(), Qt::LeftToRight);
+}
+
+TEST(KeptInside, MovesBoundsJustEnoughToLieInsideTheArea) {
+    const QRect area(0, 0, 640, 400);  // 1280x800 at scale 2
+    const struct {
+        QRect bounds;
+        QPoint placed;
+    } cases[] = {
+        {{210, 131, 626, 230}, {14, 131}},  // past the right edge
+        {{10, 20, 300, 200}, {10, 20}},     // inside: stays
+        {{500, 300, 300, 200}, {340, 200}}, // past right and bottom
+        {{-50, -10, 100, 100}, {0, 0}},     // before left and top
+        {{100, 50, 800, 500}, {0, 0}},      // larger than the area: its top-left
+    };
+    for (const auto& c : cases) {
+        const QRect placed = keptInside(c.bounds, area);
+        EXPECT_EQ(placed.topLeft(), c.placed) << c.bounds.x() << "," << c.bounds.y();
+        EXPECT_EQ(placed.size(), c.bounds.size());
+    }
+    EXPECT_EQ(keptInside({210, 131, 626, 230}, {100, 50, 1024, 768}).topLeft(), QPoint(210, 131));
+    EXPECT_EQ(keptInside({0, 0, 626, 230}, {100, 50, 1024, 768}).topLeft(), QPoint(100, 50));
+}
+
 TEST_F(WindowLayoutTest, EveryCaptionFitsItsButtonInTheFontActuallyUsed) {
     for (auto* button : form->findChildren<TButton*>()) {
         QStyleOptionButton option;

@@ -1,9 +1,12 @@
 // Starts the real program on the X server named by DISPLAY (a virtual one, under xvfb-run),
-// waits for its window to be mapped with the expected caption, checks where the window
-// manager-free server put it, closes it the way a window manager's close button does, and
-// checks that the program ends cleanly.
+// waits for its window to be mapped with the expected caption, checks that it is a normal
+// top-level window where the window manager-free server put it, inside the screen, closes
+// it the way a window manager's close button does, and checks that the program ends
+// cleanly.
 //
-// Usage: window_on_x_server PROGRAM CAPTION. Exit status 0 when every check passes.
+// Usage: window_on_x_server PROGRAM CAPTION X Y WIDTH HEIGHT [ARGUMENT...]: the window's
+// expected geometry in the screen's pixels; the arguments are given to the program, which
+// must ignore them. Exit status 0 when every check passes.
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -15,10 +18,12 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 extern char** environ;
 
@@ -72,6 +77,23 @@ Window findWindow(Display* display, const std::string& caption) {
     return found;
 }
 
+// The first atom of `window`'s `property`, None when it has none.
+Atom atomProperty(Display* display, Window window, const char* property) {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    Atom result = None;
+    if (XGetWindowProperty(display, window, XInternAtom(display, property, False), 0, 1, False,
+                           XA_ATOM, &type, &format, &count, &after, &data) == Success &&
+        data && count > 0) {
+        result = *reinterpret_cast<Atom*>(data);
+    }
+    if (data)
+        XFree(data);
+    return result;
+}
+
 void sendDeleteWindow(Display* display, Window window) {
     XEvent event{};
     event.xclient.type = ClientMessage;
@@ -87,18 +109,23 @@ void sendDeleteWindow(Display* display, Window window) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s PROGRAM CAPTION\n", argv[0]);
+    if (argc < 7) {
+        std::fprintf(stderr, "usage: %s PROGRAM CAPTION X Y WIDTH HEIGHT [ARGUMENT...]\n",
+                     argv[0]);
         return 2;
     }
     const std::string caption = argv[2];
+    const int expected[4] = {std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]),
+                             std::atoi(argv[6])};
     Display* display = XOpenDisplay(nullptr);
     if (!display)
         return fail("cannot open the X display named by DISPLAY", 0);
 
     pid_t program = 0;
-    char* programArgv[] = {argv[1], nullptr};
-    if (posix_spawn(&program, argv[1], nullptr, nullptr, programArgv, environ) != 0)
+    std::vector<char*> programArgv = {argv[1]};
+    programArgv.insert(programArgv.end(), argv + 7, argv + argc);
+    programArgv.push_back(nullptr);
+    if (posix_spawn(&program, argv[1], nullptr, nullptr, programArgv.data(), environ) != 0)
         return fail("cannot start the program", 0);
 
     const auto deadline = Clock::now() + kTimeout;
@@ -117,9 +144,20 @@ int main(int argc, char* argv[]) {
     XGetWindowAttributes(display, window, &attributes);
     std::printf("window at %d,%d, %dx%d\n", attributes.x, attributes.y, attributes.width,
                 attributes.height);
-    if (attributes.x != 210 || attributes.y != 131 || attributes.width != 626 ||
-        attributes.height != 230) {
-        return fail("the window is not at 210,131 with size 626x230", program);
+    if (attributes.x != expected[0] || attributes.y != expected[1] ||
+        attributes.width != expected[2] || attributes.height != expected[3]) {
+        return fail("the window is not where it belongs", program);
+    }
+    XWindowAttributes screen;
+    XGetWindowAttributes(display, DefaultRootWindow(display), &screen);
+    if (attributes.x < 0 || attributes.y < 0 || attributes.x + attributes.width > screen.width ||
+        attributes.y + attributes.height > screen.height) {
+        return fail("the window is not inside the screen", program);
+    }
+    // A normal application window, which desktops and screen readers present as a frame.
+    if (atomProperty(display, window, "_NET_WM_WINDOW_TYPE") !=
+        XInternAtom(display, "_NET_WM_WINDOW_TYPE_NORMAL", False)) {
+        return fail("the window is not a normal top-level window", program);
     }
 
     sendDeleteWindow(display, window);
