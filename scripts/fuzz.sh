@@ -2,7 +2,8 @@
 # Builds the table-file reader's fuzz target with clang, AddressSanitizer and
 # UndefinedBehaviorSanitizer in build-fuzz/, and runs it for SECONDS (default 60), seeded
 # from the test files in tests/data and the extra seeds in fuzz/corpus. JOBS (default 1)
-# parallel workers. Exits non-zero when the fuzzer finds a crash, a leak, a hang or a broken property; the input is left in build-fuzz/.
+# parallel workers. Exits non-zero when the fuzzer finds a crash, a leak, a hang or a broken
+# property; the input is left in build-fuzz/
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 seconds="${1:-60}"

@@ -7,8 +7,8 @@
 #include <algorithm>
 
 #include "application.h"
-#include "error_handler.h"
 #include "data_source.h"
+#include "error_handler.h"
 #include "indicator_column.h"
 #include "message_boxes.h"
 

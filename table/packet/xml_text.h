@@ -47,8 +47,9 @@ char* writeAttributeValue(std::string_view value, char* out);
 std::string quoteForMessage(std::string_view text);
 
 // Resolves the references in a raw attribute value: the five predefined entities and character
-// references to characters XML allows; a raw "<" is not allowed. On success stores the result in `out` and returns an
-// empty string; otherwise returns what is wrong, naming the offending reference.
+// references to characters XML allows; a raw "<" is not allowed. On success stores the result in
+// `out` and returns an empty string; otherwise returns what is wrong, naming the offending
+// reference.
 std::string resolveReferences(std::string_view raw, std::string& out);
 
 }  // namespace table

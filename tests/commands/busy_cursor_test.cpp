@@ -43,8 +43,8 @@ TEST_F(BusyCursorTest, EachFileCommandRepaintsTheWindowUnderTheBusyCursorBeforeT
     const struct {
         const char* what;
         TButton* button;
-        const char* choose;           // the name typed in the file dialog, if any
-        std::function<bool()> done;   // whether the command's file work is done
+        const char* choose;          // the name typed in the file dialog, if any
+        std::function<bool()> done;  // whether the command's file work is done
     } cases[] = {
         {"save", form->Button1, "saved.xml", exists("saved.xml")},
         {"open", form->Button2, "one.xml", [this] { return shownRows().size() == 1; }},

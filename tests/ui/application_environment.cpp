@@ -35,7 +35,7 @@ public:
 
 private:
     static constexpr const char* kArguments[] = {
-        "ui_tests", "-qwindowtitle", "Other",     "-geometry", "300x100+5+5",
+        "ui_tests", "-qwindowtitle", "Other",    "-geometry",        "300x100+5+5",
         "-style",   "windows",       "-reverse", "-qwindowgeometry", "300x100+5+5",
     };
     std::vector<std::string> strings_{std::begin(kArguments), std::end(kArguments)};

@@ -89,8 +89,7 @@ TEST_F(KeyboardTest, CtrlTabAndCtrlShiftTabAlwaysLeaveTheGridAndKeepTheRecord) {
     } cases[] = {
         {"Ctrl+Tab", Qt::Key_Tab, Qt::ControlModifier, "Button2"},
         {"Ctrl+Shift+Tab", Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, "Button1"},
-        {"Ctrl+Shift+Tab as Tab", Qt::Key_Tab, Qt::ControlModifier | Qt::ShiftModifier,
-         "Button1"},
+        {"Ctrl+Shift+Tab as Tab", Qt::Key_Tab, Qt::ControlModifier | Qt::ShiftModifier, "Button1"},
     };
     for (const auto& c : cases) {
         form->DBGrid1->setFocus();

@@ -96,11 +96,11 @@ TEST(KeptInside, MovesBoundsJustEnoughToLieInsideTheArea) {
         QRect bounds;
         QPoint placed;
     } cases[] = {
-        {{210, 131, 626, 230}, {14, 131}},  // past the right edge
-        {{10, 20, 300, 200}, {10, 20}},     // inside: stays
-        {{500, 300, 300, 200}, {340, 200}}, // past right and bottom
-        {{-50, -10, 100, 100}, {0, 0}},     // before left and top
-        {{100, 50, 800, 500}, {0, 0}},      // larger than the area: its top-left
+        {{210, 131, 626, 230}, {14, 131}},   // past the right edge
+        {{10, 20, 300, 200}, {10, 20}},      // inside: stays
+        {{500, 300, 300, 200}, {340, 200}},  // past right and bottom
+        {{-50, -10, 100, 100}, {0, 0}},      // before left and top
+        {{100, 50, 800, 500}, {0, 0}},       // larger than the area: its top-left
     };
     for (const auto& c : cases) {
         const QRect placed = keptInside(c.bounds, area);

@@ -110,8 +110,7 @@ void sendDeleteWindow(Display* display, Window window) {
 
 int main(int argc, char* argv[]) {
     if (argc < 7) {
-        std::fprintf(stderr, "usage: %s PROGRAM CAPTION X Y WIDTH HEIGHT [ARGUMENT...]\n",
-                     argv[0]);
+        std::fprintf(stderr, "usage: %s PROGRAM CAPTION X Y WIDTH HEIGHT [ARGUMENT...]\n", argv[0]);
         return 2;
     }
     const std::string caption = argv[2];
