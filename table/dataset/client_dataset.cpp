@@ -443,8 +443,7 @@ void TClientDataSet::MoveTo(int row) {
         --posted;
     Slot target = open_->slotAt(posted);
     CheckBrowseMode();
-    std::size_t found = open_->order.findIf([&](Slot slot) { return slot == target; });
-    setCurrent(static_cast<int>(found));
+    setCurrent(static_cast<int>(open_->order.rowOf(target)));
 }
 
 void TClientDataSet::setCurrent(int row) {
