@@ -662,12 +662,32 @@ bool TClientDataSet::Locate(const std::string& keyFields, const Variant& keyValu
     if (field < 0)
         fail(fieldNotFound(keyFields));
     LocateMatcher matcher(t.fields[static_cast<std::size_t>(field)], keyValue, options);
-    auto f = static_cast<std::size_t>(field);
-    std::size_t row = t.order.findIf([&](Slot slot) { return matcher.matches(t.store, slot, f); });
+    std::size_t row = firstMatchingRow(matcher, static_cast<std::size_t>(field));
     if (row == t.order.size())
         return false;
     setCurrent(static_cast<int>(row));
     return true;
+}
+
+std::size_t TClientDataSet::firstMatchingRow(const LocateMatcher& matcher,
+                                             std::size_t field) const {
+    const OpenTable& t = *open_;
+    // The column is read in slot order, which is memory order however edits have scattered
+    // the records; each match is placed by its row. Past a few matches the first one in
+    // row order is near the start, and walking the rows finds it sooner.
+    constexpr int kMatchesBeforeWalkingRows = 32;
+    std::size_t best = t.order.size();
+    int matches = 0;
+    for (Slot slot = 0; slot < t.store.slotLimit(); ++slot) {
+        if (!matcher.matches(t.store, slot, field) || !t.order.contains(slot))
+            continue;
+        if (++matches > kMatchesBeforeWalkingRows) {
+            return t.order.findIf(
+                [&](Slot candidate) { return matcher.matches(t.store, candidate, field); });
+        }
+        best = std::min(best, t.order.rowOf(slot));
+    }
+    return best;
 }
 
 // ---- files ----

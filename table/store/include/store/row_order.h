@@ -35,6 +35,8 @@ public:
     Slot erase(std::size_t row);
     // The row holding `slot`. REQUIRES: `slot` is in the order exactly once.
     std::size_t rowOf(Slot slot) const;
+    // True when `slot` is in the order.
+    bool contains(Slot slot) const { return slot < chunkOf_.size() && chunkOf_[slot] != kNoChunk; }
     // Replaces the whole order with `rows`, row 0 first.
     void assign(const std::vector<Slot>& rows);
     void clear();
