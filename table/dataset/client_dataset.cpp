@@ -8,6 +8,7 @@
 #include "file/packet_file.h"
 #include "locate_matcher.h"
 #include "store/errors.h"
+#include "store/key_sort.h"
 #include "store/value_order.h"
 #include "text/utf8.h"
 
@@ -28,6 +29,14 @@ struct TClientDataSet::OpenTable {
     bool modified = false;
 
     Slot slotAt(int row) const { return order.at(static_cast<std::size_t>(row)); }
+    // Calls f(slot) for every record, in memory order: for work that needs no row order.
+    template <class F>
+    void forEachRecord(F&& f) const {
+        for (Slot slot = 0; slot < store.slotLimit(); ++slot) {
+            if (order.contains(slot))
+                f(slot);
+        }
+    }
     Variant postedValue(int row, int field) const {
         return store.get(slotAt(row), static_cast<std::size_t>(field));
     }
@@ -238,6 +247,8 @@ void TClientDataSet::Open() {
     packet.reset();
     prepare(*table);
 
+    // The new data replaces what was kept: only a failed opening needs the old records back.
+    kept_.reset();
     notify([](TDataSetListener& l) { l.beginReset(); });
     open_ = std::move(table);
     state_ = TDataSetState::dsBrowse;
@@ -272,12 +283,11 @@ void TClientDataSet::prepare(OpenTable& table) {
         auto key = static_cast<std::size_t>(table.keyField);
         std::vector<Slot> slots = table.order.toVector();
         auto less = [&](Slot a, Slot b) { return compareSlots(table.store, a, b, key) < 0; };
-        // Files this program writes come sorted; only foreign files pay for the sort.
+        // Files this program writes come sorted; only foreign files pay for the sort. The
+        // records stay where they are: searches read them in memory order anyway, and a
+        // copy in the new order would cost more than the sort.
         if (!std::is_sorted(slots.begin(), slots.end(), less)) {
-            std::stable_sort(slots.begin(), slots.end(), less);
-            // Records are laid out anew in index order, so scans read memory in sequence.
-            table.store = table.store.copyInOrder(slots);
-            std::iota(slots.begin(), slots.end(), Slot{0});
+            stableSortByKey(table.store, key, slots);
             table.order.assign(slots);
         }
     }
@@ -285,7 +295,7 @@ void TClientDataSet::prepare(OpenTable& table) {
     std::int64_t next = table.params.autoIncValue.value_or(1);
     if (table.autoIncField >= 0) {
         auto id = static_cast<std::size_t>(table.autoIncField);
-        table.order.forEach([&](Slot slot) {
+        table.forEachRecord([&](Slot slot) {
             if (table.store.kind(slot, id) == VarType::Integer) {
                 std::int64_t value = table.store.integer(slot, id);
                 if (value < INT64_MAX)
@@ -369,7 +379,7 @@ void TClientDataSet::applyAggregate(const AggregatePlan& plan) {
     a.floating_ =
         open_->fields[static_cast<std::size_t>(plan.field)].DataType == TFieldType::ftFloat;
     auto field = static_cast<std::size_t>(plan.field);
-    open_->order.forEach([&](Slot slot) { a.add(open_->store.get(slot, field)); });
+    open_->forEachRecord([&](Slot slot) { a.add(open_->store.get(slot, field)); });
     a.inUse_ = true;
 }
 
