@@ -1,42 +1,109 @@
 #pragma once
-// Synthetic contact tables of a given size for the benchmarks: names spread evenly through
-// the alphabet so that new records land in the middle of the order, a few phones "test2".
+// Contact tables of a given size for the benchmarks, shaped like real ones: names drawn at
+// random from first names and surnames, Latin and Cyrillic mixed, 3 to 20 characters, so a
+// new record lands anywhere in the order and neighbours are not neighbours in memory;
+// phones all of one length with a few shared operator prefixes. Rows come in the order
+// records were added (random in Name order), as files of other programs have them.
 
-#include <cstdio>
+#include <algorithm>
+#include <array>
+#include <random>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "dataset/client_dataset.h"
 #include "schema/contact_table.h"
+#include "text/utf8.h"
 
 namespace bench_support {
 
-inline std::string contactName(long i) {
-    char name[24];
-    std::snprintf(name, sizeof name, "Contact %07ld", (i * 7919) % 10000000);
-    return name;
-}
+// Draws names and phones; one seed gives one sequence.
+class ContactGenerator {
+public:
+    explicit ContactGenerator(std::uint64_t seed = 42) : random_(seed) {}
 
-inline std::string contactPhone(long i) {
-    char phone[24];
-    std::snprintf(phone, sizeof phone, "+7 900 %03ld-%02ld-%02ld", i / 10000 % 1000, i / 100 % 100,
-                  i % 100);
-    return phone;
-}
+    // "First Last", cut to 20 characters; at least 3.
+    std::string name() {
+        bool cyrillic = random_() % 2 == 0;
+        const auto& first = cyrillic ? kCyrillicFirst : kLatinFirst;
+        const auto& last = cyrillic ? kCyrillicLast : kLatinLast;
+        std::string text(first[random_() % first.size()]);
+        // One name in eight is a first name alone.
+        if (random_() % 8 != 0) {
+            text += ' ';
+            text += last[random_() % last.size()];
+        }
+        return std::string(table::utf8Prefix(text, 20));
+    }
 
-// A contact packet of `records` records in file order (not sorted by name).
-inline table::DataPacket contactPacket(long records) {
+    // "+7 9NN NNN-NN-NN": 16 characters, the operator codes shared by many.
+    std::string phone() {
+        static constexpr std::array<std::string_view, 6> kOperators = {"900", "903", "916",
+                                                                       "925", "926", "985"};
+        std::string text = "+7 ";
+        text += kOperators[random_() % kOperators.size()];
+        text += ' ';
+        auto digits = [&](int n) {
+            for (int i = 0; i < n; ++i)
+                text += static_cast<char>('0' + random_() % 10);
+        };
+        digits(3);
+        text += '-';
+        digits(2);
+        text += '-';
+        digits(2);
+        return text;
+    }
+
+    std::mt19937_64& random() { return random_; }
+
+private:
+    static constexpr std::array<std::string_view, 24> kLatinFirst = {
+        "Al",    "Anna",  "Ben",    "Chloe",     "Daniel", "Emma",   "Frank",    "Grace",
+        "Henry", "Isla",  "Jack",   "Katherine", "Liam",   "Mia",    "Noah",     "Olivia",
+        "Peter", "Quinn", "Robert", "Sophia",    "Thomas", "Ursula", "Victoria", "William"};
+    static constexpr std::array<std::string_view, 20> kLatinLast = {
+        "Smith",    "Johnson",  "Williams", "Brown",   "Jones",
+        "Garcia",   "Miller",   "Davis",    "Lopez",   "Wilson",
+        "Anderson", "Taylor",   "Moore",    "Jackson", "Martin",
+        "Lee",      "Thompson", "White",    "Harris",  "Clarkson-Montgomery"};
+    static constexpr std::array<std::string_view, 24> kCyrillicFirst = {
+        "Ян",    "Анна",   "Борис", "Вера",     "Глеб",       "Дарья",  "Егор",   "Елена",
+        "Жанна", "Зоя",    "Иван",  "Ирина",    "Константин", "Лариса", "Максим", "Наталья",
+        "Олег",  "Полина", "Роман", "Светлана", "Тимофей",    "Ульяна", "Фёдор",  "Юлия"};
+    static constexpr std::array<std::string_view, 20> kCyrillicLast = {
+        "Иванов",    "Смирнова", "Кузнецов", "Попова",  "Васильев", "Петрова",  "Соколов",
+        "Михайлова", "Новиков",  "Фёдорова", "Морозов", "Волкова",  "Алексеев", "Лебедева",
+        "Семёнов",   "Егорова",  "Павлов",   "Козлова", "Степанов", "Ёлкин"};
+
+    std::mt19937_64 random_;
+};
+
+// A contact packet of `records` records, IDs 1 to `records`, rows in the order they were
+// added; with `nameOrder` the same rows sorted by Name, as this program saves them.
+inline table::DataPacket contactPacket(long records, bool nameOrder = false) {
+    ContactGenerator generator;
     table::DataPacket packet;
     packet.fields = schema::contactFieldDefs();
     packet.rows = table::RecordStore(3);
-    packet.rows.reserve(static_cast<std::size_t>(records), static_cast<std::size_t>(records) * 32);
+    packet.rows.reserve(static_cast<std::size_t>(records), static_cast<std::size_t>(records) * 40);
     std::vector<table::Slot> order;
     order.reserve(static_cast<std::size_t>(records));
     for (long i = 0; i < records; ++i) {
         table::Slot slot = packet.rows.add();
         packet.rows.setInteger(slot, 0, i + 1);
-        packet.rows.setString(slot, 1, contactName(i));
-        packet.rows.setString(slot, 2, contactPhone(i));
+        packet.rows.setString(slot, 1, generator.name());
+        packet.rows.setString(slot, 2, generator.phone());
         order.push_back(slot);
+    }
+    if (nameOrder) {
+        std::stable_sort(order.begin(), order.end(), [&](table::Slot a, table::Slot b) {
+            return packet.rows.string(a, 1) < packet.rows.string(b, 1);
+        });
+        packet.rows = packet.rows.copyInOrder(order);
+        for (std::size_t i = 0; i < order.size(); ++i)
+            order[i] = static_cast<table::Slot>(i);
     }
     packet.order.assign(order);
     return packet;
@@ -45,7 +112,7 @@ inline table::DataPacket contactPacket(long records) {
 // Sets the table up as the window does and opens `records` records.
 inline void openContacts(table::TClientDataSet& table, long records) {
     schema::setUpContactTable(table);
-    table.SetData(contactPacket(records));
+    table.SetData(contactPacket(records, true));
     table.Open();
 }
 

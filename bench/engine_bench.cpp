@@ -1,73 +1,316 @@
-// Record operations of the table engine at 10k, 100k and 1M records. Every operation must
-// stay far below 20 µs at 1M and grow no faster than log n; a locate that scans the whole
-// table (no match) must stay under 5 ms at 1M.
+// The table engine at 10k, 100k and 1M records, on contact tables shaped like real ones
+// (contact_data.h). Targets, each read from the table printed at the end:
+//   - insert, edit, delete and moving the current record: under 20 µs, and at 1M at most
+//     1.5 times the time at 10k (the growth column);
+//   - Locate of a phone matching only the last record: under 5 ms at 1M, fresh, after
+//     100k random edits, with every phone as long as the key and with a non-ASCII key;
+//     with a Cyrillic key on Name under 20 ms;
+//   - the memory a table keeps after several opens of its file: at most 1.5 times the file;
+//   - opening rows that are not in Name order: at most 1.3 times the same rows in order.
+// Each change also reports what a view listening to the table is told per change
+// (notifications, and resets, which must be none). The machine's load varies: run with
+// --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true and read medians.
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
 
 #include "contact_data.h"
+#include "dataset/dataset_listener.h"
 
 namespace {
 
+using bench_support::ContactGenerator;
 using table::TClientDataSet;
 
+constexpr long kRecordCounts[] = {10'000, 100'000, 1'000'000};
+
 void setRecordCounts(benchmark::internal::Benchmark* b) {
-    b->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
+    for (long records : kRecordCounts)
+        b->Arg(records);
 }
 
-// Insert + post of a record that lands in the middle of the order, then its delete, so
-// the table keeps its size. Reported per pair.
-void BM_InsertPostThenDelete(benchmark::State& state) {
-    TClientDataSet table("ClientDataSet1");
-    bench_support::openContacts(table, state.range(0));
-    for (auto _ : state) {
-        table.Insert();
-        table.Fields[1].SetValue("Contact 5000000");
-        table.Fields[2].SetValue("best");
-        table.Post();
-        table.Delete();
-    }
-    benchmark::DoNotOptimize(table.Aggregates[0].Value());
-}
-BENCHMARK(BM_InsertPostThenDelete)->Apply(setRecordCounts);
+// Counts what the table tells a view, as the window's data source hears it.
+class CountingListener : public table::TDataSetListener {
+public:
+    long notifications = 0;
+    long resets = 0;
 
-// Edit + post that moves the record across the table and back.
-void BM_EditPostMovingRecord(benchmark::State& state) {
-    TClientDataSet table("ClientDataSet1");
-    bench_support::openContacts(table, state.range(0));
-    const char* names[] = {"Contact 9999999", "Contact 0000000"};
-    int flip = 0;
-    for (auto _ : state) {
-        table.Edit();
-        table.Fields[1].SetValue(names[flip ^= 1]);
-        table.Fields[2].SetValue("test2");
-        table.Post();
-    }
-}
-BENCHMARK(BM_EditPostMovingRecord)->Apply(setRecordCounts);
+    void beginReset() override { ++resets, ++notifications; }
+    void endReset() override { ++notifications; }
+    void beginInsertRow(int) override { ++notifications; }
+    void endInsertRow() override { ++notifications; }
+    void beginRemoveRow(int) override { ++notifications; }
+    void endRemoveRow() override { ++notifications; }
+    void beginMoveRow(int, int) override { ++notifications; }
+    void endMoveRow() override { ++notifications; }
+    void rowChanged(int) override { ++notifications; }
+    void currentChanged(int) override { ++notifications; }
+    void stateChanged() override { ++notifications; }
+};
 
-// A locate that visits every record and finds nothing: the worst case.
-void BM_LocateNoMatch(benchmark::State& state) {
-    TClientDataSet table("ClientDataSet1");
-    bench_support::openContacts(table, state.range(0));
+// A table of state.range(0) records with a counting listener, and names to write drawn
+// ahead of time so that drawing them is not measured.
+struct Fixture {
+    explicit Fixture(benchmark::State& state) {
+        bench_support::openContacts(table, state.range(0));
+        for (auto& name : names)
+            name = generator.name();
+        table.addListener(&listener);
+    }
+    ~Fixture() { table.removeListener(&listener); }
+
+    const std::string& nextName() { return names[next++ % names.size()]; }
+    int randomRow() { return static_cast<int>(generator.random()() % table.viewRowCount()); }
+    void report(benchmark::State& state) const {
+        auto perChange = static_cast<double>(state.iterations());
+        state.counters["notifications"] = static_cast<double>(listener.notifications) / perChange;
+        state.counters["resets"] = static_cast<double>(listener.resets) / perChange;
+    }
+
+    TClientDataSet table{"ClientDataSet1"};
+    ContactGenerator generator{7};
+    std::array<std::string, 4096> names;
+    std::size_t next = 0;
+    CountingListener listener;
+};
+
+// Insert + post of a record with a random name: it lands anywhere in the order. A fixed
+// number of changes, so the table grows alike at every size.
+void BM_Insert(benchmark::State& state) {
+    Fixture f(state);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(table.Locate("Phone", "test2", table::loCaseInsensitive));
+        f.table.Insert();
+        f.table.Fields[1].SetValue(f.nextName());
+        f.table.Fields[2].SetValue("best");
+        f.table.Post();
+    }
+    f.report(state);
+}
+BENCHMARK(BM_Insert)->Apply(setRecordCounts)->Iterations(20'000);
+
+// Edit + post of the current record to a random name: it moves anywhere in the order.
+void BM_Edit(benchmark::State& state) {
+    Fixture f(state);
+    for (auto _ : state) {
+        f.table.Edit();
+        f.table.Fields[1].SetValue(f.nextName());
+        f.table.Fields[2].SetValue("test2");
+        f.table.Post();
+    }
+    f.report(state);
+}
+BENCHMARK(BM_Edit)->Apply(setRecordCounts);
+
+// A grid click on a random row.
+void BM_MoveTo(benchmark::State& state) {
+    Fixture f(state);
+    for (auto _ : state)
+        f.table.MoveTo(f.randomRow());
+    f.report(state);
+}
+BENCHMARK(BM_MoveTo)->Apply(setRecordCounts);
+
+// A grid click on a random row, then the delete of that record.
+void BM_MoveToAndDelete(benchmark::State& state) {
+    Fixture f(state);
+    for (auto _ : state) {
+        f.table.MoveTo(f.randomRow());
+        f.table.Delete();
+    }
+    f.report(state);
+}
+BENCHMARK(BM_MoveToAndDelete)->Apply(setRecordCounts)->Iterations(5'000);
+
+// Gives the record in the last row `value` in `field`, and checks it is still the last.
+void setLast(benchmark::State& state, TClientDataSet& table, int field, const std::string& value) {
+    table.MoveTo(table.RecordCount() - 1);
+    table.Edit();
+    table.Fields[field].SetValue(value);
+    table.Post();
+    if (table.RecNo() != table.RecordCount() - 1)
+        state.SkipWithError("the record meant to match is not the last one");
+}
+
+enum class LocateCase { Fresh, AfterEdits, PhonesAsLongAsKey, NonAsciiKey, CyrillicName };
+
+// Locate matching only the record in the last row.
+void BM_LocateLast(benchmark::State& state, LocateCase which) {
+    Fixture f(state);
+    table::TClientDataSet& t = f.table;
+    if (which == LocateCase::AfterEdits) {
+        // Edited records move, and their new text lies far from their old neighbours.
+        for (int i = 0; i < 100'000; ++i) {
+            t.MoveTo(f.randomRow());
+            t.Edit();
+            t.Fields[1].SetValue(f.nextName());
+            t.Post();
+        }
+    }
+    if (which == LocateCase::PhonesAsLongAsKey) {
+        // Rewritten slot by slot, so the record layout stays as opened.
+        for (int row = 0; row < t.RecordCount(); ++row) {
+            t.MoveTo(row);
+            t.Edit();
+            t.Fields[2].SetValue(std::to_string(10'000 + row % 90'000));
+            t.Post();
+        }
+    }
+    std::string field = "Phone";
+    std::string key = "test2";
+    if (which == LocateCase::NonAsciiKey) {
+        setLast(state, t, 2, "ТЕСТ2");
+        key = "тест2";
+    } else if (which == LocateCase::CyrillicName) {
+        setLast(state, t, 1, "Ян Яковлева");
+        field = "Name";
+        key = "ЯН ЯКОВЛЕВА";
+    } else {
+        setLast(state, t, 2, "Test2");
+    }
+    t.MoveTo(0);
+    for (auto _ : state) {
+        if (!t.Locate(field, key, table::loCaseInsensitive) || t.RecNo() != t.RecordCount() - 1)
+            state.SkipWithError("Locate did not find the last record");
     }
 }
-BENCHMARK(BM_LocateNoMatch)->Apply(setRecordCounts);
+BENCHMARK_CAPTURE(BM_LocateLast, Fresh, LocateCase::Fresh)->Apply(setRecordCounts);
+BENCHMARK_CAPTURE(BM_LocateLast, AfterEdits, LocateCase::AfterEdits)->Apply(setRecordCounts);
+BENCHMARK_CAPTURE(BM_LocateLast, PhonesAsLongAsKey, LocateCase::PhonesAsLongAsKey)
+    ->Apply(setRecordCounts);
+BENCHMARK_CAPTURE(BM_LocateLast, NonAsciiKey, LocateCase::NonAsciiKey)->Apply(setRecordCounts);
+BENCHMARK_CAPTURE(BM_LocateLast, CyrillicName, LocateCase::CyrillicName)->Apply(setRecordCounts);
 
 // Reaching an arbitrary row, as the grid does when it paints.
 void BM_ViewValueRandomRow(benchmark::State& state) {
-    TClientDataSet table("ClientDataSet1");
-    bench_support::openContacts(table, state.range(0));
-    std::uint32_t row = 1;
-    const auto rows = static_cast<std::uint32_t>(table.viewRowCount());
-    for (auto _ : state) {
-        row = row * 1664525u + 1013904223u;
-        benchmark::DoNotOptimize(table.viewValue(static_cast<int>(row % rows), 1));
-    }
+    Fixture f(state);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(f.table.viewValue(f.randomRow(), 1));
 }
 BENCHMARK(BM_ViewValueRandomRow)->Apply(setRecordCounts);
 
+// Opening a packet whose rows come in the order they were added (unsorted), against the
+// same rows in Name order.
+void BM_OpenPacket(benchmark::State& state, bool nameOrder) {
+    const table::DataPacket packet = bench_support::contactPacket(state.range(0), nameOrder);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto table = std::make_unique<TClientDataSet>("ClientDataSet1");
+        schema::setUpContactTable(*table);
+        table->SetData(packet);
+        state.ResumeTiming();
+        table->Open();
+        state.PauseTiming();
+        table.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK_CAPTURE(BM_OpenPacket, Unsorted, false)->Apply(setRecordCounts);
+BENCHMARK_CAPTURE(BM_OpenPacket, NameOrder, true)->Apply(setRecordCounts);
+
+std::size_t heapInUse() {
+    struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+// The heap a window's table keeps after opening the same file several times, per byte of
+// the file.
+void BM_KeptAfterOpens(benchmark::State& state) {
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("contacts-engine-bench-" + std::to_string(state.range(0)) + ".xml"))
+                                 .string();
+    {
+        TClientDataSet writer("ClientDataSet1");
+        bench_support::openContacts(writer, state.range(0));
+        writer.SaveToFile(path);
+    }
+    const auto fileBytes = static_cast<double>(std::filesystem::file_size(path));
+    double kept = 0;
+    for (auto _ : state) {
+        std::size_t before = heapInUse();
+        {
+            TClientDataSet table("ClientDataSet1");
+            schema::setUpContactTable(table);
+            for (int open = 0; open < 3; ++open)
+                table.LoadFromFile(path);
+            kept = static_cast<double>(heapInUse() - before);
+        }
+    }
+    state.counters["kept_per_file_byte"] = kept / fileBytes;
+    std::filesystem::remove(path);
+}
+BENCHMARK(BM_KeptAfterOpens)->Apply(setRecordCounts)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Keeps every run (the median of repetitions, if any) and prints the targets' figures.
+class TargetReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Aggregate || run.aggregate_name == "median")
+                results_[run.run_name.str()] = run;
+        }
+    }
+
+    void printTargets() const {
+        std::printf("\n%-34s %12s %12s %12s %8s\n", "µs per change", "10k", "100k", "1M", "growth");
+        for (const char* name : {"BM_Insert", "BM_Edit", "BM_MoveTo", "BM_MoveToAndDelete"}) {
+            std::printf("%-34s %12.3f %12.3f %12.3f %8.2f\n", name, micros(name, 10'000),
+                        micros(name, 100'000), micros(name, 1'000'000),
+                        micros(name, 1'000'000) / micros(name, 10'000));
+        }
+        std::printf("\n%-34s %12s %12s %12s\n", "ms per Locate", "10k", "100k", "1M");
+        for (const char* name :
+             {"BM_LocateLast/Fresh", "BM_LocateLast/AfterEdits", "BM_LocateLast/PhonesAsLongAsKey",
+              "BM_LocateLast/NonAsciiKey", "BM_LocateLast/CyrillicName"}) {
+            std::printf("%-34s %12.3f %12.3f %12.3f\n", name, micros(name, 10'000) / 1e3,
+                        micros(name, 100'000) / 1e3, micros(name, 1'000'000) / 1e3);
+        }
+        std::printf("\n%-34s %12s %12s %12s\n", "ratio", "10k", "100k", "1M");
+        std::printf("%-34s", "open unsorted / open in order");
+        for (long records : kRecordCounts) {
+            std::printf(" %12.2f", micros("BM_OpenPacket/Unsorted", records) /
+                                       micros("BM_OpenPacket/NameOrder", records));
+        }
+        std::printf("\n%-34s", "kept after 3 opens / file");
+        for (long records : kRecordCounts)
+            std::printf(" %12.2f", counter("BM_KeptAfterOpens", records, "kept_per_file_byte"));
+        std::printf("\n");
+    }
+
+private:
+    const Run* find(const std::string& name, long records) const {
+        std::string prefix = name + "/" + std::to_string(records);
+        for (const auto& [runName, run] : results_) {
+            if (runName.starts_with(prefix) &&
+                (runName.size() == prefix.size() || runName[prefix.size()] == '/'))
+                return &run;
+        }
+        return nullptr;
+    }
+    double micros(const std::string& name, long records) const {
+        const Run* run = find(name, records);
+        return run ? run->GetAdjustedRealTime() * 1e6 /
+                         benchmark::GetTimeUnitMultiplier(run->time_unit)
+                   : 0.0;
+    }
+    double counter(const std::string& name, long records, const char* which) const {
+        const Run* run = find(name, records);
+        return run ? double(run->counters.at(which)) : 0.0;
+    }
+
+    std::map<std::string, Run> results_;
+};
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    TargetReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printTargets();
+    benchmark::Shutdown();
+}

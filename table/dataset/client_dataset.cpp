@@ -7,6 +7,7 @@
 #include "file/packet_file.h"
 #include "locate_matcher.h"
 #include "store/errors.h"
+#include "store/key_sort.h"
 #include "store/value_order.h"
 #include "text/ascii.h"
 #include "text/numbers.h"
@@ -30,6 +31,14 @@ struct TClientDataSet::OpenTable {
     bool modified = false;
 
     Slot slotAt(int row) const { return order.at(static_cast<std::size_t>(row)); }
+    // Calls f(slot) for every record, in memory order: for work that needs no row order.
+    template <class F>
+    void forEachRecord(F&& f) const {
+        for (Slot slot = 0; slot < store.slotLimit(); ++slot) {
+            if (order.contains(slot))
+                f(slot);
+        }
+    }
     Variant postedValue(int row, int field) const {
         return store.get(slotAt(row), static_cast<std::size_t>(field));
     }
@@ -226,6 +235,8 @@ void TClientDataSet::Open() {
     packet.reset();
     prepare(*table);
 
+    // The new data replaces what was kept: only a failed opening needs the old records back.
+    kept_.reset();
     notify([](TDataSetListener& l) { l.beginReset(); });
     open_ = std::move(table);
     state_ = TDataSetState::dsBrowse;
@@ -262,12 +273,14 @@ void TClientDataSet::prepare(OpenTable& table) {
         auto less = [&](Slot a, Slot b) {
             return compareSlots(table.store, a, b, key, table.keyOrder) < 0;
         };
-        // Files this program writes come sorted; only foreign files pay for the sort.
+        // Files this program writes come sorted; only foreign files pay for the sort. The
+        // records stay where they are: searches read them in memory order anyway, and a
+        // copy in the new order would cost more than the sort.
         if (!std::is_sorted(slots.begin(), slots.end(), less)) {
-            std::stable_sort(slots.begin(), slots.end(), less);
-            // Records are laid out anew in index order, so scans read memory in sequence.
-            table.store = table.store.copyInOrder(slots);
-            std::iota(slots.begin(), slots.end(), Slot{0});
+            if (table.keyOrder.descending || table.keyOrder.caseInsensitive)
+                std::stable_sort(slots.begin(), slots.end(), less);
+            else
+                stableSortByKey(table.store, key, slots);
             table.order.assign(slots);
         }
     }
@@ -275,7 +288,7 @@ void TClientDataSet::prepare(OpenTable& table) {
     std::int64_t next = table.params.autoIncValue.value_or(1);
     if (table.autoIncField >= 0) {
         auto id = static_cast<std::size_t>(table.autoIncField);
-        table.order.forEach([&](Slot slot) {
+        table.forEachRecord([&](Slot slot) {
             if (table.store.kind(slot, id) == VarType::Integer) {
                 std::int64_t value = table.store.integer(slot, id);
                 if (value < INT64_MAX)
@@ -359,7 +372,7 @@ void TClientDataSet::applyAggregate(const AggregatePlan& plan) {
     a.floating_ =
         open_->fields[static_cast<std::size_t>(plan.field)].DataType == TFieldType::ftFloat;
     auto field = static_cast<std::size_t>(plan.field);
-    open_->order.forEach([&](Slot slot) { a.add(open_->store.get(slot, field)); });
+    open_->forEachRecord([&](Slot slot) { a.add(open_->store.get(slot, field)); });
     a.inUse_ = true;
 }
 
@@ -433,8 +446,7 @@ void TClientDataSet::MoveTo(int row) {
         --posted;
     Slot target = open_->slotAt(posted);
     CheckBrowseMode();
-    std::size_t found = open_->order.findIf([&](Slot slot) { return slot == target; });
-    setCurrent(static_cast<int>(found));
+    setCurrent(static_cast<int>(open_->order.rowOf(target)));
 }
 
 void TClientDataSet::setCurrent(int row) {
@@ -653,12 +665,32 @@ bool TClientDataSet::Locate(const std::string& keyFields, const Variant& keyValu
     if (field < 0)
         fail(fieldNotFound(keyFields));
     LocateMatcher matcher(t.fields[static_cast<std::size_t>(field)], keyValue, options);
-    auto f = static_cast<std::size_t>(field);
-    std::size_t row = t.order.findIf([&](Slot slot) { return matcher.matches(t.store, slot, f); });
+    std::size_t row = firstMatchingRow(matcher, static_cast<std::size_t>(field));
     if (row == t.order.size())
         return false;
     setCurrent(static_cast<int>(row));
     return true;
+}
+
+std::size_t TClientDataSet::firstMatchingRow(const LocateMatcher& matcher,
+                                             std::size_t field) const {
+    const OpenTable& t = *open_;
+    // The column is read in slot order, which is memory order however edits have scattered
+    // the records; each match is placed by its row. Past a few matches the first one in
+    // row order is near the start, and walking the rows finds it sooner.
+    constexpr int kMatchesBeforeWalkingRows = 32;
+    std::size_t best = t.order.size();
+    int matches = 0;
+    for (Slot slot = 0; slot < t.store.slotLimit(); ++slot) {
+        if (!matcher.matches(t.store, slot, field) || !t.order.contains(slot))
+            continue;
+        if (++matches > kMatchesBeforeWalkingRows) {
+            return t.order.findIf(
+                [&](Slot candidate) { return matcher.matches(t.store, candidate, field); });
+        }
+        best = std::min(best, t.order.rowOf(slot));
+    }
+    return best;
 }
 
 // ---- files ----

@@ -43,7 +43,6 @@ LocateMatcher::LocateMatcher(const TFieldDef& field, const Variant& key, unsigne
         if (caseInsensitive_)
             key_ = isAsciiText(key_) ? toLowerAscii(key_) : foldCase(key_);
         keyIsAscii_ = isAsciiText(key_);
-        wholeAsciiKey_ = keyIsAscii_ && !partial_;
     }
 }
 
@@ -70,7 +69,9 @@ bool LocateMatcher::matchesText(std::string_view value, bool valueIsAscii) const
     };
     if (!caseInsensitive_)
         return compare(value);
-    if (valueIsAscii && keyIsAscii_) {
+    if (valueIsAscii && !keyIsAscii_)
+        return false;  // ASCII folds to ASCII, which cannot hold the key's other letters
+    if (valueIsAscii) {
         // ASCII folding keeps lengths, so most records are rejected here.
         if (partial_ ? value.size() < key_.size() : value.size() != key_.size())
             return false;
@@ -80,7 +81,7 @@ bool LocateMatcher::matchesText(std::string_view value, bool valueIsAscii) const
         }
         return true;
     }
-    return compare(valueIsAscii ? toLowerAscii(value) : foldCase(value));
+    return foldedTextMatches(value, key_, partial_);
 }
 
 }  // namespace table

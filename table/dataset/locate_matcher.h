@@ -1,9 +1,10 @@
 #pragma once
 // Decides, record by record, whether a field's value equals a locate key.
 //
-// Case-blind comparison is Unicode full case folding; ASCII text against an ASCII key takes
-// a fast path that needs no folding and rejects on length alone, so a search over a million
-// records stays within a few milliseconds.
+// Case-blind comparison is Unicode full case folding: the key is folded once, each value
+// as it is compared, without allocating. ASCII text against an ASCII key takes a fast path
+// that rejects on length alone, and ASCII text never matches a key that folds to other
+// letters, so a search over a million records stays within a few milliseconds.
 
 #include <string>
 
@@ -19,11 +20,17 @@ public:
     LocateMatcher(const TFieldDef& field, const Variant& key, unsigned options);
 
     bool matches(const RecordStore& store, Slot slot, std::size_t field) const {
-        // Most records of a search are rejected here, without a call: ASCII text of another
-        // length cannot equal an ASCII key, whatever the case.
-        if (wholeAsciiKey_ && store.kind(slot, field) == VarType::String &&
-            store.isAscii(slot, field) && store.textLength(slot, field) != key_.size()) {
-            return false;
+        // Most records of a search are settled here from the cell alone, without a call.
+        if (mode_ == Mode::Text && store.kind(slot, field) == VarType::String &&
+            store.isAscii(slot, field)) {
+            // ASCII folds to ASCII: it cannot hold the key's other letters.
+            if (!keyIsAscii_)
+                return false;
+            if (!partial_) {
+                // ASCII folding keeps lengths.
+                return store.textLength(slot, field) == key_.size() &&
+                       asciiEquals(store.string(slot, field));
+            }
         }
         return matchesFully(store, slot, field);
     }
@@ -31,14 +38,24 @@ public:
 private:
     bool matchesFully(const RecordStore& store, Slot slot, std::size_t field) const;
     bool matchesText(std::string_view value, bool valueIsAscii) const;
+    // REQUIRES: the key is ASCII and as long as `value`, which is ASCII.
+    bool asciiEquals(std::string_view value) const {
+        if (!caseInsensitive_)
+            return value == key_;
+        for (std::size_t i = 0; i < key_.size(); ++i) {
+            char c = value[i];
+            if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c) != key_[i])
+                return false;
+        }
+        return true;
+    }
 
     enum class Mode { Null, Number, Text, Never } mode_;
     bool caseInsensitive_;
     bool partial_;
     std::string key_;  // the key as text (folded when case-insensitive)
     bool keyIsAscii_ = true;
-    bool wholeAsciiKey_ = false;  // a whole-value text search for an ASCII key
-    Variant number_;              // the key as a number, for numeric fields
+    Variant number_;  // the key as a number, for numeric fields
 };
 
 }  // namespace table

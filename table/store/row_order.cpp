@@ -1,76 +1,150 @@
 #include "store/row_order.h"
 
+#include <bit>
+
 namespace table {
 
+std::size_t RowOrder::rowsBefore(std::size_t position) const {
+    std::size_t rows = 0;
+    for (std::size_t i = position; i > 0; i &= i - 1)
+        rows += tree_[i];
+    return rows;
+}
+
+void RowOrder::addToSize(std::size_t position, std::ptrdiff_t delta) {
+    for (std::size_t i = position + 1; i < tree_.size(); i += i & (~i + 1))
+        tree_[i] += static_cast<std::size_t>(delta);  // wraps correctly for negative deltas
+}
+
 std::pair<std::size_t, std::size_t> RowOrder::locate(std::size_t row) const {
-    // The last chunk starting at or before `row`.
-    auto it = std::upper_bound(starts_.begin(), starts_.end(), row);
-    std::size_t chunk = static_cast<std::size_t>(it - starts_.begin()) - 1;
-    return {chunk, row - starts_[chunk]};
+    if (row == size_)
+        return {sequence_.size() - 1, chunks_[sequence_.back()].size()};
+    // Descend the tree to the last position whose preceding rows are at most `row`.
+    std::size_t position = 0;
+    std::size_t remaining = row;
+    for (std::size_t step = std::bit_floor(sequence_.size()); step > 0; step >>= 1) {
+        std::size_t next = position + step;
+        if (next < tree_.size() && tree_[next] <= remaining) {
+            position = next;
+            remaining -= tree_[next];
+        }
+    }
+    return {position, remaining};
 }
 
 Slot RowOrder::at(std::size_t row) const {
-    auto [chunk, offset] = locate(row);
-    return chunks_[chunk][offset];
+    auto [position, offset] = locate(row);
+    return chunks_[sequence_[position]][offset];
+}
+
+std::size_t RowOrder::rowOf(Slot slot) const {
+    std::uint32_t id = chunkOf_[slot];
+    const std::vector<Slot>& slots = chunks_[id];
+    auto offset =
+        static_cast<std::size_t>(std::find(slots.begin(), slots.end(), slot) - slots.begin());
+    return rowsBefore(positionOf_[id]) + offset;
+}
+
+void RowOrder::setChunkOf(Slot slot, std::uint32_t id) {
+    if (slot >= chunkOf_.size())
+        chunkOf_.resize(std::size_t{slot} + 1, kNoChunk);
+    chunkOf_[slot] = id;
+}
+
+std::uint32_t RowOrder::newChunk(std::vector<Slot> slots) {
+    std::uint32_t id;
+    if (!freeIds_.empty()) {
+        id = freeIds_.back();
+        freeIds_.pop_back();
+        chunks_[id] = std::move(slots);
+    } else {
+        id = static_cast<std::uint32_t>(chunks_.size());
+        chunks_.push_back(std::move(slots));
+        positionOf_.push_back(0);
+    }
+    for (Slot s : chunks_[id])
+        setChunkOf(s, id);
+    return id;
+}
+
+void RowOrder::rebuildIndex() {
+    tree_.assign(sequence_.size() + 1, 0);
+    for (std::size_t position = 0; position < sequence_.size(); ++position) {
+        positionOf_[sequence_[position]] = static_cast<std::uint32_t>(position);
+        std::size_t i = position + 1;
+        tree_[i] += chunks_[sequence_[position]].size();
+        std::size_t parent = i + (i & (~i + 1));
+        if (parent < tree_.size())
+            tree_[parent] += tree_[i];
+    }
 }
 
 void RowOrder::insert(std::size_t row, Slot slot) {
-    if (chunks_.empty()) {
-        chunks_.push_back({slot});
-        starts_.push_back(0);
+    if (sequence_.empty()) {
+        sequence_.push_back(newChunk({slot}));
+        rebuildIndex();
         size_ = 1;
         return;
     }
-    auto [chunk, offset] =
-        row == size_ ? std::pair{chunks_.size() - 1, chunks_.back().size()} : locate(row);
-    auto& target = chunks_[chunk];
+    auto [position, offset] = locate(row);
+    std::uint32_t id = sequence_[position];
+    std::vector<Slot>& target = chunks_[id];
     target.insert(target.begin() + static_cast<std::ptrdiff_t>(offset), slot);
+    setChunkOf(slot, id);
     ++size_;
-    if (target.size() > kMaxChunk) {
-        std::vector<Slot> tail(target.begin() + kMaxChunk / 2, target.end());
-        target.resize(kMaxChunk / 2);
-        chunks_.insert(chunks_.begin() + static_cast<std::ptrdiff_t>(chunk) + 1, std::move(tail));
-        starts_.insert(starts_.begin() + static_cast<std::ptrdiff_t>(chunk) + 1, 0);
+    if (target.size() <= kMaxChunk) {
+        addToSize(position, 1);
+        return;
     }
-    renumberFrom(chunk);
+    std::vector<Slot> tail(target.begin() + kMaxChunk / 2, target.end());
+    target.resize(kMaxChunk / 2);
+    std::uint32_t tailId = newChunk(std::move(tail));
+    sequence_.insert(sequence_.begin() + static_cast<std::ptrdiff_t>(position) + 1, tailId);
+    rebuildIndex();
 }
 
 Slot RowOrder::erase(std::size_t row) {
-    auto [chunk, offset] = locate(row);
-    auto& target = chunks_[chunk];
+    auto [position, offset] = locate(row);
+    std::uint32_t id = sequence_[position];
+    std::vector<Slot>& target = chunks_[id];
     Slot slot = target[offset];
     target.erase(target.begin() + static_cast<std::ptrdiff_t>(offset));
+    if (chunkOf_[slot] == id)
+        chunkOf_[slot] = kNoChunk;
     --size_;
-    if (target.empty()) {
-        chunks_.erase(chunks_.begin() + static_cast<std::ptrdiff_t>(chunk));
-        starts_.erase(starts_.begin() + static_cast<std::ptrdiff_t>(chunk));
+    if (!target.empty()) {
+        addToSize(position, -1);
+        return slot;
     }
-    renumberFrom(chunk);
+    target.shrink_to_fit();
+    freeIds_.push_back(id);
+    sequence_.erase(sequence_.begin() + static_cast<std::ptrdiff_t>(position));
+    rebuildIndex();
     return slot;
-}
-
-void RowOrder::renumberFrom(std::size_t chunk) {
-    for (std::size_t i = chunk; i < chunks_.size(); ++i) {
-        starts_[i] = i == 0 ? 0 : starts_[i - 1] + chunks_[i - 1].size();
-    }
 }
 
 void RowOrder::assign(const std::vector<Slot>& slots) {
     clear();
+    if (!slots.empty())
+        chunkOf_.assign(*std::max_element(slots.begin(), slots.end()) + std::size_t{1}, kNoChunk);
     // Chunks start three-quarters full so that inserts rarely split them at once.
     constexpr std::size_t fill = kMaxChunk * 3 / 4;
     for (std::size_t begin = 0; begin < slots.size(); begin += fill) {
         std::size_t end = std::min(slots.size(), begin + fill);
-        starts_.push_back(begin);
-        chunks_.emplace_back(slots.begin() + static_cast<std::ptrdiff_t>(begin),
-                             slots.begin() + static_cast<std::ptrdiff_t>(end));
+        sequence_.push_back(newChunk({slots.begin() + static_cast<std::ptrdiff_t>(begin),
+                                      slots.begin() + static_cast<std::ptrdiff_t>(end)}));
     }
     size_ = slots.size();
+    rebuildIndex();
 }
 
 void RowOrder::clear() {
     chunks_.clear();
-    starts_.clear();
+    freeIds_.clear();
+    sequence_.clear();
+    positionOf_.clear();
+    tree_.assign(1, 0);
+    chunkOf_.clear();
     size_ = 0;
 }
 

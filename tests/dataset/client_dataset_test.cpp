@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 
 #include "contact_table_fixture.h"
 #include "store/errors.h"
+#include "text/utf8.h"
 
 namespace table {
 namespace {
@@ -327,6 +329,81 @@ TEST_F(ContactTableTest, LocateMatchesWholeValuesCaseBlindFirstInNameOrder) {
     }
     EXPECT_TRUE(table.Locate("ID", 4, 0));
     EXPECT_EQ(currentName(), "e");
+}
+
+// Full case folding, not letter by letter: one letter may fold to two, and letters of
+// other scripts may fold to ASCII.
+TEST_F(ContactTableTest, LocateFoldsCaseFullyInEveryScript) {
+    struct Case {
+        const char* value;
+        const char* key;
+        unsigned options;
+        bool found;
+    } cases[] = {
+        {"Straße", "STRASSE", 0, true},
+        {"STRASSE", "straße", 0, true},
+        {"SS", "ß", 0, true},
+        {"Straße", "strass", loPartialKey, true},
+        {"Straße", "straß", loPartialKey, true},
+        {"Straße", "strase", loPartialKey, false},
+        {"Straße", "strass", 0, false},
+        {"k", "\u212A", 0, true},  // KELVIN SIGN folds to k
+        {"σίσυφος", "ΣΊΣΥΦΟΣ", 0, true},
+        {"σίσυφοσ", "ΣΊΣΥΦΟς", 0, true},  // final sigma folds to sigma
+        {"ЁЛКИН", "ёлкин", 0, true},
+        {"Ёлкина", "ёлкин", 0, false},
+        {"Ёлкина", "ёлкин", loPartialKey, true},
+        {"test2", "тест2", 0, false},
+        {"日本", "日本", 0, true},
+    };
+    for (const Case& c : cases) {
+        table.Close();
+        open({{1, "a", "other"}, {2, "b", c.value}});
+        EXPECT_EQ(table.Locate("Phone", c.key, loCaseInsensitive | c.options), c.found)
+            << c.value << " / " << c.key;
+    }
+}
+
+// Locate against a scan of the rows as the grid shows them, on a table whose records were
+// moved about by edits and deletes, with keys matching none, one, a few or many records.
+TEST_F(ContactTableTest, LocateFindsTheFirstMatchInRowOrderAfterEdits) {
+    std::mt19937 random(5);
+    const char* phones[] = {"rare", "Few", "MANY", "many", "x"};
+    auto drawPhone = [&] {
+        unsigned r = random() % 1000;  // about 9 "rare", 110 "few", 1500 "many" in any case
+        return std::string(r < 3     ? phones[0]
+                           : r < 40  ? phones[1]
+                           : r < 500 ? phones[2]
+                           : r < 600 ? phones[3]
+                                     : phones[4]);
+    };
+    std::vector<ContactRow> rows;
+    for (int id = 1; id <= 3000; ++id)
+        rows.push_back({id, "n" + std::to_string(random() % 1000), drawPhone()});
+    open(rows);
+    for (int i = 0; i < 2000; ++i) {
+        table.MoveTo(static_cast<int>(random() % table.RecordCount()));
+        if (i % 4 == 0) {
+            table.Delete();
+            continue;
+        }
+        table.Edit();
+        table.Fields[1].SetValue("n" + std::to_string(random() % 1000));
+        table.Fields[2].SetValue(drawPhone());
+        table.Post();
+    }
+    for (const char* key : {"rare", "few", "many", "absent"}) {
+        int expected = -1;
+        for (int row = 0; row < table.viewRowCount() && expected < 0; ++row) {
+            if (foldCase(table.viewValue(row, 2).toString()) == key)
+                expected = row;
+        }
+        table.MoveTo(table.RecordCount() - 1);
+        EXPECT_EQ(table.Locate("Phone", key, loCaseInsensitive), expected >= 0) << key;
+        if (expected >= 0) {
+            EXPECT_EQ(table.RecNo(), expected) << key;
+        }
+    }
 }
 
 TEST_F(ContactTableTest, TextIsCutToTheFieldWidthInCharacters) {

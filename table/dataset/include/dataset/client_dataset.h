@@ -35,6 +35,7 @@ enum class TDataPacketFormat { dfBinary = 0, dfXML = 1 };
 using TParams = std::vector<std::pair<std::string, Variant>>;
 
 class TClientDataSet;
+class LocateMatcher;
 
 // One field of an open table, bound to its current record.
 class TField {
@@ -176,6 +177,8 @@ private:
     void postInsert();
     void postEdit();
     void finishPost(int row, bool moved);
+    // The first row whose `field` matches, or RecordCount() when none does.
+    std::size_t firstMatchingRow(const LocateMatcher& matcher, std::size_t field) const;
     // The row before which a record with `key` goes: after every record with an equal key.
     int upperBound(const Variant& key) const;
     template <class F>

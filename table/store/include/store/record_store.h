@@ -25,6 +25,8 @@ public:
     std::size_t fieldCount() const { return fieldCount_; }
     // Records added and not removed.
     std::size_t liveCount() const { return slotCount() - freeSlots_.size(); }
+    // Slots handed out so far, live or free: every live slot is below this.
+    std::size_t slotLimit() const { return slotCount_; }
 
     // Makes room for `records` records holding `textBytes` bytes of text in all.
     void reserve(std::size_t records, std::size_t textBytes);

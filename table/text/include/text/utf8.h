@@ -16,11 +16,16 @@ std::size_t utf8Length(std::string_view text);
 std::string_view utf8Prefix(std::string_view text, std::size_t characters);
 
 // Unicode full case folding (ICU), so that case-blind comparison holds for Latin,
-// Cyrillic and every other script.
+// Cyrillic and every other script. Bytes that are not valid UTF-8 are kept as they are.
 std::string foldCase(std::string_view text);
 
 // <0, 0 or >0 as the case folding of UTF-8 `a` sorts before, with or after that of `b`, by
 // code point.
 int compareFolded(std::string_view a, std::string_view b);
+
+// True when foldCase(text) equals `foldedKey` (with `prefix`: starts with it), folding
+// `text` as it goes and stopping at the first difference, without allocating.
+// REQUIRES: `foldedKey` is the result of foldCase.
+bool foldedTextMatches(std::string_view text, std::string_view foldedKey, bool prefix);
 
 }  // namespace table
