@@ -4,15 +4,13 @@
 
 #include <cerrno>
 
-#include "save_system_calls.h"
-
 namespace table {
 
-bool writeAll(int fd, std::string_view bytes) {
+bool writeAll(int fd, std::string_view bytes, SystemCalls& calls) {
     while (!bytes.empty()) {
         // Linux writes at most about 2 GB in one call.
         std::size_t piece = std::min<std::size_t>(bytes.size(), std::size_t{1} << 30);
-        ssize_t written = internal::saveSystemCalls().write(fd, bytes.data(), piece);
+        ssize_t written = calls.write(fd, bytes.data(), piece);
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0) {
@@ -25,7 +23,8 @@ bool writeAll(int fd, std::string_view bytes) {
     return true;
 }
 
-OverlappedWriter::OverlappedWriter(int fd) : fd_(fd), thread_([this] { run(); }) {}
+OverlappedWriter::OverlappedWriter(int fd, SystemCalls& calls)
+    : fd_(fd), calls_(calls), thread_([this] { run(); }) {}
 
 OverlappedWriter::~OverlappedWriter() {
     {
@@ -74,7 +73,7 @@ void OverlappedWriter::run() {
         // Written outside the lock, so that the next piece can be made meanwhile; piece_ is
         // not touched by anyone else until pending_ is cleared.
         lock.unlock();
-        bool written = error_ == 0 && writeAll(fd_, piece_);
+        bool written = error_ == 0 && writeAll(fd_, piece_, calls_);
         int error = errno;
         if (written) {
             // Starts sending the piece to disk now, so that the flush at the end has less
