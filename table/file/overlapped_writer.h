@@ -16,8 +16,8 @@ namespace table {
 
 class OverlappedWriter {
 public:
-    // Writes to `fd` with `calls`.
-    OverlappedWriter(int fd, SystemCalls& calls);
+    // Writes to `fd` with `calls`, the first piece at `offset`.
+    OverlappedWriter(int fd, SystemCalls& calls, std::size_t offset = 0);
     OverlappedWriter(const OverlappedWriter&) = delete;
     OverlappedWriter& operator=(const OverlappedWriter&) = delete;
     // Waits for the piece in hand, then ends the thread.
@@ -45,8 +45,9 @@ private:
     std::thread thread_;
 };
 
-// Writes all of `bytes` to `fd` with `calls`, resuming after partial writes. Returns false,
-// with errno set, on a failure.
-bool writeAll(int fd, std::string_view bytes, SystemCalls& calls);
+// Writes all of `bytes` to `fd` with `calls`, resuming after partial writes, and starts
+// sending them to disk (they were written at `offset`), so that the flush at the end has less
+// left to wait for. Returns false, with errno set, on a failure.
+bool writeAll(int fd, std::string_view bytes, std::size_t offset, SystemCalls& calls);
 
 }  // namespace table

@@ -37,18 +37,22 @@ constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
 template <class Fail>
 std::size_t writePacket(int fd, SystemCalls& calls, const std::function<PacketRef()>& settle,
                         Fail fail) {
-    OverlappedWriter writer(fd, calls);
+    // The first piece is written here; a thread for the rest pays only for a second piece.
+    std::optional<OverlappedWriter> writer;
     std::size_t written = 0;
     try {
         writePacketXmlInPieces(settle(), kPieceBytes, [&](std::string& piece) {
-            written += piece.size();
-            if (!writer.write(piece))
+            if (written > 0 && !writer)
+                writer.emplace(fd, calls, written);
+            const std::size_t size = piece.size();
+            if (writer ? !writer->write(piece) : !writeAll(fd, piece, 0, calls))
                 fail(std::strerror(errno));
+            written += size;
         });
     } catch (const std::bad_alloc&) {
         fail(std::strerror(ENOMEM));
     }
-    if (!writer.finish())
+    if (writer && !writer->finish())
         fail(std::strerror(errno));
     return written;
 }
