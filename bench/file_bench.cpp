@@ -1,8 +1,8 @@
-// Opening and saving table files of 10k, 100k and 1M contacts, each against its reference
-// measured in the same run: opening against pugixml's in-place parse of the same bytes
-// already in memory, into a fresh document each time (at most 1.5 times); the common layout
-// on one line against the same table as the writer lays it out (at most 1 times); saving against
-// one write() of the same bytes flushed as the save flushes them (at most 2 times). Opening's peak
+// Opening table files of 10k, 100k and 1M contacts, each against its reference measured in
+// the same run: opening against pugixml's in-place parse of the same bytes already in
+// memory, into a fresh document each time (at most 1.5 times); the common layout on one line
+// against the same table as the writer lays it out (at most 1 times). Saving has a benchmark
+// of its own (save_bench.cpp). Opening's peak
 // memory must stay within 4 times the file's size, and the memory the opened packet keeps
 // within 1.5 times. Every heap byte is counted: this program replaces operator new and hands
 // pugixml counting allocation functions. The ratios are printed at the end. The machine's load
@@ -241,34 +241,6 @@ void BM_LoadFromFile(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadFromFile)->Apply(setRecordCounts);
 
-// One write() of the file's bytes into a new file, flushed with its folder as a save does.
-void BM_WriteAndFlush(benchmark::State& state) {
-    const TableFile& file = tableFile(state.range(0));
-    const std::string path = file.path + ".reference";
-    const std::string folder = std::filesystem::path(path).parent_path().string();
-    for (auto _ : state) {
-        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (::write(fd, file.bytes.data(), file.bytes.size()) !=
-            static_cast<ssize_t>(file.bytes.size())) {
-            state.SkipWithError("write failed");
-        }
-        ::fsync(fd);
-        ::close(fd);
-        int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        ::fsync(folderFd);
-        ::close(folderFd);
-    }
-    std::filesystem::remove(path);
-}
-BENCHMARK(BM_WriteAndFlush)->Apply(setRecordCounts);
-
-void BM_SaveFile(benchmark::State& state) {
-    const TableFile& file = tableFile(state.range(0));
-    for (auto _ : state)
-        table::writePacketFile(file.path, file.packet.ref());
-}
-BENCHMARK(BM_SaveFile)->Apply(setRecordCounts);
-
 // Keeps every run, so that the ratios can be printed once all have run.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
@@ -283,8 +255,8 @@ public:
     }
 
     void printRatios() const {
-        std::printf("\n%-10s %12s %12s %16s %16s %14s %14s\n", "records", "open/parse",
-                    "save/write", "open peak/file", "open kept/file", "load/parse", "1-line/open");
+        std::printf("\n%-10s %12s %16s %16s %14s %14s\n", "records", "open/parse", "open peak/file",
+                    "open kept/file", "load/parse", "1-line/open");
         for (const char* records : {"10000", "100000", "1000000"}) {
             auto time = [&](const std::string& name) {
                 auto found = results_.find(name + "/" + records);
@@ -295,10 +267,9 @@ public:
                 return found == results_.end() ? 0.0 : double(found->second.counters.at(name));
             };
             double parse = time("BM_PugixmlParse");
-            std::printf("%-10s %12.2f %12.2f %16.2f %16.2f %14.2f %14.2f\n", records,
-                        time("BM_OpenFile") / parse, time("BM_SaveFile") / time("BM_WriteAndFlush"),
-                        counter("peak_per_file_byte"), counter("kept_per_file_byte"),
-                        time("BM_LoadFromFile") / parse,
+            std::printf("%-10s %12.2f %16.2f %16.2f %14.2f %14.2f\n", records,
+                        time("BM_OpenFile") / parse, counter("peak_per_file_byte"),
+                        counter("kept_per_file_byte"), time("BM_LoadFromFile") / parse,
                         time("BM_OpenOneLineFile") / time("BM_OpenFile"));
         }
     }

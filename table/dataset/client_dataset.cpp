@@ -702,10 +702,15 @@ void TClientDataSet::SaveToFile(const std::string& fileName, TDataPacketFormat f
         throw EFCreateError("Cannot save \"" + expandFileName(fileName) +
                             "\": only the XML form of table files is supported");
     }
-    CheckBrowseMode();
-    PacketParams params = open_->params;
-    params.autoIncValue = open_->nextId;
-    writePacketFile(fileName, PacketRef{open_->fields, params, open_->store, open_->order});
+    // A pending record is settled only once the file is there to take it, so that a save
+    // that cannot even create its file leaves the record pending.
+    PacketParams params;
+    writePacketFile(fileName, [&] {
+        CheckBrowseMode();
+        params = open_->params;
+        params.autoIncValue = open_->nextId;
+        return PacketRef{open_->fields, params, open_->store, open_->order};
+    });
 }
 
 void TClientDataSet::LoadFromFile(const std::string& fileName) {

@@ -4,15 +4,14 @@
 
 #include <cerrno>
 
-#include "save_system_calls.h"
-
 namespace table {
 
-bool writeAll(int fd, std::string_view bytes) {
+bool writeAll(int fd, std::string_view bytes, std::size_t offset, SystemCalls& calls) {
+    const std::size_t size = bytes.size();
     while (!bytes.empty()) {
         // Linux writes at most about 2 GB in one call.
         std::size_t piece = std::min<std::size_t>(bytes.size(), std::size_t{1} << 30);
-        ssize_t written = internal::saveSystemCalls().write(fd, bytes.data(), piece);
+        ssize_t written = calls.write(fd, bytes.data(), piece);
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0) {
@@ -22,10 +21,14 @@ bool writeAll(int fd, std::string_view bytes) {
         }
         bytes.remove_prefix(static_cast<std::size_t>(written));
     }
+    // Only a head start: the flush still decides.
+    sync_file_range(fd, static_cast<off_t>(offset), static_cast<off_t>(size),
+                    SYNC_FILE_RANGE_WRITE);
     return true;
 }
 
-OverlappedWriter::OverlappedWriter(int fd) : fd_(fd), thread_([this] { run(); }) {}
+OverlappedWriter::OverlappedWriter(int fd, SystemCalls& calls, std::size_t offset)
+    : fd_(fd), calls_(calls), offset_(offset), thread_([this] { run(); }) {}
 
 OverlappedWriter::~OverlappedWriter() {
     {
@@ -74,15 +77,9 @@ void OverlappedWriter::run() {
         // Written outside the lock, so that the next piece can be made meanwhile; piece_ is
         // not touched by anyone else until pending_ is cleared.
         lock.unlock();
-        bool written = error_ == 0 && writeAll(fd_, piece_);
+        bool written = error_ == 0 && writeAll(fd_, piece_, offset_, calls_);
         int error = errno;
-        if (written) {
-            // Starts sending the piece to disk now, so that the flush at the end has less
-            // left to wait for. Only a head start: the flush still decides.
-            sync_file_range(fd_, static_cast<off_t>(offset_), static_cast<off_t>(piece_.size()),
-                            SYNC_FILE_RANGE_WRITE);
-            offset_ += piece_.size();
-        }
+        offset_ += piece_.size();
         lock.lock();
         if (!written && error_ == 0)
             error_ = error;

@@ -10,12 +10,14 @@
 #include <string_view>
 #include <thread>
 
+#include "file/system_calls.h"
+
 namespace table {
 
 class OverlappedWriter {
 public:
-    // Writes to `fd` with the save's write call (see packet_file_internal.h).
-    explicit OverlappedWriter(int fd);
+    // Writes to `fd` with `calls`, the first piece at `offset`.
+    OverlappedWriter(int fd, SystemCalls& calls, std::size_t offset = 0);
     OverlappedWriter(const OverlappedWriter&) = delete;
     OverlappedWriter& operator=(const OverlappedWriter&) = delete;
     // Waits for the piece in hand, then ends the thread.
@@ -32,6 +34,7 @@ private:
     void waitUntilIdle(std::unique_lock<std::mutex>& lock);
 
     int fd_;
+    SystemCalls& calls_;
     std::mutex mutex_;
     std::condition_variable changed_;
     std::string piece_;
@@ -42,8 +45,9 @@ private:
     std::thread thread_;
 };
 
-// Writes all of `bytes` to `fd` with the save's write call, resuming after partial writes.
-// Returns false, with errno set, on a failure.
-bool writeAll(int fd, std::string_view bytes);
+// Writes all of `bytes` to `fd` with `calls`, resuming after partial writes, and starts
+// sending them to disk (they were written at `offset`), so that the flush at the end has less
+// left to wait for. Returns false, with errno set, on a failure.
+bool writeAll(int fd, std::string_view bytes, std::size_t offset, SystemCalls& calls);
 
 }  // namespace table

@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "file_buffer.h"
+#include "file_descriptor.h"
 #include "packet/packet_xml.h"
 #include "store/errors.h"
 
@@ -47,26 +48,32 @@ std::size_t largestOpenableFile() {
     return std::min<std::size_t>(memory / kOpeningMemoryPerFileByte, PTRDIFF_MAX);
 }
 
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd = -1) : fd_(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    int get() const { return fd_; }
+// Refuses all but a regular file: a named pipe would block the open until a writer comes,
+// and a device may never end.
+void checkRegularFile(const std::string& path, const struct stat& info) {
+    if (S_ISDIR(info.st_mode))
+        failOpen(path, std::strerror(EISDIR));
+    if (!S_ISREG(info.st_mode))
+        failOpen(path, "It is not a regular file");
+}
 
-private:
-    int fd_;
-};
-
-// The whole content of the open file `fd`, whatever its kind, read into `buffer`.
-std::string_view readAll(int fd, const std::string& path, FileBuffer& buffer) {
-    struct stat info {};
-    if (fstat(fd, &info) != 0)
+// Opens `path` for reading if it is a regular file: looked at before it is opened, so that
+// no device is even opened, and again once open (without waiting, should the name have
+// become a pipe meanwhile), so that what is read is what was checked.
+FileDescriptor openRegularFile(const std::string& path, struct stat& info) {
+    if (::stat(path.c_str(), &info) != 0)
         failOpen(path, std::strerror(errno));
+    checkRegularFile(path, info);
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!file || ::fstat(file.get(), &info) != 0)
+        failOpen(path, std::strerror(errno));
+    checkRegularFile(path, info);
+    return file;
+}
+
+// The whole content of the open regular file `fd`, described by `info`, read into `buffer`.
+std::string_view readAll(int fd, const struct stat& info, const std::string& path,
+                         FileBuffer& buffer) {
     const std::size_t limit = largestOpenableFile();
     auto reserve = [&](std::size_t bytes) {
         if (bytes > limit || !buffer.reserve(bytes)) {
@@ -75,7 +82,7 @@ std::string_view readAll(int fd, const std::string& path, FileBuffer& buffer) {
         }
     };
     // One byte more than the file's size, so that the read that finds its end needs no room.
-    reserve(S_ISREG(info.st_mode) ? static_cast<std::size_t>(info.st_size) + 1 : 1);
+    reserve(static_cast<std::size_t>(info.st_size) + 1);
     std::size_t length = 0;
     while (true) {
         if (length == buffer.capacity())
@@ -107,11 +114,10 @@ std::string expandFileName(const std::string& fileName) {
 
 std::optional<DataPacket> readPacketFile(const std::string& fileName) {
     const std::string path = expandFileName(fileName);
-    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (file.get() < 0)
-        failOpen(path, std::strerror(errno));
+    struct stat info {};
+    FileDescriptor file = openRegularFile(path, info);
     FileBuffer buffer;
-    std::string_view bytes = readAll(file.get(), path, buffer);
+    std::string_view bytes = readAll(file.get(), info, path, buffer);
     if (bytes.empty())
         return std::nullopt;
     return readPacketXml(bytes, path);

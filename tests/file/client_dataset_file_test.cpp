@@ -2,7 +2,7 @@
 // brings back, and that a failed save changes neither the file nor the table.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -10,7 +10,7 @@
 #include "contact_table_fixture.h"
 #include "file/packet_file.h"
 #include "file_test_support.h"
-#include "save_system_calls.h"
+#include "process_guards.h"
 #include "store/errors.h"
 
 namespace {
@@ -78,6 +78,26 @@ TEST_F(TableFileTest, ASaveSettlesAPendingChangeAndWritesIt) {
     EXPECT_EQ(reloaded.names(), std::vector<std::string>{"Anya"});
 }
 
+TEST_F(TableFileTest, ASaveThatCannotCreateItsFileLeavesAPendingChangePending) {
+    open({{1, "Anna", "1"}});
+    const std::string path = folder.path("table.xml");
+    writeBytes(path, "read-only\n");
+    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    table.Edit();
+    table.Fields[1].SetValue("Anya");
+    try {
+        table.SaveToFile(path);
+        ADD_FAILURE() << "saved over a read-only file";
+    } catch (const table::EFCreateError& e) {
+        EXPECT_EQ(std::string(e.what()), "Cannot create file \"" + path + "\". Permission denied");
+    }
+    EXPECT_EQ(table.State(), table::TDataSetState::dsEdit);
+    EXPECT_EQ(table.Fields[1].Value(), table::Variant("Anya"));
+    table.Cancel();
+    EXPECT_EQ(names(), std::vector<std::string>{"Anna"});
+    EXPECT_EQ(readBytes(path), "read-only\n");
+}
+
 TEST_F(TableFileTest, ParametersReadFromAFileAreWrittenBack) {
     table::DataPacket packet = testing_support::contactPacket({{1, "Anna", "1"}});
     packet.params.disableDeletes = true;
@@ -103,15 +123,13 @@ TEST_F(TableFileTest, ParametersReadFromAFileAreWrittenBack) {
 
 TEST_F(TableFileTest, ALoadOfAMissingFileNamesItsFullPathAndClosesTheTable) {
     open({{1, "Anna", "1"}});
-    const std::string cwd = std::filesystem::current_path().string();
-    ASSERT_EQ(chdir(folder.path().c_str()), 0);
     std::string message;
     try {
+        testing_support::CurrentFolder here(folder.path());
         table.LoadFromFile("sub/../missing.xml");
     } catch (const table::EFOpenError& e) {
         message = e.what();
     }
-    ASSERT_EQ(chdir(cwd.c_str()), 0);
     EXPECT_EQ(message,
               "Cannot open file \"" + folder.path("missing.xml") + "\". No such file or directory");
     EXPECT_FALSE(table.Active());
@@ -123,13 +141,10 @@ TEST_F(TableFileTest, AFailedSaveLeavesTheFileAndTheTableAsTheyWere) {
     open({{1, "Anna", "1"}, {2, "Boris", "2"}});
     const std::string path = folder.path("table.xml");
     writeBytes(path, "old table\n");
-    table::internal::SaveSystemCalls saved = table::internal::saveSystemCalls();
-    table::internal::saveSystemCalls().fsync = [](int) {
-        errno = EIO;
-        return -1;
-    };
-    EXPECT_THROW(table.SaveToFile(path), table::EFCreateError);
-    table::internal::saveSystemCalls() = saved;
+    {
+        testing_support::FileSizeLimit limit(100);
+        EXPECT_THROW(table.SaveToFile(path), table::EFCreateError);
+    }
     EXPECT_EQ(readBytes(path), "old table\n");
     EXPECT_EQ(folder.entries(), std::vector<std::string>{"table.xml"});
     EXPECT_TRUE(table.Active());
@@ -139,13 +154,11 @@ TEST_F(TableFileTest, AFailedSaveLeavesTheFileAndTheTableAsTheyWere) {
 
 TEST_F(TableFileTest, TheAutosaveFileOpensLikeAnyOtherTableFile) {
     open({{1, "Anna", "1"}});
-    const std::string cwd = std::filesystem::current_path().string();
-    ASSERT_EQ(chdir(folder.path().c_str()), 0);
+    testing_support::CurrentFolder here(folder.path());
     insert("best", "best");
     table.SaveToFile("test.xml");
     FreshTable reloaded;
     reloaded.table.LoadFromFile("test.xml");
-    ASSERT_EQ(chdir(cwd.c_str()), 0);
     EXPECT_EQ(reloaded.names(), (std::vector<std::string>{"Anna", "best"}));
     EXPECT_EQ(reloaded.total(), table::Variant(3));
 }

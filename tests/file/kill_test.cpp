@@ -68,13 +68,11 @@ TEST(SaveKill, AKilledSaveLeavesOneOfTheTwoTablesWhole) {
         std::optional<table::DataPacket> packet = table::readPacketFile(path);
         ASSERT_TRUE(packet);
         EXPECT_EQ(xmlOf(*packet), bytes);
-        // A kill in the middle of a save leaves its temporary file; clear it for the next.
-        for (const std::string& name : folder.entries()) {
-            if (name != "table.xml") {
-                ++interruptedSaves;
-                std::filesystem::remove(folder.path(name));
-            }
-        }
+        // A kill in the middle of a save leaves its temporary file, which the next save of
+        // the target removes.
+        interruptedSaves += static_cast<int>(folder.entries().size()) - 1;
+        table::writePacketFile(path, (kill % 2 ? first : second).ref());
+        ASSERT_EQ(folder.entries(), std::vector<std::string>{"table.xml"}) << "after kill " << kill;
     }
     EXPECT_GT(interruptedSaves, 0) << "no kill landed inside a save";
 }

@@ -1,20 +1,23 @@
 // Table files on a real file system: expanded names, reads, and saves that replace a file
 // whole, keep its permissions and fail with the system's reason.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
+#include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "file/packet_file.h"
 #include "file_test_support.h"
+#include "other_user.h"
+#include "process_guards.h"
 #include "store/errors.h"
 
 namespace {
@@ -136,24 +139,13 @@ TEST(WritePacketFile, AFileSizeLimitLeavesTheOldFileAndNoTemporaryFile) {
     TempFolder folder;
     const std::string path = folder.path("table.xml");
     writeBytes(path, kOldContent);
-    // Past the limit write() fails with EFBIG, once SIGXFSZ no longer ends the process.
-    struct sigaction ignore {
-    }, previousAction{};
-    ignore.sa_handler = SIG_IGN;
-    sigaction(SIGXFSZ, &ignore, &previousAction);
-    rlimit previousLimit{};
-    getrlimit(RLIMIT_FSIZE, &previousLimit);
-    rlimit small = previousLimit;
-    small.rlim_cur = 100;
-    setrlimit(RLIMIT_FSIZE, &small);
     std::string message;
     try {
+        testing_support::FileSizeLimit limit(100);
         table::writePacketFile(path, kTable.ref());
     } catch (const table::EFCreateError& e) {
         message = e.what();
     }
-    setrlimit(RLIMIT_FSIZE, &previousLimit);
-    sigaction(SIGXFSZ, &previousAction, nullptr);
     EXPECT_EQ(message, "Cannot write file \"" + path + "\". File too large");
     EXPECT_EQ(readBytes(path), kOldContent);
     EXPECT_EQ(folder.entries(), std::vector<std::string>{"table.xml"});
@@ -172,19 +164,134 @@ TEST(WritePacketFile, ATableOfManyPiecesReadsBackAsTheSamePacket) {
     file_testing::expectSamePacket(*back, packet);
 }
 
-TEST(ReadPacketFile, ReadsAFileWhoseSizeIsNotKnownAhead) {
+// Files that are not regular files are refused before a byte is read: a pipe without a
+// writer would block the open for ever, a device may never end.
+TEST(ReadPacketFile, RefusesAtOnceWhatIsNotARegularFile) {
     TempFolder folder;
-    const std::string fifo = folder.path("pipe.xml");
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    std::vector<testing_support::ContactRow> rows;
-    for (int i = 0; i < 3000; ++i)
-        rows.push_back({i, "Name " + std::to_string(i), "+7 900"});
-    const std::string xml = xmlOf(contactPacket(rows));
-    std::thread writer([&] { writeBytes(fifo, xml); });
-    std::optional<table::DataPacket> packet = table::readPacketFile(fifo);
-    writer.join();
-    ASSERT_TRUE(packet);
-    EXPECT_EQ(xmlOf(*packet), xml);
+    const std::string pipe = folder.path("pipe.xml"), socketFile = folder.path("socket.xml"),
+                      deviceLink = folder.path("zero.xml");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", deviceLink);
+    int listening = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(socketFile.size(), sizeof address.sun_path);
+    std::strcpy(address.sun_path, socketFile.c_str());
+    ASSERT_EQ(bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    for (const std::string& path : {pipe, socketFile, deviceLink, std::string("/dev/zero"),
+                                    std::string("/dev/null"), std::string("/dev/urandom")}) {
+        expectError<table::EFOpenError>(
+            [&] { table::readPacketFile(path); },
+            "Cannot open file \"" + path + "\". It is not a regular file");
+    }
+    close(listening);
+}
+
+// The kernel's rule for links in sticky folders that others may write to: a link is followed
+// where the user or the folder's owner owns it, or where the folder is not of that kind.
+TEST(WritePacketFile, SavesThroughTheUsersOwnLinkInASharedFolder) {
+    TempFolder shared, mine;
+    ASSERT_EQ(chmod(shared.path().c_str(), 01777), 0);
+    writeBytes(mine.path("real.xml"), kOldContent);
+    std::filesystem::create_symlink(mine.path("real.xml"), shared.path("test.xml"));
+    table::writePacketFile(shared.path("test.xml"), kTable.ref());
+    EXPECT_EQ(readBytes(mine.path("real.xml")), xmlOf(kTable));
+    EXPECT_TRUE(std::filesystem::is_symlink(shared.path("test.xml")));
+}
+
+TEST(WritePacketFile, FollowsAnotherUsersLinkWhereTheKernelWould) {
+    if (!testing_support::canActAsOtherUser())
+        GTEST_SKIP() << "needs root, to make links and folders of another user";
+    const uid_t me = geteuid(), other = testing_support::kOtherUid;
+    struct Case {
+        const char* what;
+        mode_t folderMode;
+        uid_t folderOwner;
+    } cases[] = {
+        {"a shared folder of the link's owner", 01777, other},
+        {"a folder others may write to, not sticky", 0777, me},
+        {"a sticky folder only its owner may write to", 01755, me},
+    };
+    for (const Case& c : cases) {
+        TempFolder folder, mine;
+        writeBytes(mine.path("real.xml"), kOldContent);
+        const std::string link = folder.path("test.xml");
+        std::filesystem::create_symlink(mine.path("real.xml"), link);
+        ASSERT_EQ(lchown(link.c_str(), other, testing_support::kOtherGid), 0);
+        ASSERT_EQ(chown(folder.path().c_str(), c.folderOwner, static_cast<gid_t>(-1)), 0);
+        ASSERT_EQ(chmod(folder.path().c_str(), c.folderMode), 0);
+        table::writePacketFile(link, kTable.ref());
+        EXPECT_EQ(readBytes(mine.path("real.xml")), xmlOf(kTable)) << c.what;
+        EXPECT_TRUE(std::filesystem::is_symlink(link)) << c.what;
+    }
+}
+
+// Every name that can be opened can be saved: the temporary file's name is kept within the
+// folder's limit on names (255 bytes here) however long the target's is.
+TEST(WritePacketFile, SavesUnderTheLongestNamesTheFolderAllows) {
+    TempFolder folder;
+    std::vector<std::string> names;
+    for (std::size_t length : {240u, 241u, 250u, 255u})
+        names.push_back(std::string(length - 4, 'n') + ".xml");
+    std::string cyrillic;  // 125 letters of two bytes and "a.xml": 255 bytes
+    for (int i = 0; i < 125; ++i)
+        cyrillic += "ы";
+    names.push_back(cyrillic + "a.xml");
+    for (const std::string& name : names) {
+        ASSERT_LE(name.size(), 255u);
+        table::writePacketFile(folder.path(name), kTable.ref());
+        table::writePacketFile(folder.path(name), kTable.ref());  // over the file just saved
+        EXPECT_EQ(readBytes(folder.path(name)), xmlOf(kTable)) << name.size();
+        std::filesystem::remove(folder.path(name));
+        EXPECT_EQ(folder.entries(), std::vector<std::string>{}) << name.size();
+    }
+}
+
+// A writable file in a folder the user may not write to, such as a shared folder: no new
+// file can be made beside it, so the save writes the file itself.
+TEST(WritePacketFile, OverwritesInPlaceAFileWhoseFolderAllowsNoNewFile) {
+    TempFolder folder;
+    const std::string path = folder.path("table.xml");
+    writeBytes(path, std::string(10000, 'x'));  // longer than the table: cut to its length
+    ASSERT_EQ(chown(path.c_str(),
+                    testing_support::canActAsOtherUser() ? testing_support::kOtherUid : geteuid(),
+                    static_cast<gid_t>(-1)),
+              0);
+    ASSERT_EQ(chmod(path.c_str(), 0644), 0);
+    ASSERT_EQ(chmod(folder.path().c_str(), 0555), 0);
+    struct stat before {
+    }, after{};
+    ASSERT_EQ(stat(path.c_str(), &before), 0);
+    EXPECT_EQ(testing_support::runAsUnprivilegedUser([&] {
+                  table::writePacketFile(path, kTable.ref());
+                  return std::string("saved");
+              }),
+              "saved");
+    ASSERT_EQ(stat(path.c_str(), &after), 0);
+    EXPECT_EQ(readBytes(path), xmlOf(kTable));
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(folder.entries(), std::vector<std::string>{"table.xml"});
+}
+
+// Temporary files of saves that died are removed by the next save of the same target; one
+// a live save still holds, and those of other targets, are left.
+TEST(WritePacketFile, RemovesTheTemporaryFilesOfDeadSavesOfTheSameTarget) {
+    TempFolder folder;
+    const std::vector<std::string> kept = {".other.xml.77.tmp", ".table.xml.12x.tmp",
+                                           ".table.xml.42.tmp", ".table.xml.tmp", "table.xml"};
+    for (const char* name : {".table.xml.1.tmp", ".table.xml.123456789.tmp", ".other.xml.77.tmp",
+                             ".table.xml.12x.tmp", ".table.xml.tmp"}) {
+        writeBytes(folder.path(name), "left by a save that died");
+    }
+    // A save still writing holds its file locked.
+    writeBytes(folder.path(".table.xml.42.tmp"), "being written");
+    int live = open(folder.path(".table.xml.42.tmp").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(flock(live, LOCK_EX), 0);
+    table::writePacketFile(folder.path("table.xml"), kTable.ref());
+    close(live);
+    EXPECT_EQ(folder.entries(), kept);
+    EXPECT_EQ(readBytes(folder.path("table.xml")), xmlOf(kTable));
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 #pragma once
 // Table files on disk: whole-file reads, and saves that never leave a damaged target.
 
+#include <functional>
 #include <optional>
 #include <string>
 
+#include "file/system_calls.h"
 #include "packet/data_packet.h"
 
 namespace table {
@@ -12,15 +14,24 @@ namespace table {
 std::string expandFileName(const std::string& fileName);
 
 // Reads the packet in `fileName`. Returns nullopt for a zero-length file. Throws EFOpenError
-// ("Cannot open file "%s". %s") when the file cannot be opened or read, EPacketError when its
+// ("Cannot open file "%s". %s") when the file cannot be opened or read, or is not a regular
+// file (a pipe or a device is refused before anything is read from it), EPacketError when its
 // content is not a packet.
 std::optional<DataPacket> readPacketFile(const std::string& fileName);
 
-// Writes the packet's XML form to `fileName`: into a temporary file in the same folder,
-// flushed to disk and renamed over the target, keeping an existing target's permissions.
-// Throws EFCreateError ("Cannot create file "%s". %s") when the file cannot be created, and
-// an equally explicit EFCreateError when a later step fails; either way the target is left
-// as it was and no temporary file remains.
-void writePacketFile(const std::string& fileName, const PacketRef& packet);
+// Writes the packet's XML form to `fileName`, as docs/file-format.md ("Saving") describes:
+// into a temporary file in the same folder, flushed to disk and renamed over the target,
+// keeping an existing target's permissions and owner. Throws EFCreateError ("Cannot create
+// file "%s". %s", or "Cannot write file "%s". %s" when writing fails); the target is then as
+// it was and no temporary file remains. The one exception is a target overwritten in place,
+// whose folder allows no new file: a failure while writing may leave it incomplete, and its
+// message says so. When only the folder cannot be flushed at the end, the file is in place
+// and the EFCreateError says it was saved but is not yet known to be on disk. `settle` gives the
+// packet, and is called only once the file to write exists, so that a save that cannot create its
+// file changes nothing.
+void writePacketFile(const std::string& fileName, const std::function<PacketRef()>& settle,
+                     SystemCalls& calls = SystemCalls::system());
+void writePacketFile(const std::string& fileName, const PacketRef& packet,
+                     SystemCalls& calls = SystemCalls::system());
 
 }  // namespace table

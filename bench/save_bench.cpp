@@ -1,0 +1,174 @@
+// Saving table files of 10k, 100k and 1M contacts against the reference measured in the same
+// run: the same bytes written with one write() into a new file beside the target, flushed,
+// renamed over the target and the folder flushed, as a save does (at most 1.5 times). The
+// contacts are realistic: names of 3 to 20 letters drawn at random from Latin and Cyrillic,
+// phones all of one length with shared prefixes. The machine's load varies, so run with
+// --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true for ratios of medians
+// measured side by side; the ratios are printed at the end.
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <string>
+
+#include "dataset/client_dataset.h"
+#include "file/packet_file.h"
+#include "packet/packet_xml.h"
+#include "schema/contact_table.h"
+
+namespace {
+
+// A name of 3 to 20 letters, capitalised, all Latin or all Cyrillic.
+std::string randomName(std::mt19937_64& random) {
+    static const char* const kLatin = "abcdefghijklmnopqrstuvwxyz";
+    std::uniform_int_distribution<int> length(3, 20), letter(0, 25), cyrillic(0, 31);
+    const bool latin = random() % 2 == 0;
+    const int letters = length(random);
+    std::string name;
+    for (int i = 0; i < letters; ++i) {
+        if (latin) {
+            char c = kLatin[letter(random)];
+            name += i == 0 ? static_cast<char>(c - 'a' + 'A') : c;
+        } else {
+            // U+0410..U+042F capitals, U+0430..U+044F small letters.
+            char32_t c = static_cast<char32_t>((i == 0 ? 0x410 : 0x430) + cyrillic(random));
+            name += static_cast<char>(0xC0 | (c >> 6));
+            name += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return name;
+}
+
+// "+7 9PP NNN-NN-NN": one length, a few shared operator prefixes.
+std::string randomPhone(std::mt19937_64& random) {
+    static const char* const kPrefixes[] = {"900", "903", "916", "926", "977"};
+    char phone[24];
+    std::snprintf(phone, sizeof phone, "+7 %s %03d-%02d-%02d", kPrefixes[random() % 5],
+                  static_cast<int>(random() % 1000), static_cast<int>(random() % 100),
+                  static_cast<int>(random() % 100));
+    return phone;
+}
+
+struct SavedTable {
+    table::DataPacket packet;  // in Name order, as the table saves it
+    std::string bytes;         // its file
+};
+
+std::string targetPath(long records) {
+    return (std::filesystem::temp_directory_path() /
+            ("contacts-save-bench-" + std::to_string(records) + ".xml"))
+        .string();
+}
+
+std::map<long, SavedTable>& savedTables() {
+    static std::map<long, SavedTable> tables;
+    return tables;
+}
+
+// A table of `records` random contacts as the program saves it; made once per size.
+const SavedTable& savedTable(long records) {
+    auto [it, added] = savedTables().try_emplace(records);
+    if (added) {
+        std::mt19937_64 random(static_cast<std::uint64_t>(records));
+        table::DataPacket packet;
+        packet.fields = schema::contactFieldDefs();
+        packet.rows = table::RecordStore(3);
+        std::vector<table::Slot> order;
+        for (long i = 0; i < records; ++i) {
+            table::Slot slot = packet.rows.add();
+            packet.rows.setInteger(slot, 0, i + 1);
+            packet.rows.setString(slot, 1, randomName(random));
+            packet.rows.setString(slot, 2, randomPhone(random));
+            order.push_back(slot);
+        }
+        packet.order.assign(order);
+        // Through the table, so that the rows come in the order a save writes them.
+        table::TClientDataSet table("ClientDataSet1");
+        schema::setUpContactTable(table);
+        table.SetData(std::move(packet));
+        table.Open();
+        table.SaveToFile(targetPath(records));
+        it->second.packet = std::move(*table::readPacketFile(targetPath(records)));
+        table::writePacketXml(it->second.packet.ref(), it->second.bytes);
+    }
+    return it->second;
+}
+
+void setRecordCounts(benchmark::internal::Benchmark* b) {
+    b->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+}
+
+// The reference: the bytes of the file written in one call, then made lasting and put in
+// place as a save does it.
+void BM_WriteFsyncRenameFlush(benchmark::State& state) {
+    const SavedTable& saved = savedTable(state.range(0));
+    const std::string target = targetPath(state.range(0));
+    const std::string temporary = target + ".reference";
+    const std::string folder = std::filesystem::path(target).parent_path().string();
+    for (auto _ : state) {
+        int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0 || ::write(fd, saved.bytes.data(), saved.bytes.size()) !=
+                          static_cast<ssize_t>(saved.bytes.size())) {
+            state.SkipWithError("write failed");
+        }
+        ::fsync(fd);
+        ::close(fd);
+        ::rename(temporary.c_str(), target.c_str());
+        int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::fsync(folderFd);
+        ::close(folderFd);
+    }
+}
+BENCHMARK(BM_WriteFsyncRenameFlush)->Apply(setRecordCounts);
+
+void BM_Save(benchmark::State& state) {
+    const SavedTable& saved = savedTable(state.range(0));
+    const std::string target = targetPath(state.range(0));
+    for (auto _ : state)
+        table::writePacketFile(target, saved.packet.ref());
+}
+BENCHMARK(BM_Save)->Apply(setRecordCounts);
+
+// Keeps the median (or the only) run of each benchmark, to print the ratios at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Aggregate || run.aggregate_name == "median")
+                times_[run.run_name.str()] = run.GetAdjustedRealTime();
+        }
+    }
+
+    void printRatios() const {
+        std::printf("\n%-10s %22s\n", "records", "save/write+fsync+rename");
+        for (const char* records : {"10000", "100000", "1000000"}) {
+            auto time = [&](const std::string& name) {
+                auto found = times_.find(name + "/" + records);
+                return found == times_.end() ? 0.0 : found->second;
+            };
+            std::printf("%-10s %22.2f\n", records,
+                        time("BM_Save") / time("BM_WriteFsyncRenameFlush"));
+        }
+    }
+
+private:
+    std::map<std::string, double> times_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatios();
+    for (const auto& [records, saved] : savedTables())
+        std::filesystem::remove(targetPath(records));
+    benchmark::Shutdown();
+}
