@@ -8,6 +8,7 @@
 #include <string>
 
 #include "contact_table_fixture.h"
+#include "expect_throw.h"
 #include "file/packet_file.h"
 #include "file_test_support.h"
 #include "process_guards.h"
@@ -85,12 +86,8 @@ TEST_F(TableFileTest, ASaveThatCannotCreateItsFileLeavesAPendingChangePending) {
     ASSERT_EQ(chmod(path.c_str(), 0444), 0);
     table.Edit();
     table.Fields[1].SetValue("Anya");
-    try {
-        table.SaveToFile(path);
-        ADD_FAILURE() << "saved over a read-only file";
-    } catch (const table::EFCreateError& e) {
-        EXPECT_EQ(std::string(e.what()), "Cannot create file \"" + path + "\". Permission denied");
-    }
+    testing_support::expectThrowWithMessage<table::EFCreateError>(
+        [&] { table.SaveToFile(path); }, "Cannot create file \"" + path + "\". Permission denied");
     EXPECT_EQ(table.State(), table::TDataSetState::dsEdit);
     EXPECT_EQ(table.Fields[1].Value(), table::Variant("Anya"));
     table.Cancel();
@@ -109,12 +106,8 @@ TEST_F(TableFileTest, ParametersReadFromAFileAreWrittenBack) {
 
     FreshTable reloaded;
     reloaded.table.LoadFromFile(path);
-    try {
-        reloaded.table.Delete();
-        ADD_FAILURE() << "deleted";
-    } catch (const table::EDatabaseError& e) {
-        EXPECT_STREQ(e.what(), "ClientDataSet1: Deletes are not allowed");
-    }
+    testing_support::expectThrowWithMessage<table::EDatabaseError>(
+        [&] { reloaded.table.Delete(); }, "ClientDataSet1: Deletes are not allowed");
     reloaded.table.SaveToFile(path);
     std::string xml = readBytes(path);
     EXPECT_NE(xml.find(" DISABLE_INSERTS=\"true\" DISABLE_DELETES=\"true\""), std::string::npos)
@@ -123,15 +116,12 @@ TEST_F(TableFileTest, ParametersReadFromAFileAreWrittenBack) {
 
 TEST_F(TableFileTest, ALoadOfAMissingFileNamesItsFullPathAndClosesTheTable) {
     open({{1, "Anna", "1"}});
-    std::string message;
-    try {
-        testing_support::CurrentFolder here(folder.path());
-        table.LoadFromFile("sub/../missing.xml");
-    } catch (const table::EFOpenError& e) {
-        message = e.what();
-    }
-    EXPECT_EQ(message,
-              "Cannot open file \"" + folder.path("missing.xml") + "\". No such file or directory");
+    testing_support::expectThrowWithMessage<table::EFOpenError>(
+        [&] {
+            testing_support::CurrentFolder here(folder.path());
+            table.LoadFromFile("sub/../missing.xml");
+        },
+        "Cannot open file \"" + folder.path("missing.xml") + "\". No such file or directory");
     EXPECT_FALSE(table.Active());
     table.Open();
     EXPECT_EQ(names(), std::vector<std::string>{"Anna"});

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "expect_throw.h"
 #include "file/packet_file.h"
 #include "file_test_support.h"
 #include "other_user.h"
@@ -27,19 +28,10 @@ using file_testing::TempFolder;
 using file_testing::writeBytes;
 using file_testing::xmlOf;
 using testing_support::contactPacket;
+using testing_support::expectThrowWithMessage;
 
 const table::DataPacket kTable = contactPacket({{1, "Anna", "1"}, {2, "Boris", "2"}});
 const std::string kOldContent = "the previous file\n";
-
-template <class E, class F>
-void expectError(F&& f, const std::string& message) {
-    try {
-        f();
-        ADD_FAILURE() << "no error; expected: " << message;
-    } catch (const E& e) {
-        EXPECT_EQ(e.what(), message);
-    }
-}
 
 mode_t modeOf(const std::string& path) {
     struct stat info {};
@@ -63,11 +55,12 @@ TEST(ExpandFileName, GivesTheAbsolutePathWithDotsResolved) {
 
 TEST(ReadPacketFile, ReportsWhyAFileCannotBeOpened) {
     TempFolder folder;
-    expectError<table::EFOpenError>(
+    expectThrowWithMessage<table::EFOpenError>(
         [&] { table::readPacketFile(folder.path("missing.xml")); },
         "Cannot open file \"" + folder.path("missing.xml") + "\". No such file or directory");
-    expectError<table::EFOpenError>([&] { table::readPacketFile(folder.path() + "/./"); },
-                                    "Cannot open file \"" + folder.path() + "/\". Is a directory");
+    expectThrowWithMessage<table::EFOpenError>(
+        [&] { table::readPacketFile(folder.path() + "/./"); },
+        "Cannot open file \"" + folder.path() + "/\". Is a directory");
 }
 
 TEST(ReadPacketFile, RefusesAFileLargerThanMemoryCanHold) {
@@ -125,11 +118,11 @@ TEST(WritePacketFile, SavesThroughASymbolicLinkAndKeepsTheLink) {
 TEST(WritePacketFile, ReportsATargetThatCannotBeCreated) {
     TempFolder folder;
     const std::string inMissingFolder = folder.path("missing/table.xml");
-    expectError<table::EFCreateError>(
+    expectThrowWithMessage<table::EFCreateError>(
         [&] { table::writePacketFile(inMissingFolder, kTable.ref()); },
         "Cannot create file \"" + inMissingFolder + "\". No such file or directory");
     std::filesystem::create_directory(folder.path("folder.xml"));
-    expectError<table::EFCreateError>(
+    expectThrowWithMessage<table::EFCreateError>(
         [&] { table::writePacketFile(folder.path("folder.xml"), kTable.ref()); },
         "Cannot create file \"" + folder.path("folder.xml") + "\". Is a directory");
     EXPECT_EQ(folder.entries(), std::vector<std::string>{"folder.xml"});
@@ -139,14 +132,12 @@ TEST(WritePacketFile, AFileSizeLimitLeavesTheOldFileAndNoTemporaryFile) {
     TempFolder folder;
     const std::string path = folder.path("table.xml");
     writeBytes(path, kOldContent);
-    std::string message;
-    try {
-        testing_support::FileSizeLimit limit(100);
-        table::writePacketFile(path, kTable.ref());
-    } catch (const table::EFCreateError& e) {
-        message = e.what();
-    }
-    EXPECT_EQ(message, "Cannot write file \"" + path + "\". File too large");
+    expectThrowWithMessage<table::EFCreateError>(
+        [&] {
+            testing_support::FileSizeLimit limit(100);
+            table::writePacketFile(path, kTable.ref());
+        },
+        "Cannot write file \"" + path + "\". File too large");
     EXPECT_EQ(readBytes(path), kOldContent);
     EXPECT_EQ(folder.entries(), std::vector<std::string>{"table.xml"});
 }
@@ -180,7 +171,7 @@ TEST(ReadPacketFile, RefusesAtOnceWhatIsNotARegularFile) {
     ASSERT_EQ(bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     for (const std::string& path : {pipe, socketFile, deviceLink, std::string("/dev/zero"),
                                     std::string("/dev/null"), std::string("/dev/urandom")}) {
-        expectError<table::EFOpenError>(
+        expectThrowWithMessage<table::EFOpenError>(
             [&] { table::readPacketFile(path); },
             "Cannot open file \"" + path + "\". It is not a regular file");
     }
