@@ -18,6 +18,7 @@ group_test=(
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth libx11-dev
     desktop-file-utils dpkg-dev file lintian libxml2-utils clang-format
+    dbus-daemon at-spi2-core python3-pyatspi
 )
 group_fuzz=(clang libclang-rt-14-dev)
 group_screenshot=(xvfb xauth x11-utils xdotool imagemagick)
