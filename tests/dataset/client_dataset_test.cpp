@@ -6,6 +6,7 @@
 #include <random>
 
 #include "contact_table_fixture.h"
+#include "expect_throw.h"
 #include "store/errors.h"
 #include "text/utf8.h"
 
@@ -110,12 +111,7 @@ TEST_F(ContactTableTest, FailureMessagesAreExact) {
         TClientDataSet t("ClientDataSet1");
         schema::applyStoredSettings(t);
         c.arrange(t);
-        try {
-            c.act(t);
-            ADD_FAILURE() << c.what << ": no error";
-        } catch (const Exception& e) {
-            EXPECT_STREQ(e.what(), c.message) << c.what;
-        }
+        testing_support::expectThrowWithMessage<Exception>([&] { c.act(t); }, c.message, c.what);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "expect_throw.h"
 #include "store/errors.h"
 
 namespace table {
@@ -46,12 +47,8 @@ TEST(VariantTest, ToInt32RejectsWithExactMessages) {
          "Variant overflow while converting variant of type (String) into type (Integer)"},
     };
     for (const Case& c : cases) {
-        try {
-            toInt32(c.value);
-            ADD_FAILURE() << "no error for " << c.value.toString();
-        } catch (const EVariantError& e) {
-            EXPECT_STREQ(e.what(), c.message) << c.value.toString();
-        }
+        testing_support::expectThrowWithMessage<EVariantError>([&] { toInt32(c.value); }, c.message,
+                                                               c.value.toString());
     }
 }
 
