@@ -6,6 +6,8 @@
 #include <QSettings>
 #include <QStandardPaths>
 
+#include <algorithm>
+
 #include "command_test.h"
 
 namespace testing_support {
@@ -102,6 +104,47 @@ TEST_F(FileCommandTest, TheDialogsLeaveNoSettingsBehind) {
     EXPECT_EQ(filesUnder(), before) << config.toStdString();
     EXPECT_FALSE(QFileInfo(QSettings(QSettings::UserScope, QStringLiteral("QtProject")).fileName())
                      .isFile());
+}
+
+// Files other programs write: the common layout on one line in windows-1251, and a packet
+// that still holds its change log. Each opens through the button with its records merged and
+// in Name order; Insert then writes test.xml in the common layout, merged, which opens again.
+TEST_F(FileCommandTest, FilesInTheCommonLayoutOpenAndTheAutosaveWritesThatLayoutMerged) {
+    const struct {
+        const char* fixture;
+        std::vector<std::string> shown;
+        std::string inserted;  // the Insert command's record, as the grid shows it
+    } cases[] = {
+        {"common-one-line-cp1251.xml",
+         {"2|Anna Petrova|+7 495 000-00-02", "4|Ёлкина Вера|", "5|Борис|test2",
+          "1|Сидоров Пётр|+7 495 000-00-01"},
+         "6|best|best"},
+        // Boris modified, Clara deleted, Dmitri inserted; deleted ID 7 is never handed out.
+        {"change-log.xml", {"1|Anna|111", "2|Boris|test2", "5|Dmitri|555"}, "8|best|best"},
+    };
+    for (const auto& c : cases) {
+        QFile::remove(path("theirs.xml"));
+        ASSERT_TRUE(
+            QFile::copy(QString(CONTACTS_TEST_DATA_DIR "/good/") + c.fixture, path("theirs.xml")));
+        ASSERT_EQ(openFile("theirs.xml"), Shown{kFileDialog}) << c.fixture;
+        EXPECT_EQ(shownRows(), c.shown) << c.fixture;
+
+        ASSERT_EQ(click(form->Button3), Shown{}) << c.fixture;
+        std::vector<std::string> expected = c.shown;
+        expected.push_back(c.inserted);
+        std::sort(expected.begin(), expected.end(), [](const auto& a, const auto& b) {
+            return a.substr(a.find('|')) < b.substr(b.find('|'));
+        });
+        const QByteArray saved = contentOf(path("test.xml"));
+        EXPECT_TRUE(saved.contains(
+            R"(<FIELD attrname="ID" fieldtype="i4" readonly="true" SUBTYPE="Autoinc"/>)"))
+            << saved.toStdString();
+        EXPECT_FALSE(saved.contains("CHANGE_LOG") || saved.contains("RowState")) << c.fixture;
+        EXPECT_EQ(fileRows(path("test.xml")), expected) << c.fixture;
+
+        ASSERT_EQ(openFile("test.xml"), Shown{kFileDialog}) << c.fixture;
+        EXPECT_EQ(shownRows(), expected) << c.fixture;
+    }
 }
 
 }  // namespace
