@@ -134,6 +134,8 @@ void TDBGrid::updateGeometries() {
         verticalScrollBar()->setValue(0);
         QTableView::updateGeometries();
     }
+    // Qt aligns a cut-off last row with the bottom when the rows overrun the viewport.
+    indicator_->setOffset(0);
     if (window_)
         window_->setPage(pageRows());
     updateScrollBar();

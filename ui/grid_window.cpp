@@ -136,7 +136,7 @@ int GridWindow::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant GridWindow::data(const QModelIndex& index, int role) const {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid))
+    if (!index.isValid() || !checkIndex(index, CheckIndexOption::IndexIsValid))
         return {};
     return source_->index(first_ + index.row(), index.column()).data(role);
 }
@@ -148,7 +148,7 @@ QVariant GridWindow::headerData(int section, Qt::Orientation orientation, int ro
 }
 
 Qt::ItemFlags GridWindow::flags(const QModelIndex& index) const {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid))
+    if (!index.isValid() || !checkIndex(index, CheckIndexOption::IndexIsValid))
         return Qt::NoItemFlags;
     return source_->flags(source_->index(first_ + index.row(), index.column()));
 }
