@@ -15,6 +15,8 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "contact_data.h"
 #include "ui/Unit1.h"
@@ -118,11 +120,15 @@ void BM_RecordChange(benchmark::State& state) {
 }
 BENCHMARK(BM_RecordChange)->Apply(setRecordCounts);
 
-// The current record's name changed so that it moves to the other end of the table.
+// The current record's name changed so that it moves to the other end of the table: it
+// takes the last name there is, then the first, in turn.
 void BM_RecordMove(benchmark::State& state) {
-    runChange(state, [flip = 0](TClientDataSet& table) mutable {
+    runChange(state, [flip = 0, ends = std::vector<std::string>()](TClientDataSet& table) mutable {
+        if (ends.empty())
+            ends = {table.viewValue(0, 1).toString(),
+                    table.viewValue(table.viewRowCount() - 1, 1).toString()};
         table.Edit();
-        table.Fields[1].SetValue((flip ^= 1) ? "Contact 9999999" : "Contact 0000000");
+        table.Fields[1].SetValue(ends[flip ^= 1]);
         table.Post();
     });
 }

@@ -59,11 +59,11 @@ TEST_F(SearchSumTest, SearchCentresTheFoundRecordEvenWhenItWasAlreadyInSight) {
     TDBGrid& grid = *form->DBGrid1;
     selectRow(0);
     grid.verticalScrollBar()->setValue(150);  // the match is the top row in sight
-    ASSERT_GE(grid.rowViewportPosition(150), 0);
+    ASSERT_GE(grid.visualRect(grid.indexOfTableRow(150, 0)).top(), 0);
     EXPECT_EQ(click(form->Button6), Shown{});
     EXPECT_EQ(selectedRow("search"), 150);
-    const int middle = grid.rowViewportPosition(150) + grid.rowHeight(150) / 2;
-    EXPECT_NEAR(middle, grid.viewport()->height() / 2, grid.rowHeight(150)) << "not centred";
+    const QRect shown = grid.visualRect(grid.indexOfTableRow(150, 0));
+    EXPECT_NEAR(shown.center().y(), grid.viewport()->height() / 2, shown.height()) << "not centred";
 }
 
 TEST_F(SearchSumTest, SumShowsTheTotalOfTheIdsAsAPlainNumberInTheMessageWindow) {

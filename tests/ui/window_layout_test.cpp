@@ -131,7 +131,7 @@ TEST_F(WindowLayoutTest, EveryCaptionFitsItsButtonInTheFontActuallyUsed) {
 TEST_F(WindowLayoutTest, StartsWithAClosedTableAnEmptyGridAndBothSums) {
     table::TClientDataSet& table = form->ClientDataSet1;
     EXPECT_FALSE(table.Active());
-    EXPECT_EQ(form->DBGrid1->model(), form->DataSource1);
+    EXPECT_EQ(form->DBGrid1->DataSource(), form->DataSource1);
     EXPECT_EQ(form->DataSource1->DataSet(), &table);
     EXPECT_EQ(form->DataSource1->rowCount(), 0);
     EXPECT_EQ(form->DataSource1->columnCount(), 0);
