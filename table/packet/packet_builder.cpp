@@ -166,7 +166,7 @@ std::size_t NodeOffsets::operator()(pugi::xml_node node) const {
     std::size_t offset = debug < 0 ? 0 : static_cast<std::size_t>(debug);
     if (node.type() == pugi::node_element && offset > 0)
         --offset;
-    return base + offset + (offset >= gapAt ? gap : 0);
+    return at(offset);
 }
 
 PacketBuilder::PacketBuilder(const PacketSource& source)
@@ -495,8 +495,10 @@ void PacketBuilder::addRow(pugi::xml_node row, const NodeOffsets& offsets) {
     beginRow(offsets(row));
     if (pugi::xml_node child = row.first_child())
         failRowContent(offsets(child), describe(child));
-    for (pugi::xml_attribute a = row.first_attribute(); a; a = a.next_attribute())
-        addRowAttribute(a.name(), a.value());
+    for (pugi::xml_attribute a = row.first_attribute(); a; a = a.next_attribute()) {
+        std::string_view value = a.value();
+        addRowAttribute(a.name(), value, value.find_first_of("&<") != std::string_view::npos);
+    }
 }
 
 void PacketBuilder::beginRow(std::size_t offset) {
@@ -512,7 +514,8 @@ void PacketBuilder::beginRow(std::size_t offset) {
     attributePosition_ = 0;
 }
 
-void PacketBuilder::addRowAttribute(std::string_view name, std::string_view value) {
+void PacketBuilder::addRowAttribute(std::string_view name, std::string_view value,
+                                    bool references) {
     int field = fieldIndex(name, attributePosition_++);
     if (field < 0) {
         if (isSameName(name, pf::kRowState)) {
@@ -527,7 +530,7 @@ void PacketBuilder::addRowAttribute(std::string_view name, std::string_view valu
     if (rowLastSeen_[f] == number)
         failInRow("the field " + quoteForMessage(def.Name) + " has two values");
     rowLastSeen_[f] = number;
-    if (value.find_first_of("&<") != std::string_view::npos) {
+    if (references) {
         std::string problem = resolveReferences(value, resolved_);
         if (!problem.empty())
             failInRow("the value of " + quoteForMessage(def.Name) + " holds " + problem);

@@ -29,6 +29,8 @@ struct NodeOffsets {
 
     // The offset of the node's first character ("<" for an element).
     std::size_t operator()(pugi::xml_node node) const;
+    // The source offset of `offset` in the piece.
+    std::size_t at(std::size_t offset) const { return base + offset + (offset >= gapAt ? gap : 0); }
 };
 
 class PacketBuilder {
@@ -54,8 +56,8 @@ public:
     // has run.
     void beginRow(std::size_t offset);
     // Adds the attribute `name` of the row begun, its value `raw` as the file has it (with
-    // its references unresolved).
-    void addRowAttribute(std::string_view name, std::string_view raw);
+    // its references unresolved); `references` tells whether it holds "&" or "<".
+    void addRowAttribute(std::string_view name, std::string_view raw, bool references);
     // Fails: the row begun holds `what` (a description such as "the element <Name>") at
     // `offset`.
     [[noreturn]] void failRowContent(std::size_t offset, const std::string& what) const;
