@@ -524,7 +524,11 @@ void PacketBuilder::addRowAttribute(std::string_view name, std::string_view valu
         }
         failInRow("the attribute " + quoteForMessage(name) + " names no field of the table");
     }
-    auto f = static_cast<std::size_t>(field);
+    addRowValue(static_cast<std::size_t>(field), value, references, isAsciiText(value));
+}
+
+void PacketBuilder::addRowValue(std::size_t f, std::string_view value, bool references,
+                                bool ascii) {
     const TFieldDef& def = packet_.fields[f];
     const std::uint64_t number = slots_.size();
     if (rowLastSeen_[f] == number)
@@ -535,8 +539,9 @@ void PacketBuilder::addRowAttribute(std::string_view name, std::string_view valu
         if (!problem.empty())
             failInRow("the value of " + quoteForMessage(def.Name) + " holds " + problem);
         value = resolved_;
+        ascii = isAsciiText(value);
     }
-    if (!storeValue(f, value)) {
+    if (!storeValue(f, value, ascii)) {
         failInRow("the value " + quoteForMessage(value) + " of the " + fieldTypeName(def.DataType) +
                   " field " + quoteForMessage(def.Name) + " is not " +
                   (def.DataType == TFieldType::ftFloat
@@ -569,10 +574,10 @@ void PacketBuilder::setRowState(std::string_view raw) {
     rowStates_.back() = static_cast<std::uint8_t>(*state);
 }
 
-bool PacketBuilder::storeValue(std::size_t field, std::string_view value) {
+bool PacketBuilder::storeValue(std::size_t field, std::string_view value, bool ascii) {
     switch (packet_.fields[field].DataType) {
         case TFieldType::ftString:
-            packet_.rows.setString(slot_, field, value);
+            packet_.rows.appendString(slot_, field, value, ascii);
             textBytes_ += value.size();
             return true;
         case TFieldType::ftInteger:

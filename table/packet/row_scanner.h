@@ -19,6 +19,13 @@ namespace table {
 
 class RowScanner {
 public:
+    // What a value holds that decides how it is stored.
+    struct ValueTraits {
+        bool rawSpace = false;    // a tab, line feed or carriage return, which XML reads as a blank
+        bool references = false;  // "&" or "<"
+        bool ascii = true;        // only 7-bit ASCII
+    };
+
     enum class Outcome {
         finished,  // at the "<" of "</ROWDATA>"
         paused,    // at the first row at or past the offset asked for
@@ -31,7 +38,7 @@ public:
 
     // Scans `text`, the PacketSource text, into `builder`, whose metadata has been read; with
     // no builder, only checks that the rows are well-formed.
-    RowScanner(std::string_view text, PacketBuilder* builder) : text_(text), builder_(builder) {}
+    RowScanner(std::string_view text, PacketBuilder* builder);
 
     // Adds the rows from `from`, an offset in the content of <ROWDATA>, on to the end of the
     // row data, the first row at or past `pauseAt`, or the first thing it does not take.
@@ -50,15 +57,30 @@ private:
     // Hands the row read to the builder.
     void addRow(std::size_t at);
 
-    // An attribute of the row being read, as the file has it.
+    static constexpr std::size_t kNoField = SIZE_MAX;
+    // An attribute of the row being read, as the file has it: a field's, known by the start
+    // the writer gives it, or one to be looked up by its name.
     struct Attribute {
+        std::size_t field = kNoField;
         std::string_view name, value;
-        bool rawSpace;    // holds a tab, line feed or carriage return, which XML reads as a blank
-        bool references;  // holds "&" or "<"
+        ValueTraits traits;
     };
+    // True when the text at `at` is the start the writer gives the attribute of a field from
+    // `fromField` on; sets that field and the offset of the value's quote.
+    bool matchStart(std::size_t at, std::size_t fromField, std::size_t& field,
+                    std::size_t& quote) const;
+    // Reads the attribute name at `at` and the "=" after it; returns the offset of the value's
+    // quote, or npos when the text there is not an attribute the scanner takes.
+    std::size_t readName(std::size_t at, std::string_view& name) const;
 
     std::string_view text_;
     PacketBuilder* builder_;
+    // ' Name="' for each field; a start of up to 8 bytes is compared as one word.
+    struct FieldStart {
+        std::string text;
+        std::uint64_t word, mask;
+    };
+    std::vector<FieldStart> starts_;
     std::vector<Attribute> attributes_;
     std::string normalised_;
 };
