@@ -203,6 +203,23 @@ std::optional<DataPacket> readMalformed(const PacketSource& source, const RowReg
     return readFromRow(source, region, check.scan(region.rowsBegin).offset, nullptr);
 }
 
+// Reserves the records for the rows of the region, `scanned` bytes of which have been read:
+// one per "<" (the rows' own, as good as exactly), and text for all that the rest of the rows
+// hold besides their markup, which takes as many bytes in every row. Files in Name order
+// hold other names at the start than at the end, so the text scanned so far is no guide.
+void reserveForRows(std::string_view text, const RowRegion& region, std::size_t scanned,
+                    PacketBuilder& builder) {
+    std::string_view rows = text.substr(region.rowsBegin, region.rowsEnd - region.rowsBegin);
+    std::size_t marks = 0;
+    for (char c : rows)
+        marks += c == '<' ? 1 : 0;
+    double sampleRows = static_cast<double>(std::max<std::size_t>(builder.rowCount(), 1));
+    double markupPerRow =
+        static_cast<double>((scanned - region.rowsBegin) - builder.textBytes()) / sampleRows;
+    double textBytes = static_cast<double>(rows.size()) - markupPerRow * static_cast<double>(marks);
+    builder.reserve(marks, static_cast<std::size_t>(std::max(textBytes, 0.0) * 1.02) + 64);
+}
+
 // Reads the file along its rows. Returns nullopt when the whole document has to be parsed
 // instead; a problem it throws is one the file really has.
 std::optional<DataPacket> readAlongTheRows(const PacketSource& source, std::size_t chunkBytes) {
@@ -216,11 +233,7 @@ std::optional<DataPacket> readAlongTheRows(const PacketSource& source, std::size
     RowScanner scanner(source.text(), &builder);
     RowScanner::Stop stop = scanner.scan(region->rowsBegin, region->rowsBegin + kSampleBytes);
     if (stop.outcome == RowScanner::Outcome::paused) {
-        // The rows so far tell how many rows and how much text the rest will bring.
-        double scale = 1.01 * static_cast<double>(region->rowsEnd - region->rowsBegin) /
-                       static_cast<double>(stop.offset - region->rowsBegin);
-        builder.reserve(static_cast<std::size_t>(scale * double(builder.rowCount())) + 16,
-                        static_cast<std::size_t>(scale * double(builder.textBytes())) + 64);
+        reserveForRows(source.text(), *region, stop.offset, builder);
         stop = scanner.scan(stop.offset);
     }
     while (stop.outcome == RowScanner::Outcome::refused) {
