@@ -2,16 +2,29 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 namespace table {
 namespace {
 
 constexpr std::size_t kPage = 4096;
+// Smaller buffers come from the heap, which hands out memory already touched by earlier
+// opens; larger ones straight from the system, in huge pages, whose faults cost far less per
+// byte than those of ordinary pages.
+constexpr std::size_t kMappedFrom = std::size_t{16} << 20;
 
 }  // namespace
 
 FileBuffer::~FileBuffer() {
-    if (data_ != nullptr)
+    release();
+}
+
+void FileBuffer::release() {
+    if (mapped_)
         munmap(data_, capacity_);
+    else
+        std::free(data_);
 }
 
 bool FileBuffer::reserve(std::size_t bytes) {
@@ -20,16 +33,25 @@ bool FileBuffer::reserve(std::size_t bytes) {
     std::size_t capacity = (bytes + kPage - 1) / kPage * kPage;
     if (capacity < bytes)
         return false;  // the rounding overflowed
-    void* memory = data_ == nullptr ? mmap(nullptr, capacity, PROT_READ | PROT_WRITE,
-                                           MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
-                                    : mremap(data_, capacity_, capacity, MREMAP_MAYMOVE);
+    if (capacity < kMappedFrom && !mapped_) {
+        void* memory = std::realloc(data_, capacity);
+        if (memory == nullptr)
+            return false;
+        data_ = static_cast<char*>(memory);
+        capacity_ = capacity;
+        return true;
+    }
+    void* memory =
+        mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (memory == MAP_FAILED)
         return false;
-    // Only advice: where huge pages are off, or the buffer is smaller than one, it simply
-    // has ordinary pages.
+    // Only advice: where huge pages are off, the buffer simply has ordinary pages.
     madvise(memory, capacity, MADV_HUGEPAGE);
+    std::copy_n(data_, capacity_, static_cast<char*>(memory));
+    release();
     data_ = static_cast<char*>(memory);
     capacity_ = capacity;
+    mapped_ = true;
     return true;
 }
 

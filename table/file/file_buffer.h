@@ -1,7 +1,8 @@
 #pragma once
-// FileBuffer holds the bytes of a file while it is read and parsed. Its memory comes straight
-// from the system, in huge pages where the system allows: reading a large file into ordinary
-// heap memory costs a page fault for every 4 KB, several times the cost of the read itself.
+// FileBuffer holds the bytes of a file while it is read and parsed. A large file's memory
+// comes straight from the system, in huge pages where the system allows: reading it into
+// ordinary memory costs a page fault for every 4 KB, several times the cost of the read
+// itself. A small file's comes from the heap, whose memory earlier opens have touched.
 
 #include <cstddef>
 
@@ -22,8 +23,11 @@ public:
     bool reserve(std::size_t bytes);
 
 private:
+    void release();
+
     char* data_ = nullptr;
     std::size_t capacity_ = 0;
+    bool mapped_ = false;  // from mmap, else from the heap
 };
 
 }  // namespace table

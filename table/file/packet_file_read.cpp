@@ -18,9 +18,10 @@
 namespace table {
 namespace {
 
-// Opening a file needs its bytes and about as much again for the records; refuse a file
-// that cannot fit rather than run out of memory halfway.
-constexpr std::size_t kOpeningMemoryPerFileByte = 3;
+// Opening a UTF-8 file takes at most four times its size at the peak (its bytes, the records
+// and their order; bench/open_memory_bench.cpp measures each shape); refuse a file that cannot
+// fit rather than run out of memory halfway.
+constexpr std::size_t kOpeningMemoryPerFileByte = 4;
 
 std::string quoted(const std::string& path) {
     return "\"" + path + "\"";

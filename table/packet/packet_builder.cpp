@@ -166,7 +166,7 @@ std::size_t NodeOffsets::operator()(pugi::xml_node node) const {
     std::size_t offset = debug < 0 ? 0 : static_cast<std::size_t>(debug);
     if (node.type() == pugi::node_element && offset > 0)
         --offset;
-    return base + offset + (offset >= gapAt ? gap : 0);
+    return at(offset);
 }
 
 PacketBuilder::PacketBuilder(const PacketSource& source)
@@ -495,8 +495,10 @@ void PacketBuilder::addRow(pugi::xml_node row, const NodeOffsets& offsets) {
     beginRow(offsets(row));
     if (pugi::xml_node child = row.first_child())
         failRowContent(offsets(child), describe(child));
-    for (pugi::xml_attribute a = row.first_attribute(); a; a = a.next_attribute())
-        addRowAttribute(a.name(), a.value());
+    for (pugi::xml_attribute a = row.first_attribute(); a; a = a.next_attribute()) {
+        std::string_view value = a.value();
+        addRowAttribute(a.name(), value, value.find_first_of("&<") != std::string_view::npos);
+    }
 }
 
 void PacketBuilder::beginRow(std::size_t offset) {
@@ -512,7 +514,8 @@ void PacketBuilder::beginRow(std::size_t offset) {
     attributePosition_ = 0;
 }
 
-void PacketBuilder::addRowAttribute(std::string_view name, std::string_view value) {
+void PacketBuilder::addRowAttribute(std::string_view name, std::string_view value,
+                                    bool references) {
     int field = fieldIndex(name, attributePosition_++);
     if (field < 0) {
         if (isSameName(name, pf::kRowState)) {
@@ -521,19 +524,24 @@ void PacketBuilder::addRowAttribute(std::string_view name, std::string_view valu
         }
         failInRow("the attribute " + quoteForMessage(name) + " names no field of the table");
     }
-    auto f = static_cast<std::size_t>(field);
+    addRowValue(static_cast<std::size_t>(field), value, references, isAsciiText(value));
+}
+
+void PacketBuilder::addRowValue(std::size_t f, std::string_view value, bool references,
+                                bool ascii) {
     const TFieldDef& def = packet_.fields[f];
     const std::uint64_t number = slots_.size();
     if (rowLastSeen_[f] == number)
         failInRow("the field " + quoteForMessage(def.Name) + " has two values");
     rowLastSeen_[f] = number;
-    if (value.find_first_of("&<") != std::string_view::npos) {
+    if (references) {
         std::string problem = resolveReferences(value, resolved_);
         if (!problem.empty())
             failInRow("the value of " + quoteForMessage(def.Name) + " holds " + problem);
         value = resolved_;
+        ascii = isAsciiText(value);
     }
-    if (!storeValue(f, value)) {
+    if (!storeValue(f, value, ascii)) {
         failInRow("the value " + quoteForMessage(value) + " of the " + fieldTypeName(def.DataType) +
                   " field " + quoteForMessage(def.Name) + " is not " +
                   (def.DataType == TFieldType::ftFloat
@@ -566,10 +574,10 @@ void PacketBuilder::setRowState(std::string_view raw) {
     rowStates_.back() = static_cast<std::uint8_t>(*state);
 }
 
-bool PacketBuilder::storeValue(std::size_t field, std::string_view value) {
+bool PacketBuilder::storeValue(std::size_t field, std::string_view value, bool ascii) {
     switch (packet_.fields[field].DataType) {
         case TFieldType::ftString:
-            packet_.rows.setString(slot_, field, value);
+            packet_.rows.appendString(slot_, field, value, ascii);
             textBytes_ += value.size();
             return true;
         case TFieldType::ftInteger:

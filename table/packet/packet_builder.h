@@ -29,6 +29,8 @@ struct NodeOffsets {
 
     // The offset of the node's first character ("<" for an element).
     std::size_t operator()(pugi::xml_node node) const;
+    // The source offset of `offset` in the piece.
+    std::size_t at(std::size_t offset) const { return base + offset + (offset >= gapAt ? gap : 0); }
 };
 
 class PacketBuilder {
@@ -54,8 +56,13 @@ public:
     // has run.
     void beginRow(std::size_t offset);
     // Adds the attribute `name` of the row begun, its value `raw` as the file has it (with
-    // its references unresolved).
-    void addRowAttribute(std::string_view name, std::string_view raw);
+    // its references unresolved); `references` tells whether it holds "&" or "<".
+    void addRowAttribute(std::string_view name, std::string_view raw, bool references);
+    // Adds the value of field `field` to the row begun, as addRowAttribute does; `ascii`
+    // tells whether `raw` is 7-bit ASCII.
+    void addRowValue(std::size_t field, std::string_view raw, bool references, bool ascii);
+    // The fields read from the metadata.
+    const TFieldDefs& fields() const { return packet_.fields; }
     // Fails: the row begun holds `what` (a description such as "the element <Name>") at
     // `offset`.
     [[noreturn]] void failRowContent(std::size_t offset, const std::string& what) const;
@@ -82,7 +89,7 @@ private:
     void setRowState(std::string_view raw);
     int fieldIndex(std::string_view name, std::size_t position) const;
     // Stores `value` as field `field` of the record; false when it does not fit the type.
-    bool storeValue(std::size_t field, std::string_view value);
+    bool storeValue(std::size_t field, std::string_view value, bool ascii);
     [[noreturn]] void failInRow(const std::string& what) const;
     [[noreturn]] void failChangeLog(const std::string& what) const;
     void checkChangeLog() const;

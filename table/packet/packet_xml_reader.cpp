@@ -1,11 +1,12 @@
-// Reading a packet. A file's row data is parsed in pieces of a few kilobytes, each into the
-// same small document tree, so that opening needs little more memory than the file and the
-// records, and the tree stays in the processor's cache; the metadata is parsed from the file
-// with its row data cut out. The cuts are made just before a "<ROW", which is safe because
-// "<" only ever starts markup: a cut inside a comment, a CDATA section or a processing
-// instruction (the only places where "<ROW" can stand as data) leaves a piece that fails to
-// parse. Any such failure, and anything else unusual, sends the reader back to parse the
-// whole document as one tree, which gives the exact error or reads the odd but valid file.
+// Reading a packet. The metadata is parsed by the XML parser from the file with its row data
+// cut out; the rows are read by a RowScanner straight from the text into the records. What the
+// scanner does not take, and the rows after it, go to the parser in pieces of a few kilobytes,
+// each into the same small tree, and the scanner takes over again after each piece. A piece
+// that does not parse means malformed XML in it, or a cut that fell inside markup: the parser
+// then reads the document from that row on, all before it having been found well-formed, and
+// so stops at the error it would have found in the whole file, at the same place. Memory thus
+// stays near the file's size plus its records whatever the file holds; only a file whose row
+// data cannot be told by its tags is parsed as one tree.
 
 #include <algorithm>
 #include <cstring>
@@ -17,12 +18,15 @@
 
 #include "packet/packet_xml.h"
 #include "packet_builder.h"
+#include "packet_format.h"
 #include "packet_source.h"
 #include "packet_xml_internal.h"
+#include "row_scanner.h"
 #include "store/errors.h"
 #include "text/ascii.h"
 
 namespace table {
+namespace pf = packet_format;
 namespace {
 
 // Character references are resolved by the builder, which rejects undefined entities;
@@ -69,87 +73,177 @@ DataPacket readWholeDocument(const PacketSource& source) {
     return builder.finish();
 }
 
-bool holdsMarkupDeclarations(std::string_view text) {
-    return text.find("<!") != std::string_view::npos || text.find("<?") != std::string_view::npos;
-}
+constexpr std::size_t npos = std::string_view::npos;
 
-// The file cut around its row data: text() is head + rows + tail.
+// Rows scanned before the records are reserved for as many more as the rest of the file holds.
+constexpr std::size_t kSampleBytes = std::size_t{64} << 10;
+
+// The file cut around its row data: head (up to rowsBegin) + rows + tail (from rowsEnd).
 struct RowRegion {
     std::size_t rowDataStart;  // the "<" of "<ROWDATA>"
     std::size_t rowsBegin;     // just after "<ROWDATA>"
-    std::size_t rowsEnd;       // the "<" of "</ROWDATA"
+    std::size_t rowsEnd;       // the "<" of the last "</ROWDATA", npos when there is none
 };
 
-// The region, when the file is laid out as the writer lays it out: one "<ROWDATA>" start tag
-// without attributes, and no comment, CDATA section, processing instruction or document type
-// declaration outside the row data but the XML declaration.
+// The offset of the end of `close` from `from` on, npos when it never comes.
+std::size_t endOf(std::string_view text, std::size_t from, std::string_view close) {
+    std::size_t found = text.find(close, from);
+    return found == npos ? npos : found + close.size();
+}
+
+// The "<" of the first <ROWDATA start tag, npos when there is none: walks the markup from the
+// start, stepping over comments, processing instructions, CDATA sections and quoted attribute
+// values, so that none of them passes for the tag.
+std::size_t findRowDataTag(std::string_view text) {
+    for (std::size_t i = text.find('<'); i != npos; i = text.find('<', i)) {
+        std::string_view rest = text.substr(i);
+        if (rest.starts_with("<!--")) {
+            i = endOf(text, i + 4, "-->");
+        } else if (rest.starts_with("<![CDATA[")) {
+            i = endOf(text, i + 9, "]]>");
+        } else if (rest.starts_with("<?")) {
+            i = endOf(text, i + 2, "?>");
+        } else if (rest.starts_with("<!")) {
+            return npos;
+        } else if (rest.starts_with("<ROWDATA") &&
+                   (rest.size() == 8 || isXmlSpace(rest[8]) || rest[8] == '>' || rest[8] == '/')) {
+            return i;
+        } else {
+            for (++i; i < text.size() && text[i] != '>'; ++i) {
+                if (text[i] == '"' || text[i] == '\'') {
+                    i = text.find(text[i], i + 1);
+                    if (i == npos)
+                        return npos;
+                }
+            }
+        }
+        if (i == npos)
+            return npos;
+    }
+    return npos;
+}
+
+// The region, when the file has a <ROWDATA> start tag without attributes.
 std::optional<RowRegion> findRowRegion(std::string_view text) {
-    std::size_t start = text.find("<ROWDATA");
-    if (start == std::string_view::npos)
+    std::size_t start = findRowDataTag(text);
+    if (start == npos)
         return std::nullopt;
     std::size_t close = start + 8;
-    while (close < text.size() && (text[close] == ' ' || text[close] == '\t' ||
-                                   text[close] == '\n' || text[close] == '\r')) {
+    while (close < text.size() && isXmlSpace(text[close]))
         ++close;
-    }
     if (close >= text.size() || text[close] != '>')
         return std::nullopt;
     std::size_t end = text.rfind("</ROWDATA");
-    if (end == std::string_view::npos || end <= close)
-        return std::nullopt;
-    std::string_view head = text.substr(0, start);
-    if (head.substr(0, 5) == "<?xml")
-        head.remove_prefix(std::min(head.size(), head.find("?>")));
-    if (holdsMarkupDeclarations(head) || holdsMarkupDeclarations(text.substr(end))) {
-        return std::nullopt;
-    }
-    return RowRegion{start, close + 1, end};
+    return RowRegion{start, close + 1, end == npos || end <= close ? npos : end};
 }
 
-// Reads the rows of `region` piece by piece. Returns nullopt when the whole document has to
-// be parsed instead; a problem it throws is one the file really has.
-std::optional<DataPacket> readInPieces(const PacketSource& source, std::size_t chunkBytes) {
+// Parses the file without its rows and reads the metadata into `builder`. False when it does
+// not parse, or the <ROWDATA> it finds is not the region's.
+bool readOutline(const PacketSource& source, const RowRegion& region, PacketBuilder& builder) {
     std::string_view text = source.text();
-    std::optional<RowRegion> region = findRowRegion(text);
-    if (!region)
-        return std::nullopt;
-
     std::string outline;
-    outline.reserve(region->rowsBegin + (text.size() - region->rowsEnd));
-    outline.append(text.substr(0, region->rowsBegin)).append(text.substr(region->rowsEnd));
+    outline.reserve(region.rowsBegin + (text.size() - region.rowsEnd));
+    outline.append(text.substr(0, region.rowsBegin)).append(text.substr(region.rowsEnd));
     pugi::xml_document document;
     if (!parse(document, outline))
+        return false;
+    NodeOffsets offsets{0, region.rowsBegin, region.rowsEnd - region.rowsBegin};
+    pugi::xml_node rowData = builder.readMetadata(document, offsets);
+    return offsets(rowData) == region.rowDataStart;
+}
+
+// Reads the rows from `from` on as the parser sees the document's head and the text from
+// there on, in one tree: the parser's error when the XML is malformed, else the packet with
+// those rows added to `builder` (or nullopt when there is none, because it has not read the
+// metadata). REQUIRES: everything between the region's start and `from` is well-formed rows.
+std::optional<DataPacket> readFromRow(const PacketSource& source, const RowRegion& region,
+                                      std::size_t from, PacketBuilder* builder) {
+    std::string_view text = source.text();
+    std::string joined;
+    joined.reserve(region.rowsBegin + (text.size() - from));
+    joined.append(text.substr(0, region.rowsBegin)).append(text.substr(from));
+    pugi::xml_document document;
+    pugi::xml_parse_result result = parse(document, joined);
+    NodeOffsets offsets{0, region.rowsBegin, from - region.rowsBegin};
+    if (!result) {
+        // An error at the end, where the parser reports running out of text, is at the end
+        // of the file too, even when nothing follows the cut.
+        auto offset = static_cast<std::size_t>(std::max<std::ptrdiff_t>(result.offset, 0));
+        source.fail(offset + 1 >= joined.size() ? offset + offsets.gap : offsets.at(offset),
+                    "the XML is malformed: " + lowerFirst(result.description()));
+    }
+    pugi::xml_node rowData = document.document_element().child(pf::kRowData);
+    if (builder == nullptr || offsets(rowData) != region.rowDataStart)
+        return std::nullopt;
+    for (pugi::xml_node row = rowData.first_child(); row; row = row.next_sibling())
+        builder->addRow(row, offsets);
+    return builder->finish();
+}
+
+// Reads the rows in the piece of a few kilobytes from `from` through the parser. Returns the
+// piece's end, or npos when it does not parse.
+std::size_t readPiece(const PacketSource& source, const RowRegion& region, std::size_t from,
+                      std::size_t chunkBytes, PacketBuilder& builder) {
+    std::string_view text = source.text();
+    std::size_t end = text.substr(0, region.rowsEnd).find("<ROW", from + chunkBytes);
+    end = std::min(end, region.rowsEnd);
+    pugi::xml_document document;
+    if (!parse(document, text.substr(from, end - from)))
+        return npos;
+    NodeOffsets offsets{from};
+    for (pugi::xml_node row = document.first_child(); row; row = row.next_sibling())
+        builder.addRow(row, offsets);
+    return end;
+}
+
+// Reads a file whose outline does not parse: it is malformed, and the error is found by the
+// parser from the first row on that is not known to be well-formed.
+std::optional<DataPacket> readMalformed(const PacketSource& source, const RowRegion& region) {
+    RowScanner check(source.text(), nullptr);
+    return readFromRow(source, region, check.scan(region.rowsBegin).offset, nullptr);
+}
+
+// Reserves the records for the rows of the region, `scanned` bytes of which have been read:
+// one per "<" (the rows' own, as good as exactly), and text for all that the rest of the rows
+// hold besides their markup, which takes as many bytes in every row. Files in Name order
+// hold other names at the start than at the end, so the text scanned so far is no guide.
+void reserveForRows(std::string_view text, const RowRegion& region, std::size_t scanned,
+                    PacketBuilder& builder) {
+    std::string_view rows = text.substr(region.rowsBegin, region.rowsEnd - region.rowsBegin);
+    std::size_t marks = 0;
+    for (char c : rows)
+        marks += c == '<' ? 1 : 0;
+    double sampleRows = static_cast<double>(std::max<std::size_t>(builder.rowCount(), 1));
+    double markupPerRow =
+        static_cast<double>((scanned - region.rowsBegin) - builder.textBytes()) / sampleRows;
+    double textBytes = static_cast<double>(rows.size()) - markupPerRow * static_cast<double>(marks);
+    builder.reserve(marks, static_cast<std::size_t>(std::max(textBytes, 0.0) * 1.02) + 64);
+}
+
+// Reads the file along its rows. Returns nullopt when the whole document has to be parsed
+// instead; a problem it throws is one the file really has.
+std::optional<DataPacket> readAlongTheRows(const PacketSource& source, std::size_t chunkBytes) {
+    std::optional<RowRegion> region = findRowRegion(source.text());
+    if (!region)
         return std::nullopt;
     PacketBuilder builder(source);
-    NodeOffsets outlineOffsets{0, region->rowsBegin, region->rowsEnd - region->rowsBegin};
-    pugi::xml_node rowData = builder.readMetadata(document, outlineOffsets);
-    if (outlineOffsets(rowData) != region->rowDataStart)
-        return std::nullopt;
+    if (region->rowsEnd == npos || !readOutline(source, *region, builder))
+        return readMalformed(source, *region);
 
-    const std::size_t rowsBytes = region->rowsEnd - region->rowsBegin;
-    for (std::size_t begin = region->rowsBegin; begin < region->rowsEnd;) {
-        std::size_t end = region->rowsEnd;
-        if (end - begin > chunkBytes) {
-            std::size_t cut = text.substr(0, end).find("<ROW", begin + chunkBytes);
-            if (cut != std::string_view::npos)
-                end = cut;
-        }
-        if (!parse(document, text.substr(begin, end - begin)))
-            return std::nullopt;
-        NodeOffsets offsets{begin};
-        for (pugi::xml_node row = document.first_child(); row; row = row.next_sibling()) {
-            if (!PacketBuilder::isRow(row))
-                return std::nullopt;
-            builder.addRow(row, offsets);
-        }
-        if (begin == region->rowsBegin && end < region->rowsEnd) {
-            // The first piece tells how many rows and how much text the rest will bring.
-            double scale = 1.01 * static_cast<double>(rowsBytes) / static_cast<double>(end - begin);
-            builder.reserve(static_cast<std::size_t>(scale * double(builder.rowCount())) + 16,
-                            static_cast<std::size_t>(scale * double(builder.textBytes())) + 64);
-        }
-        begin = end;
+    RowScanner scanner(source.text(), &builder);
+    RowScanner::Stop stop = scanner.scan(region->rowsBegin, region->rowsBegin + kSampleBytes);
+    if (stop.outcome == RowScanner::Outcome::paused) {
+        reserveForRows(source.text(), *region, stop.offset, builder);
+        stop = scanner.scan(stop.offset);
     }
+    while (stop.outcome == RowScanner::Outcome::refused) {
+        std::size_t next = readPiece(source, *region, stop.offset, chunkBytes, builder);
+        if (next == npos)
+            return readFromRow(source, *region, stop.offset, &builder);
+        stop = scanner.scan(next);
+    }
+    if (stop.offset != region->rowsEnd)
+        return std::nullopt;  // the last "</ROWDATA" is not the end of the row data
     return builder.finish();
 }
 
@@ -171,7 +265,7 @@ DataPacket readPacketXml(std::string_view bytes, const std::string& fileName,
     try {
         PacketSource source(bytes);
         if (!options.wholeDocument) {
-            if (std::optional<DataPacket> packet = readInPieces(source, options.chunkBytes)) {
+            if (std::optional<DataPacket> packet = readAlongTheRows(source, options.chunkBytes)) {
                 return std::move(*packet);
             }
         }

@@ -58,14 +58,32 @@ public:
         commit(std::copy(text.begin(), text.end(), out));
     }
     void appendAttribute(std::string_view name, std::string_view value) {
-        char* out = reserve(name.size() + 4 + value.size() * kMaxEscapedBytesPerByte);
+        char* out = reserve(name.size() + 3);
         *out++ = ' ';
         out = std::copy(name.begin(), name.end(), out);
         *out++ = '=';
         *out++ = '"';
-        out = writeAttributeValue(value, out);
-        *out++ = '"';
-        commit(out);
+        commit(writeValue(value, out));
+        commit(std::copy_n("\"", 1, reserve(1)));
+    }
+
+    // Writes `value` escaped after `end`, the end of what has been written so far, and
+    // returns the end of what it wrote. A value longer than a piece is escaped a slice at a
+    // time, cut between characters, so that the buffer never holds more than a piece and a
+    // slice escaped, whatever the value.
+    char* writeValue(std::string_view value, char* end) {
+        while (value.size() > kSliceBytes) {
+            std::size_t cut = kSliceBytes;
+            while (cut > 0 && (static_cast<unsigned char>(value[cut]) & 0xC0) == 0x80)
+                --cut;  // not inside a UTF-8 sequence
+            if (cut == 0)
+                cut = kSliceBytes;  // not UTF-8 here anyway
+            end = writeAttributeValue(value.substr(0, cut),
+                                      reserveAfter(end, cut * kMaxEscapedBytesPerByte));
+            value.remove_prefix(cut);
+        }
+        return writeAttributeValue(value,
+                                   reserveAfter(end, value.size() * kMaxEscapedBytesPerByte));
     }
 
     void flush() {
@@ -80,6 +98,8 @@ public:
 private:
     // Room beyond a piece, so that most rows fit before the buffer is handed on.
     static constexpr std::size_t kSlack = 4096;
+    // The most bytes of a value escaped in one step.
+    static constexpr std::size_t kSliceBytes = std::size_t{16} << 10;
 
     std::size_t pieceBytes_;
     const std::function<void(std::string&)>& sink_;
@@ -214,9 +234,7 @@ void writeRows(const PacketRef& packet, PieceWriter& out) {
             VarType kind = rows.kind(slot, f);
             if (kind == VarType::Null)
                 continue;
-            std::size_t longest = kind == VarType::String
-                                      ? rows.textLength(slot, f) * kMaxEscapedBytesPerByte
-                                      : kMaxNumberBytes;
+            std::size_t longest = kind == VarType::String ? 0 : kMaxNumberBytes;
             const Start& start = starts[f];
             p = out.reserveAfter(p, std::max(start.size, kPaddedStart) + longest + 1);
             if (start.size <= kPaddedStart) {
@@ -234,7 +252,8 @@ void writeRows(const PacketRef& packet, PieceWriter& out) {
                     p = std::to_chars(p, p + kMaxNumberBytes, rows.real(slot, f)).ptr;
                     break;
                 case VarType::String:
-                    p = writeAttributeValue(rows.string(slot, f), p);
+                    p = out.writeValue(rows.string(slot, f), p);
+                    p = out.reserveAfter(p, 1);
                     break;
                 case VarType::Null:
                     break;

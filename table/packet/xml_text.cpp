@@ -93,29 +93,47 @@ char32_t characterReference(std::string_view digits) {
     return isXmlChar(value) ? value : 0;
 }
 
-// The first offset from `i` on that holds anything but ASCII text (a byte from 0x80, or a
-// control character other than tab, line feed and carriage return), or text.size(). Most of
-// a table file is such text, so it is checked sixteen bytes at a time where the processor can.
+// The first offset from `i` on that may hold anything but ASCII text (bytes below 0x80 but
+// control characters other than tab, line feed and carriage return) and two-byte UTF-8
+// sequences (U+0080 to U+07FF, all of which XML allows), or text.size(). Most of a table file
+// is such text, Latin and Cyrillic, so it is checked sixteen bytes at a time where the
+// processor can; an offset returned stands at the start of a character.
 std::size_t skipPlainText(std::string_view text, std::size_t i) {
     auto isPlain = [](unsigned char c) {
         return (c >= 0x20 && c < 0x80) || c == '\n' || c == '\t' || c == '\r';
     };
 #if defined(__SSE2__)
-    const __m128i space = _mm_set1_epi8(0x20);
+    const __m128i space = _mm_set1_epi8(0x20), minusOne = _mm_set1_epi8(-1);
     const __m128i lineFeed = _mm_set1_epi8('\n'), tab = _mm_set1_epi8('\t'),
                   carriageReturn = _mm_set1_epi8('\r');
+    // Signed: a lead byte 0xC2 to 0xDF is -62 to -33, a continuation byte -128 to -65.
+    const __m128i leadFloor = _mm_set1_epi8(-63), leadCeiling = _mm_set1_epi8(-32),
+                  continuationCeiling = _mm_set1_epi8(-64);
+    unsigned carry = 0;  // the block before ended with a lead byte
     while (i + 16 <= text.size()) {
         __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
-        // Signed, so that bytes from 0x80 count as below a blank too.
-        __m128i below = _mm_cmplt_epi8(bytes, space);
+        __m128i control =
+            _mm_and_si128(_mm_cmplt_epi8(bytes, space), _mm_cmpgt_epi8(bytes, minusOne));
         __m128i allowed =
             _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, lineFeed), _mm_cmpeq_epi8(bytes, tab)),
                          _mm_cmpeq_epi8(bytes, carriageReturn));
-        int mask = _mm_movemask_epi8(_mm_andnot_si128(allowed, below));
-        if (mask != 0)
-            return i + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(mask)));
+        auto bad = static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(allowed, control)));
+        auto high = static_cast<unsigned>(_mm_movemask_epi8(bytes));
+        unsigned leads = 0, continuations = 0;
+        if (high != 0) {
+            leads = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(
+                _mm_cmpgt_epi8(bytes, leadFloor), _mm_cmplt_epi8(bytes, leadCeiling))));
+            continuations = static_cast<unsigned>(
+                _mm_movemask_epi8(_mm_cmplt_epi8(bytes, continuationCeiling)));
+        }
+        bool pairsOnly =
+            (leads | continuations) == high && (((leads << 1) | carry) & 0xFFFF) == continuations;
+        if (bad != 0 || !pairsOnly)
+            return i - carry;
+        carry = leads >> 15;
         i += 16;
     }
+    i -= carry;
 #endif
     while (i < text.size() && isPlain(static_cast<unsigned char>(text[i])))
         ++i;
@@ -155,16 +173,39 @@ bool isXmlName(std::string_view name) {
     return true;
 }
 
+// The length of the two-byte UTF-8 sequence at text[i] (every such character is one XML
+// allows), or 0 when there is none there. Cyrillic text is made of them.
+std::size_t twoByteSequence(std::string_view text, std::size_t i) {
+    if (i + 1 >= text.size())
+        return 0;
+    auto lead = static_cast<std::uint8_t>(text[i]), next = static_cast<std::uint8_t>(text[i + 1]);
+    return lead >= 0xC2 && lead <= 0xDF && (next & 0xC0) == 0x80 ? 2 : 0;
+}
+
 TextFault findTextFault(std::string_view text) {
+    // Where text is not plain ASCII, it is taken a character at a time for a stretch, so that
+    // words of Cyrillic letters with blanks between do not stop the wide steps at every letter.
+    constexpr std::size_t kMixedStretch = 64;
     std::size_t i = 0;
     while ((i = skipPlainText(text, i)) < text.size()) {
-        char32_t c;
-        std::size_t length = decodeUtf8(text, i, c);
-        if (length == 0)
-            return {i, true, 0};
-        if (!isXmlChar(c))
-            return {i, false, c};
-        i += length;
+        for (std::size_t stop = std::min(text.size(), i + kMixedStretch); i < stop;) {
+            auto byte = static_cast<std::uint8_t>(text[i]);
+            if (byte >= 0x20 && byte < 0x80) {
+                ++i;
+                continue;
+            }
+            if (std::size_t length = twoByteSequence(text, i)) {
+                i += length;
+                continue;
+            }
+            char32_t c;
+            std::size_t length = decodeUtf8(text, i, c);
+            if (length == 0)
+                return {i, true, 0};
+            if (!isXmlChar(c))
+                return {i, false, c};
+            i += length;
+        }
     }
     return {};
 }

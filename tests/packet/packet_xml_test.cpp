@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -100,6 +101,23 @@ TEST(PacketXml, EscapesTextSoThatItReadsBackUnchanged) {
         EXPECT_NE(xml.find("Name=\"" + c.written + "\""), std::string::npos) << c.value;
         EXPECT_EQ(rowsOf(read(xml))[0][1], Variant(c.value)) << c.value;
     }
+}
+
+TEST(PacketXml, AHugeValueIsWrittenInBoundedPiecesAndReadsBackWhole) {
+    // Characters of 1 to 4 bytes and escapes, so that slices are cut everywhere.
+    std::string value;
+    while (value.size() < (std::size_t{3} << 20))
+        value += "ab&Я😀 <€\t";
+    DataPacket packet = contactPacket({{1, value, "x"}});
+    std::string xml;
+    std::size_t largestPiece = 0;
+    table::writePacketXmlInPieces(packet.ref(), 64 << 10, [&](std::string& piece) {
+        largestPiece = std::max(largestPiece, piece.size());
+        xml += piece;
+    });
+    EXPECT_LT(largestPiece, std::size_t{256} << 10);
+    EXPECT_EQ(xml, xmlOf(packet));
+    EXPECT_EQ(rowsOf(read(xml))[0][1], Variant(value));
 }
 
 TEST(PacketXml, WritesWhatXmlCannotCarryAsTheReplacementCharacter) {

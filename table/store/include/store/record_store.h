@@ -52,6 +52,9 @@ public:
     void setFloat(Slot slot, std::size_t field, double value);
     void setString(Slot slot, std::size_t field, std::string_view value);
     void set(Slot slot, std::size_t field, const Variant& value);
+    // setString for a store being filled: `ascii` tells whether `value` is 7-bit ASCII.
+    // REQUIRES: the cell is null and `value` does not lie in this store's text.
+    void appendString(Slot slot, std::size_t field, std::string_view value, bool ascii);
 
     VarType kind(Slot slot, std::size_t field) const {
         return static_cast<VarType>(tag(slot, field) & kKindMask);

@@ -1,0 +1,153 @@
+// Peak memory while opening table files of every shape, as a ratio to the file's size, and
+// the memory an open 1M-record table keeps. Each shape is written to a temporary file and
+// opened in a child process of its own, whose peak resident memory (ru_maxrss) less that of a
+// child that opens nothing is the opening's peak.
+//
+// The bound: opening a file of S bytes takes at most 4 S + 64 MB at its peak when the file is
+// UTF-8, and at most 8 S + 64 MB when it has to be converted (windows-1251 text of three-byte
+// characters triples in UTF-8, and both forms are held while the records fill); a file that
+// would need more than the machine has is refused before its bytes are read. The records an
+// open 1M-record table keeps take at most 1.5 S.
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "contact_data.h"
+#include "file/packet_file.h"
+#include "packet/packet_xml.h"
+#include "store/errors.h"
+
+namespace {
+
+const char* const kHead =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
+    "<FIELD attrname=\"ID\" fieldtype=\"i4\" SUBTYPE=\"Autoinc\"/>"
+    "<FIELD attrname=\"Name\" fieldtype=\"string\" WIDTH=\"20\"/>"
+    "<FIELD attrname=\"Phone\" fieldtype=\"string\" WIDTH=\"20\"/>";
+
+struct Shape {
+    const char* name;
+    std::function<std::string()> bytes;
+};
+
+std::string contacts() {
+    std::string xml;
+    table::writePacketXml(bench_support::contactPacket(1'000'000, true).ref(), xml);
+    return xml;
+}
+
+std::string nullRows() {
+    std::string xml = std::string(kHead) +
+                      "<FIELD attrname=\"A\" fieldtype=\"i8\"/><FIELD attrname=\"B\" "
+                      "fieldtype=\"i8\"/></FIELDS></METADATA><ROWDATA>\n";
+    for (int i = 0; i < 8'000'000; ++i)
+        xml += "<ROW/>\n";
+    return xml + "</ROWDATA></DATAPACKET>\n";
+}
+
+std::string startingWithAComment() {
+    std::string xml = contacts();
+    return xml.insert(xml.find('\n') + 1, "<!-- written by another program -->\n");
+}
+
+std::string truncated() {
+    std::string xml = contacts();
+    xml.resize(xml.size() * 9 / 10);
+    return xml;
+}
+
+std::string windows1251Value() {
+    std::string xml =
+        "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<DATAPACKET Version=\"2.0\">"
+        "<METADATA><FIELDS><FIELD attrname=\"Name\" fieldtype=\"string\" WIDTH=\"20\"/>"
+        "</FIELDS></METADATA><ROWDATA><ROW Name=\"";
+    xml.append(std::size_t{300} << 20, '\xC6');  // Ж
+    return xml + "\"/></ROWDATA></DATAPACKET>\n";
+}
+
+// Peak resident bytes of a child running `work`, and what it kept when it reports that.
+struct ChildMemory {
+    double peak = 0, kept = 0;
+};
+
+ChildMemory inChild(const std::function<double()>& work) {
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0)
+        return {};
+    pid_t child = fork();
+    if (child == 0) {
+        double kept = work();
+        if (write(pipeEnds[1], &kept, sizeof kept) != sizeof kept)
+            _exit(1);
+        _exit(0);
+    }
+    double kept = 0;
+    if (read(pipeEnds[0], &kept, sizeof kept) != sizeof kept)
+        kept = 0;
+    close(pipeEnds[0]);
+    close(pipeEnds[1]);
+    int status = 0;
+    rusage usage{};
+    wait4(child, &status, 0, &usage);
+    return {static_cast<double>(usage.ru_maxrss) * 1024.0, kept};
+}
+
+double residentBytes() {
+    std::FILE* status = std::fopen("/proc/self/statm", "r");
+    long pages = 0, resident = 0;
+    if (status != nullptr && std::fscanf(status, "%ld %ld", &pages, &resident) != 2)
+        resident = 0;
+    if (status != nullptr)
+        std::fclose(status);
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
+}
+
+}  // namespace
+
+int main() {
+    const std::string path =
+        (std::filesystem::temp_directory_path() / "contacts-open-memory-bench.xml").string();
+    const Shape shapes[] = {{"1M contacts", contacts},
+                            {"rows of nulls <ROW/>", nullRows},
+                            {"starts with a comment", startingWithAComment},
+                            {"truncated", truncated},
+                            {"300 MB windows-1251 value", windows1251Value}};
+    std::printf("%-28s %10s %12s %12s %12s  %s\n", "shape", "file MB", "peak MB", "peak/file",
+                "kept/file", "result");
+    for (const Shape& shape : shapes) {
+        double size = 0;
+        {
+            std::string bytes = shape.bytes();
+            size = static_cast<double>(bytes.size());
+            std::FILE* out = std::fopen(path.c_str(), "wb");
+            std::fwrite(bytes.data(), 1, bytes.size(), out);
+            std::fclose(out);
+        }
+        // What a child inherits from this process is not the opening's.
+        const double baseline = inChild([] { return 0.0; }).peak;
+        std::string result = "opened";
+        ChildMemory memory = inChild([&] {
+            double before = residentBytes();
+            try {
+                std::optional<table::DataPacket> packet = table::readPacketFile(path);
+                return residentBytes() - before;
+            } catch (const std::exception&) {
+                return -1.0;
+            }
+        });
+        if (memory.kept < 0)
+            result = "refused";
+        double peak = memory.peak - baseline;
+        std::printf("%-28s %10.1f %12.1f %12.2f %12.2f  %s\n", shape.name, size / 1e6, peak / 1e6,
+                    peak / size, memory.kept < 0 ? 0.0 : memory.kept / size, result.c_str());
+        std::fflush(stdout);
+    }
+    std::filesystem::remove(path);
+}

@@ -1,0 +1,253 @@
+#include "row_scanner.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "text/ascii.h"
+#include "xml_text.h"
+
+namespace table {
+namespace {
+
+constexpr std::size_t npos = std::string_view::npos;
+
+template <std::size_t N>
+bool startsWithAt(std::string_view text, std::size_t at, const char (&prefix)[N]) {
+    return at + (N - 1) <= text.size() && std::memcmp(text.data() + at, prefix, N - 1) == 0;
+}
+
+using ValueTraits = RowScanner::ValueTraits;
+
+// Bytes that may stand in an attribute name the scanner checks no further: ASCII letters,
+// digits, "_", "-" and "."; a name holding any byte from 0x80 is checked whole.
+constexpr bool isPlainNameByte(unsigned char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '-' || c == '.';
+}
+
+// The offset of the `quote` that closes the value starting at `at`, npos when there is
+// none. Sets `rawSpace` when the value holds a tab, line feed or carriage return, and
+// `references` when it holds "&" or "<", and `ascii` when it is 7-bit ASCII. Values are
+// short and many, so where the processor can, sixteen bytes are looked at in one step.
+std::size_t valueEnd(std::string_view text, std::size_t at, char quote, ValueTraits& traits) {
+    unsigned found = 0;  // 1: raw space, 2: "&" or "<", 4: a byte from 0x80
+#if defined(__SSE2__)
+    const __m128i quotes = _mm_set1_epi8(quote), amp = _mm_set1_epi8('&'), lt = _mm_set1_epi8('<'),
+                  tab = _mm_set1_epi8('\t'), lineFeed = _mm_set1_epi8('\n'),
+                  carriageReturn = _mm_set1_epi8('\r');
+    for (; at + 16 <= text.size(); at += 16) {
+        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+        auto quoteMask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, quotes)));
+        auto markup = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, amp), _mm_cmpeq_epi8(bytes, lt))));
+        auto space = static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, tab), _mm_cmpeq_epi8(bytes, lineFeed)),
+                         _mm_cmpeq_epi8(bytes, carriageReturn))));
+        auto high = static_cast<unsigned>(_mm_movemask_epi8(bytes));
+        unsigned before = quoteMask == 0 ? 0xFFFFu : (quoteMask & (0u - quoteMask)) - 1;
+        found |= ((space & before) != 0 ? 1u : 0u) | ((markup & before) != 0 ? 2u : 0u) |
+                 ((high & before) != 0 ? 4u : 0u);
+        if (quoteMask != 0) {
+            traits = {(found & 1) != 0, (found & 2) != 0, (found & 4) == 0};
+            return at + static_cast<std::size_t>(std::countr_zero(quoteMask));
+        }
+    }
+#endif
+    for (; at < text.size(); ++at) {
+        char c = text[at];
+        if (c == quote) {
+            traits = {(found & 1) != 0, (found & 2) != 0, (found & 4) == 0};
+            return at;
+        }
+        if (c == '&' || c == '<')
+            found |= 2;
+        else if (c == '\t' || c == '\n' || c == '\r')
+            found |= 1;
+        else if (static_cast<unsigned char>(c) >= 0x80)
+            found |= 4;
+    }
+    return npos;
+}
+
+}  // namespace
+
+RowScanner::RowScanner(std::string_view text, PacketBuilder* builder)
+    : text_(text), builder_(builder) {
+    if (builder_ != nullptr) {
+        for (const TFieldDef& field : builder_->fields()) {
+            FieldStart start{" " + field.Name + "=\"", 0, 0};
+            std::size_t length = std::min<std::size_t>(start.text.size(), 8);
+            std::memcpy(&start.word, start.text.data(), length);
+            std::memset(&start.mask, 0xFF, length);
+            starts_.push_back(std::move(start));
+        }
+    }
+}
+
+std::size_t RowScanner::skipSpace(std::size_t at) const {
+    while (at < text_.size() && isXmlSpace(text_[at]))
+        ++at;
+    return at;
+}
+
+std::size_t RowScanner::skipMisc(std::size_t at) const {
+    // PacketSource has checked what comments and processing instructions hold.
+    std::string_view end;
+    if (startsWithAt(text_, at, "<!--"))
+        end = "-->";
+    else if (startsWithAt(text_, at, "<?"))
+        end = "?>";
+    else
+        return npos;
+    std::size_t found = text_.find(end, at + 2);
+    return found == npos ? npos : found + end.size();
+}
+
+std::size_t RowScanner::readRow(std::size_t at) {
+    attributes_.clear();
+    std::size_t i = at + 4;  // past "<ROW"
+    std::size_t nextField = 0;
+    auto byteAt = [&](std::size_t k) { return k < text_.size() ? text_[k] : '\0'; };
+    while (true) {
+        Attribute attribute{};
+        std::size_t open = i;  // the value's opening quote
+        if (!matchStart(i, nextField, attribute.field, open)) {
+            std::size_t next = skipSpace(i);
+            char c = byteAt(next);
+            if (c == '/')
+                return byteAt(next + 1) == '>' ? next + 2 : npos;
+            if (c == '>')
+                break;
+            if (next == i)
+                return npos;  // attributes are separated by white space
+            open = readName(next, attribute.name);
+            if (open == npos)
+                return npos;
+        }
+        char quote = byteAt(open);
+        std::size_t close = valueEnd(text_, open + 1, quote, attribute.traits);
+        if (close == npos)
+            return npos;
+        attribute.value = text_.substr(open + 1, close - open - 1);
+        attributes_.push_back(attribute);
+        if (attribute.field != kNoField)
+            nextField = attribute.field + 1;
+        i = close + 1;
+    }
+    // A start tag: only white space, comments and processing instructions before </ROW>.
+    for (std::size_t k = skipSpace(i + 1); k < text_.size(); k = skipSpace(k)) {
+        if (startsWithAt(text_, k, "</ROW")) {
+            std::size_t close = skipSpace(k + 5);
+            return byteAt(close) == '>' ? close + 1 : npos;
+        }
+        k = skipMisc(k);
+        if (k == npos)
+            return npos;
+    }
+    return npos;
+}
+
+bool RowScanner::matchStart(std::size_t at, std::size_t fromField, std::size_t& field,
+                            std::size_t& quote) const {
+    std::uint64_t word = 0;
+    const bool wordFits = at + 8 <= text_.size();
+    if (wordFits)
+        std::memcpy(&word, text_.data() + at, 8);
+    for (std::size_t f = fromField; f < starts_.size(); ++f) {
+        const FieldStart& start = starts_[f];
+        bool matches = start.text.size() <= 8 && wordFits
+                           ? ((word ^ start.word) & start.mask) == 0
+                           : text_.substr(at).starts_with(start.text);
+        if (matches) {
+            field = f;
+            quote = at + start.text.size() - 1;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::size_t RowScanner::readName(std::size_t at, std::string_view& name) const {
+    std::size_t end = at;
+    bool plain = true;
+    while (end < text_.size() && (isPlainNameByte(static_cast<unsigned char>(text_[end])) ||
+                                  static_cast<unsigned char>(text_[end]) >= 0x80)) {
+        plain &= isPlainNameByte(static_cast<unsigned char>(text_[end]));
+        ++end;
+    }
+    name = text_.substr(at, end - at);
+    bool nameStart = !name.empty() && !isAsciiDigit(name[0]) && name[0] != '-' && name[0] != '.';
+    if (!nameStart || (!plain && !isXmlName(name)))
+        return npos;
+    std::size_t equals = skipSpace(end);
+    if (equals >= text_.size() || text_[equals] != '=')
+        return npos;
+    std::size_t quote = skipSpace(equals + 1);
+    if (quote >= text_.size() || (text_[quote] != '"' && text_[quote] != '\''))
+        return npos;
+    return quote;
+}
+
+std::string_view RowScanner::normalised(std::string_view raw) {
+    // As XML reads an attribute: a line break (CR LF, CR or LF) and a tab each become a blank.
+    normalised_.clear();
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        char c = raw[i];
+        if (c == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n')
+            ++i;
+        normalised_.push_back(c == '\t' || c == '\n' || c == '\r' ? ' ' : c);
+    }
+    return normalised_;
+}
+
+void RowScanner::addRow(std::size_t at) {
+    if (builder_ == nullptr)
+        return;
+    builder_->beginRow(at);
+    for (const Attribute& a : attributes_) {
+        std::string_view value = a.traits.rawSpace ? normalised(a.value) : a.value;
+        if (a.field != kNoField)
+            builder_->addRowValue(a.field, value, a.traits.references, a.traits.ascii);
+        else
+            builder_->addRowAttribute(a.name, value, a.traits.references);
+    }
+}
+
+RowScanner::Stop RowScanner::scan(std::size_t from, std::size_t pauseAt) {
+    // A refusal stops before the white space in front of what is refused, which the parser
+    // counts as part of text there.
+    std::size_t clean = from;
+    for (std::size_t at = skipSpace(from); at < text_.size(); clean = at, at = skipSpace(at)) {
+        if (text_[at] != '<')
+            return {clean, Outcome::refused};
+        char after = at + 4 < text_.size() ? text_[at + 4] : '\0';
+        if (startsWithAt(text_, at, "<ROW") &&
+            (isXmlSpace(after) || after == '/' || after == '>')) {
+            if (at >= pauseAt)
+                return {at, Outcome::paused};
+            std::size_t end = readRow(at);
+            if (end == npos)
+                return {clean, Outcome::refused};
+            addRow(at);
+            at = end;
+        } else if (startsWithAt(text_, at, "</ROWDATA")) {
+            std::size_t close = skipSpace(at + 9);
+            if (close < text_.size() && text_[close] == '>')
+                return {at, Outcome::finished};
+            return {clean, Outcome::refused};
+        } else {
+            std::size_t end = skipMisc(at);
+            if (end == npos)
+                return {clean, Outcome::refused};
+            at = end;
+        }
+    }
+    return {clean, Outcome::refused};
+}
+
+}  // namespace table

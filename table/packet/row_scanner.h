@@ -1,0 +1,88 @@
+#pragma once
+// RowScanner reads the content of a table file's <ROWDATA> straight from the text into a
+// PacketBuilder, without building a tree: one pass that expects each row's attributes as
+// the writer writes them. It takes what well-formed row data holds — white space, comments,
+// processing instructions and <ROW> elements, empty or closed by </ROW> with nothing but
+// those between — and stops, before the row it is in, at anything else, so that the caller
+// can let the XML parser judge the rest. A row is handed to the builder only once it is
+// known to be well-formed, so stopping never leaves half a row behind.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "packet_builder.h"
+
+namespace table {
+
+class RowScanner {
+public:
+    // What a value holds that decides how it is stored.
+    struct ValueTraits {
+        bool rawSpace = false;    // a tab, line feed or carriage return, which XML reads as a blank
+        bool references = false;  // "&" or "<"
+        bool ascii = true;        // only 7-bit ASCII
+    };
+
+    enum class Outcome {
+        finished,  // at the "<" of "</ROWDATA>"
+        paused,    // at the first row at or past the offset asked for
+        refused,   // at the start of the first thing the scanner does not take
+    };
+    struct Stop {
+        std::size_t offset;
+        Outcome outcome;
+    };
+
+    // Scans `text`, the PacketSource text, into `builder`, whose metadata has been read; with
+    // no builder, only checks that the rows are well-formed.
+    RowScanner(std::string_view text, PacketBuilder* builder);
+
+    // Adds the rows from `from`, an offset in the content of <ROWDATA>, on to the end of the
+    // row data, the first row at or past `pauseAt`, or the first thing it does not take.
+    // Throws the PacketProblem of a row that breaks the layout.
+    Stop scan(std::size_t from, std::size_t pauseAt = SIZE_MAX);
+
+private:
+    // Reads the row whose "<ROW" is at `at` into attributes_; returns the offset past it, or
+    // npos when the row is not one the scanner takes.
+    std::size_t readRow(std::size_t at);
+    // Skips a comment or processing instruction at `at`; npos when there is none there.
+    std::size_t skipMisc(std::size_t at) const;
+    std::size_t skipSpace(std::size_t at) const;
+    // The value as XML reads it, raw white space normalised to blanks; references stay.
+    std::string_view normalised(std::string_view raw);
+    // Hands the row read to the builder.
+    void addRow(std::size_t at);
+
+    static constexpr std::size_t kNoField = SIZE_MAX;
+    // An attribute of the row being read, as the file has it: a field's, known by the start
+    // the writer gives it, or one to be looked up by its name.
+    struct Attribute {
+        std::size_t field = kNoField;
+        std::string_view name, value;
+        ValueTraits traits;
+    };
+    // True when the text at `at` is the start the writer gives the attribute of a field from
+    // `fromField` on; sets that field and the offset of the value's quote.
+    bool matchStart(std::size_t at, std::size_t fromField, std::size_t& field,
+                    std::size_t& quote) const;
+    // Reads the attribute name at `at` and the "=" after it; returns the offset of the value's
+    // quote, or npos when the text there is not an attribute the scanner takes.
+    std::size_t readName(std::size_t at, std::string_view& name) const;
+
+    std::string_view text_;
+    PacketBuilder* builder_;
+    // ' Name="' for each field; a start of up to 8 bytes is compared as one word.
+    struct FieldStart {
+        std::string text;
+        std::uint64_t word, mask;
+    };
+    std::vector<FieldStart> starts_;
+    std::vector<Attribute> attributes_;
+    std::string normalised_;
+};
+
+}  // namespace table
