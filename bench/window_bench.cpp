@@ -35,7 +35,8 @@ std::unique_ptr<TForm1> shownWindow(long records) {
     Application->CreateForm(Form1);
     std::unique_ptr<TForm1> form(Form1);
     form->show();
-    form->ClientDataSet1.SetData(bench_support::contactPacket(records));
+    // Laid out as the reference table is (openContacts), so both differ only by the window.
+    form->ClientDataSet1.SetData(bench_support::contactPacket(records, true));
     form->ClientDataSet1.Open();
     QApplication::processEvents();
     return form;

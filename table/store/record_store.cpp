@@ -115,12 +115,8 @@ void RecordStore::appendString(Slot slot, std::size_t field, std::string_view va
     if (value.size() > UINT32_MAX) {
         throw std::length_error("A text value is too long");
     }
-    Cell& c = cell(slot, field);
-    c.kind = static_cast<std::uint8_t>(VarType::String);
-    c.payload = arena_.size();
-    c.length = static_cast<std::uint32_t>(value.size());
-    c.ascii = ascii ? 1 : 0;
-    arena_.append(value);
+    payload(slot, field) = arena_.append(value);
+    tag(slot, field) = kindTag(VarType::String) | (ascii ? kAscii : 0);
 }
 
 void RecordStore::set(Slot slot, std::size_t field, const Variant& value) {
