@@ -3,8 +3,10 @@
 // opened in a child process of its own, whose peak resident memory (ru_maxrss) less that of a
 // child that opens nothing is the opening's peak.
 //
-// The bound: opening a file of S bytes takes at most 4 S + 64 MB at its peak when the file is
-// UTF-8, and at most 8 S + 64 MB when it has to be converted (windows-1251 text of three-byte
+// The bound: opening a file of S bytes takes at most 11 S + 64 MB at its peak when the file
+// is UTF-8, whatever its shape (the file itself, and records of at most 9 bytes per file
+// byte: one cell per byte; real tables take about 1 S), and at most 8 S + 64 MB when it
+// has to be converted (windows-1251 text of three-byte
 // characters triples in UTF-8, and both forms are held while the records fill); a file that
 // would need more than the machine has is refused before its bytes are read. The records an
 // open 1M-record table keeps take at most 1.5 S.
@@ -122,14 +124,17 @@ int main() {
     std::printf("%-28s %10s %12s %12s %12s  %s\n", "shape", "file MB", "peak MB", "peak/file",
                 "kept/file", "result");
     for (const Shape& shape : shapes) {
-        double size = 0;
-        {
+        // The file is made in a child too, so that this process stays small: its children
+        // inherit its resident pages, and a heap that held the file's bytes would be reused
+        // by the opening and hide what it takes.
+        inChild([&] {
             std::string bytes = shape.bytes();
-            size = static_cast<double>(bytes.size());
             std::FILE* out = std::fopen(path.c_str(), "wb");
             std::fwrite(bytes.data(), 1, bytes.size(), out);
             std::fclose(out);
-        }
+            return 0.0;
+        });
+        const double size = static_cast<double>(std::filesystem::file_size(path));
         // What a child inherits from this process is not the opening's.
         const double baseline = inChild([] { return 0.0; }).peak;
         std::string result = "opened";

@@ -5,6 +5,9 @@
 #include <climits>
 #include <cstring>
 #include <optional>
+#include <string>
+
+#include <unistd.h>
 
 #include "packet_format.h"
 #include "text/ascii.h"
@@ -14,12 +17,15 @@ namespace table {
 namespace pf = packet_format;
 namespace {
 
-// Records may not hold more cells than this many plus one per eight bytes of the file: a
-// cell takes 16 bytes, so the records of a file of any shape, rows of nulls included, need
-// at most about twice the file's size, and a small file declaring many fields and many
-// empty rows cannot exhaust memory.
+// Records may not hold more cells than this many plus one per byte of the file. A cell takes
+// 9 bytes, so the records of a file of any shape need at most about 9 times the file's size
+// (rows of nulls of five fields come to about 7), and a small file declaring many fields and
+// many empty rows cannot exhaust memory. Files of real tables stay far below it: even a
+// sparse row of seven fields holding only an ID and a name (`<ROW ID="123456" Name="Ivan
+// Petrov"/>`) has one cell per five bytes.
 constexpr std::size_t kMinCellLimit = std::size_t{1} << 22;
-constexpr std::size_t kFileBytesPerCell = 8;
+constexpr std::size_t kFileBytesPerCell = 1;
+constexpr std::size_t kCellBytes = 9;
 
 // The same as `a == b`, without first measuring `b`: names are short, and a call to the C
 // library would cost more than comparing them.
@@ -455,9 +461,8 @@ void PacketBuilder::readChangeLog(std::string_view list, std::size_t offset) {
         changeLog_.push_back({numbers[i], numbers[i + 1], numbers[i + 2]});
 }
 
-void PacketBuilder::reserve(std::size_t rows, std::size_t textBytes) {
-    std::size_t fieldCount = std::max<std::size_t>(packet_.fields.size(), 1);
-    rows = std::min(rows, maxCells_ / fieldCount + 1);
+void PacketBuilder::reserve(std::size_t rows, std::size_t textBytes, std::size_t offset) {
+    checkCells(std::max(slots_.size(), rows), offset);
     textBytes = std::min(textBytes, source_.text().size());
     packet_.rows.reserve(rows, textBytes);
     slots_.reserve(rows);
@@ -501,13 +506,24 @@ void PacketBuilder::addRow(pugi::xml_node row, const NodeOffsets& offsets) {
     }
 }
 
-void PacketBuilder::beginRow(std::size_t offset) {
+void PacketBuilder::checkCells(std::size_t rows, std::size_t offset) const {
     std::size_t fieldCount = packet_.fields.size();
-    if ((slots_.size() + 1) * fieldCount > maxCells_) {
-        source_.fail(offset, "the table is too large to open: its " + std::to_string(fieldCount) +
-                                 " fields by " + std::to_string(slots_.size() + 1) +
-                                 " rows and more would need far more memory than its file");
-    }
+    std::string size = std::to_string(fieldCount) + " fields by " + std::to_string(rows) + " rows";
+    if (rows * fieldCount > maxCells_)
+        source_.fail(offset, "the table is too large to open: its " + size +
+                                 " would need far more memory than its file");
+    // Checked before the records take their memory, so that the machine is never exhausted.
+    long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
+    std::size_t cellBytes = rows * fieldCount * kCellBytes;
+    if (pages > 0 && pageSize > 0 &&
+        cellBytes > static_cast<std::size_t>(pages) / 2 * static_cast<std::size_t>(pageSize))
+        source_.fail(offset, "the table is too large to open with the memory available: its " +
+                                 size + " would need " + std::to_string(cellBytes >> 20) +
+                                 " MB or more");
+}
+
+void PacketBuilder::beginRow(std::size_t offset) {
+    checkCells(slots_.size() + 1, offset);
     slot_ = packet_.rows.add();
     slots_.push_back(slot_);
     rowOffset_ = offset;

@@ -40,9 +40,10 @@ public:
     // Reads the document's root, its field list and parameters. Returns the ROWDATA element.
     pugi::xml_node readMetadata(const pugi::xml_document& document, const NodeOffsets& offsets);
 
-    // Makes room for `rows` more records with `textBytes` bytes of text in all, within what
-    // the file's size allows.
-    void reserve(std::size_t rows, std::size_t textBytes);
+    // Makes room for `rows` more records with `textBytes` bytes of text in all. Refuses, at
+    // `offset` (where the rows begin) and before taking any memory for them, rows that would
+    // need more cells than the file's size allows.
+    void reserve(std::size_t rows, std::size_t textBytes, std::size_t offset);
     // Rows and bytes of string text added so far.
     std::size_t rowCount() const { return slots_.size(); }
     std::size_t textBytes() const { return textBytes_; }
@@ -71,6 +72,8 @@ public:
     DataPacket finish();
 
 private:
+    // Refuses `rows` rows in all when they would need more cells than the file allows.
+    void checkCells(std::size_t rows, std::size_t offset) const;
     // What the reader checks a field's values against.
     struct FieldRule {
         std::int64_t min = INT64_MIN, max = INT64_MAX;  // whole-number fields

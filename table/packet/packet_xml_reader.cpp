@@ -66,7 +66,7 @@ DataPacket readWholeDocument(const PacketSource& source) {
             textBytes += std::strlen(a.value());
         }
     }
-    builder.reserve(rows, textBytes);
+    builder.reserve(rows, textBytes, rowData.first_child() ? offsets(rowData.first_child()) : 0);
     for (pugi::xml_node row = rowData.first_child(); row; row = row.next_sibling()) {
         builder.addRow(row, offsets);
     }
@@ -217,7 +217,8 @@ void reserveForRows(std::string_view text, const RowRegion& region, std::size_t 
     double markupPerRow =
         static_cast<double>((scanned - region.rowsBegin) - builder.textBytes()) / sampleRows;
     double textBytes = static_cast<double>(rows.size()) - markupPerRow * static_cast<double>(marks);
-    builder.reserve(marks, static_cast<std::size_t>(std::max(textBytes, 0.0) * 1.02) + 64);
+    builder.reserve(marks, static_cast<std::size_t>(std::max(textBytes, 0.0) * 1.02) + 64,
+                    region.rowsBegin);
 }
 
 // Reads the file along its rows. Returns nullopt when the whole document has to be parsed

@@ -266,6 +266,12 @@ BAD = {
     "doctype-after-comment.xml": replace_once(EARLIER, "<DATAPACKET", "<!-- note --><!DOCTYPE DATAPACKET>\n<DATAPACKET").encode(),
     "double-hyphen-in-comment.xml": replace_once(EARLIER, "<ROWDATA>", "<!-- a -- b -->\n<ROWDATA>").encode(),
     "mismatched-end-tag.xml": replace_once(EARLIER, "</ROWDATA>", "</ROWDAT>").encode(),
+    # 400 fields by 20,000 empty rows: 8 million cells from a file of 180 KB.
+    "too-many-cells.xml": (
+        '<?xml version="1.0" encoding="UTF-8"?>\n<DATAPACKET Version="2.0"><METADATA><FIELDS>\n'
+        + "".join(f'<FIELD attrname="F{i}" fieldtype="i4"/>\n' for i in range(400))
+        + "</FIELDS></METADATA><ROWDATA>\n" + "<ROW/>\n" * 20000 + "</ROWDATA></DATAPACKET>\n"
+    ).encode(),
 }
 
 
