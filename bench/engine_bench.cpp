@@ -20,6 +20,7 @@
 
 #include "contact_data.h"
 #include "dataset/dataset_listener.h"
+#include "file/packet_file.h"
 
 namespace {
 
@@ -211,6 +212,47 @@ void BM_OpenPacket(benchmark::State& state, bool nameOrder) {
 BENCHMARK_CAPTURE(BM_OpenPacket, Unsorted, false)->Apply(setRecordCounts);
 BENCHMARK_CAPTURE(BM_OpenPacket, NameOrder, true)->Apply(setRecordCounts);
 
+// A file of contactPacket(records, nameOrder) in the temporary folder, removed with it.
+class ContactFile {
+public:
+    ContactFile(long records, bool nameOrder)
+        : path_((std::filesystem::temp_directory_path() /
+                 ("contacts-engine-bench-" + std::to_string(records) +
+                  (nameOrder ? "-sorted" : "-unsorted") + ".xml"))
+                    .string()) {
+        const table::DataPacket packet = bench_support::contactPacket(records, nameOrder);
+        table::writePacketFile(
+            path_, table::PacketRef{packet.fields, packet.params, packet.rows, packet.order});
+    }
+    ~ContactFile() { std::filesystem::remove(path_); }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+// The whole open of a file, read and parsed, whose rows come in the order they were added
+// (unsorted), against the same rows in Name order.
+void BM_OpenFile(benchmark::State& state, bool nameOrder) {
+    const ContactFile file(state.range(0), nameOrder);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto table = std::make_unique<TClientDataSet>("ClientDataSet1");
+        schema::setUpContactTable(*table);
+        state.ResumeTiming();
+        table->LoadFromFile(file.path());
+        state.PauseTiming();
+        table.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK_CAPTURE(BM_OpenFile, Unsorted, false)
+    ->Apply(setRecordCounts)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_OpenFile, NameOrder, true)
+    ->Apply(setRecordCounts)
+    ->Unit(benchmark::kMillisecond);
+
 std::size_t heapInUse() {
     struct mallinfo2 info = mallinfo2();
     return info.uordblks + info.hblkhd;
@@ -274,6 +316,11 @@ public:
         for (long records : kRecordCounts) {
             std::printf(" %12.2f", micros("BM_OpenPacket/Unsorted", records) /
                                        micros("BM_OpenPacket/NameOrder", records));
+        }
+        std::printf("\n%-34s", "open file unsorted / in order");
+        for (long records : kRecordCounts) {
+            std::printf(" %12.2f", micros("BM_OpenFile/Unsorted", records) /
+                                       micros("BM_OpenFile/NameOrder", records));
         }
         std::printf("\n%-34s", "kept after 3 opens / file");
         for (long records : kRecordCounts)

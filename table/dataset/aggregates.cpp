@@ -1,33 +1,66 @@
 #include "dataset/aggregates.h"
 
-#include "dataset/client_dataset.h"
 #include "store/errors.h"
+#include "text/ascii.h"
 
 namespace table {
+namespace {
 
-void TAggregate::SetExpression(std::string expression) {
-    if (active_) {
-        throw EDatabaseError(owner_->Name(),
-                             "Property may not be modified while aggregate is active");
+struct ParsedAggregate {
+    bool valid = false;
+    std::string function;  // upper case
+    std::string field;
+};
+
+// "FUNCTION(FIELD)", blanks allowed around each part, function name in any case.
+ParsedAggregate parseAggregateExpression(const std::string& expression) {
+    auto trim = trimXmlSpace;
+    std::string_view text = trim(expression);
+    std::size_t open = text.find('(');
+    if (open == std::string_view::npos || text.empty() || text.back() != ')')
+        return {};
+    std::string_view function = trim(text.substr(0, open));
+    std::string_view field = trim(text.substr(open + 1, text.size() - open - 2));
+    if (function.empty() || field.empty() || field.find_first_of("()") != std::string_view::npos) {
+        return {};
     }
-    expression_ = std::move(expression);
+    return {true, toUpperAscii(function), std::string(field)};
 }
 
-void TAggregate::SetActive(bool active) {
-    if (active == active_)
-        return;
-    if (!active) {
-        active_ = false;
-        inUse_ = false;
-        return;
+}  // namespace
+
+AggregateAccumulator planAggregate(const TAggregate& aggregate, const TFieldDefs& fields,
+                                   const std::string& tableName) {
+    auto fail = [&](const std::string& message) { throw EDatabaseError(tableName, message); };
+    auto cannot = [&](const std::string& why) {
+        fail("Cannot evaluate aggregate '" + aggregate.AggregateName() + "' (" +
+             aggregate.Expression() + "): " + why);
+    };
+    ParsedAggregate parsed = parseAggregateExpression(aggregate.Expression());
+    if (!parsed.valid)
+        cannot("write it as SUM, COUNT or AVG of one field, such as SUM(ID)");
+    AggregateFunction function = AggregateFunction::Sum;
+    if (parsed.function == "SUM") {
+        function = AggregateFunction::Sum;
+    } else if (parsed.function == "COUNT") {
+        function = AggregateFunction::Count;
+    } else if (parsed.function == "AVG") {
+        function = AggregateFunction::Avg;
+    } else {
+        cannot("unknown function " + parsed.function + "; use SUM, COUNT or AVG");
     }
-    if (owner_->Active() && owner_->AggregatesActive) {
-        owner_->buildAggregate(*this);  // throws, leaving the item inactive, when it cannot
-    }
-    active_ = true;
+    int field = findField(fields, parsed.field);
+    if (field < 0)
+        fail("Field '" + parsed.field + "' not found");
+    TFieldType type = fields[static_cast<std::size_t>(field)].DataType;
+    if (function != AggregateFunction::Count && type == TFieldType::ftString)
+        cannot("field " + parsed.field + " holds text, not numbers");
+    return AggregateAccumulator(function, static_cast<std::size_t>(field),
+                                type == TFieldType::ftFloat);
 }
 
-void TAggregate::add(const Variant& value) {
+void AggregateAccumulator::add(const Variant& value) {
+    ++records_;
     switch (value.type()) {
         case VarType::Null:
             return;
@@ -39,12 +72,13 @@ void TAggregate::add(const Variant& value) {
             floating_ = true;
             break;
         case VarType::String:
-            return;  // text fields are refused when the item is built
+            break;  // counted only: text fields are refused for SUM and AVG
     }
     ++count_;
 }
 
-void TAggregate::subtract(const Variant& value) {
+void AggregateAccumulator::subtract(const Variant& value) {
+    --records_;
     switch (value.type()) {
         case VarType::Null:
             return;
@@ -55,34 +89,56 @@ void TAggregate::subtract(const Variant& value) {
             floatSum_ -= value.real();
             break;
         case VarType::String:
-            return;
+            break;
     }
     --count_;
 }
 
-Variant TAggregate::Value() const {
-    if (!inUse_)
-        return {};
+Variant AggregateAccumulator::value() const {
     switch (function_) {
-        case Function::Count:
+        case AggregateFunction::Count:
             return Variant(count_);
-        case Function::Avg:
+        case AggregateFunction::Avg:
             if (count_ == 0)
                 return {};
             return (static_cast<double>(integerSum_) + floatSum_) / static_cast<double>(count_);
-        case Function::Sum:
+        case AggregateFunction::Sum:
             if (count_ == 0) {
                 // An empty table sums to 0; records whose values are all blank sum to blank.
-                return owner_->RecordCount() == 0 ? Variant(0) : Variant();
+                return records_ == 0 ? Variant(0) : Variant();
             }
             if (floating_)
                 return static_cast<double>(integerSum_) + floatSum_;
-            if (integerSum_ < INT64_MIN || integerSum_ > INT64_MAX) {
+            if (integerSum_ < INT64_MIN || integerSum_ > INT64_MAX)
                 return static_cast<double>(integerSum_);
-            }
             return Variant(static_cast<std::int64_t>(integerSum_));
     }
     return {};
+}
+
+void TAggregate::SetExpression(std::string expression) {
+    if (active_) {
+        throw EDatabaseError(owner_->tableName(),
+                             "Property may not be modified while aggregate is active");
+    }
+    expression_ = std::move(expression);
+}
+
+void TAggregate::SetActive(bool active) {
+    if (active == active_)
+        return;
+    if (active) {
+        owner_->aggregateActivated(*this);  // throws, leaving the item inactive, when it cannot
+        active_ = true;
+    } else {
+        active_ = false;
+        owner_->aggregateDeactivated(*this);
+    }
+}
+
+Variant TAggregate::Value() const {
+    const AggregateAccumulator* accumulator = owner_->accumulatorOf(*this);
+    return accumulator ? accumulator->value() : Variant();
 }
 
 TAggregate& TAggregates::Add() {

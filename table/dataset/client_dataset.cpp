@@ -29,6 +29,8 @@ struct TClientDataSet::OpenTable {
     int insertRow = -1;           // view row of the pending new record, in insert state
     std::vector<Variant> buffer;  // field values of the record being inserted or edited
     bool modified = false;
+    // The aggregates in use, with their running results.
+    std::vector<std::pair<const TAggregate*, AggregateAccumulator>> aggregates;
 
     Slot slotAt(int row) const { return order.at(static_cast<std::size_t>(row)); }
     // Calls f(slot) for every record, in memory order: for work that needs no row order.
@@ -93,52 +95,7 @@ Variant convertForField(const TFieldDef& def, const Variant& value) {
     return value;
 }
 
-struct ParsedAggregate {
-    bool valid = false;
-    std::string function;  // upper case
-    std::string field;
-};
-
-// "FUNCTION(FIELD)", blanks allowed around each part, function name in any case.
-ParsedAggregate parseAggregateExpression(const std::string& expression) {
-    auto trim = trimXmlSpace;
-    std::string_view text = trim(expression);
-    std::size_t open = text.find('(');
-    if (open == std::string_view::npos || text.empty() || text.back() != ')')
-        return {};
-    std::string_view function = trim(text.substr(0, open));
-    std::string_view field = trim(text.substr(open + 1, text.size() - open - 2));
-    if (function.empty() || field.empty() || field.find_first_of("()") != std::string_view::npos) {
-        return {};
-    }
-    return {true, toUpperAscii(function), std::string(field)};
-}
-
 }  // namespace
-
-// ---- TField and TFields ----
-
-Variant TField::Value() const {
-    return owner_->currentValue(index_);
-}
-
-void TField::SetValue(const Variant& value) {
-    owner_->setFieldValue(index_, value);
-}
-
-TField& TFields::operator[](int index) {
-    if (index < 0 || index >= Count())
-        throw EListError(index);
-    return *fields_[static_cast<std::size_t>(index)];
-}
-
-TField* TFields::FindField(const std::string& name) {
-    for (auto& field : fields_) {
-        if (field->FieldName() == name)
-            return field.get();
-    }
-    return nullptr;
-}
 
 // ---- lifecycle ----
 
@@ -201,7 +158,7 @@ void TClientDataSet::Open() {
     }
 
     auto table = std::make_unique<OpenTable>();
-    std::vector<AggregatePlan> plans;
+    std::vector<std::pair<const TAggregate*, AggregateAccumulator>> plans;
     try {
         // Everything that can fail is checked before the packet's data is taken over.
         const TIndexDef* index = activeIndex(packet->params.indexDefs);
@@ -215,7 +172,7 @@ void TClientDataSet::Open() {
         if (AggregatesActive) {
             for (TAggregate& aggregate : Aggregates) {
                 if (aggregate.Active())
-                    plans.push_back(planAggregate(aggregate, packet->fields));
+                    plans.emplace_back(&aggregate, planAggregate(aggregate, packet->fields, name_));
             }
         }
         table->params = packet->params;
@@ -240,9 +197,9 @@ void TClientDataSet::Open() {
     notify([](TDataSetListener& l) { l.beginReset(); });
     open_ = std::move(table);
     state_ = TDataSetState::dsBrowse;
-    rebuildFields();
-    for (const AggregatePlan& plan : plans)
-        applyAggregate(plan);
+    Fields.assign(this, open_->fields);
+    for (auto& [aggregate, accumulator] : plans)
+        startAggregate(*aggregate, accumulator);
     notify([](TDataSetListener& l) { l.endReset(); });
     notify([this](TDataSetListener& l) { l.currentChanged(open_->current); });
     notify([](TDataSetListener& l) { l.stateChanged(); });
@@ -300,16 +257,6 @@ void TClientDataSet::prepare(OpenTable& table) {
     table.current = table.order.empty() ? -1 : 0;
 }
 
-void TClientDataSet::rebuildFields() {
-    Fields.fields_.clear();
-    if (!open_)
-        return;
-    for (std::size_t f = 0; f < open_->fields.size(); ++f) {
-        Fields.fields_.push_back(
-            std::unique_ptr<TField>(new TField(this, static_cast<int>(f), open_->fields[f])));
-    }
-}
-
 void TClientDataSet::Close() {
     if (!Active())
         return;
@@ -323,9 +270,7 @@ void TClientDataSet::Close() {
     kept_ = std::move(packet);
     open_.reset();
     state_ = TDataSetState::dsInactive;
-    rebuildFields();
-    for (TAggregate& aggregate : Aggregates)
-        aggregate.inUse_ = false;
+    Fields.clear();
     notify([](TDataSetListener& l) { l.endReset(); });
     notify([](TDataSetListener& l) { l.currentChanged(-1); });
     notify([](TDataSetListener& l) { l.stateChanged(); });
@@ -333,58 +278,31 @@ void TClientDataSet::Close() {
 
 // ---- aggregates ----
 
-TClientDataSet::AggregatePlan TClientDataSet::planAggregate(const TAggregate& aggregate,
-                                                            const TFieldDefs& fields) const {
-    ParsedAggregate parsed = parseAggregateExpression(aggregate.Expression());
-    auto cannot = [&](const std::string& why) {
-        fail("Cannot evaluate aggregate '" + aggregate.AggregateName() + "' (" +
-             aggregate.Expression() + "): " + why);
-    };
-    if (!parsed.valid)
-        cannot("write it as SUM, COUNT or AVG of one field, such as SUM(ID)");
-    AggregatePlan plan{const_cast<TAggregate*>(&aggregate), TAggregate::Function::Sum,
-                       findField(fields, parsed.field)};
-    if (parsed.function == "SUM") {
-        plan.function = TAggregate::Function::Sum;
-    } else if (parsed.function == "COUNT") {
-        plan.function = TAggregate::Function::Count;
-    } else if (parsed.function == "AVG") {
-        plan.function = TAggregate::Function::Avg;
-    } else {
-        cannot("unknown function " + parsed.function + "; use SUM, COUNT or AVG");
-    }
-    if (plan.field < 0)
-        fail(fieldNotFound(parsed.field));
-    if (plan.function != TAggregate::Function::Count &&
-        fields[static_cast<std::size_t>(plan.field)].DataType == TFieldType::ftString) {
-        cannot("field " + parsed.field + " holds text, not numbers");
-    }
-    return plan;
+void TClientDataSet::startAggregate(const TAggregate& aggregate, AggregateAccumulator accumulator) {
+    OpenTable& t = *open_;
+    std::size_t field = accumulator.field();
+    t.forEachRecord([&](Slot slot) { accumulator.add(t.store.get(slot, field)); });
+    t.aggregates.emplace_back(&aggregate, accumulator);
 }
 
-void TClientDataSet::applyAggregate(const AggregatePlan& plan) {
-    TAggregate& a = *plan.aggregate;
-    a.function_ = plan.function;
-    a.field_ = plan.field;
-    a.count_ = 0;
-    a.integerSum_ = 0;
-    a.floatSum_ = 0;
-    a.floating_ =
-        open_->fields[static_cast<std::size_t>(plan.field)].DataType == TFieldType::ftFloat;
-    auto field = static_cast<std::size_t>(plan.field);
-    open_->forEachRecord([&](Slot slot) { a.add(open_->store.get(slot, field)); });
-    a.inUse_ = true;
+void TClientDataSet::aggregateActivated(const TAggregate& aggregate) {
+    if (Active() && AggregatesActive)
+        startAggregate(aggregate, planAggregate(aggregate, open_->fields, name_));
 }
 
-void TClientDataSet::buildAggregate(TAggregate& aggregate) {
-    applyAggregate(planAggregate(aggregate, open_->fields));
+void TClientDataSet::aggregateDeactivated(const TAggregate& aggregate) {
+    if (open_)
+        std::erase_if(open_->aggregates, [&](const auto& a) { return a.first == &aggregate; });
 }
 
-void TClientDataSet::forEachAggregateInUse(const std::function<void(TAggregate&)>& f) {
-    for (TAggregate& aggregate : Aggregates) {
-        if (aggregate.inUse_)
-            f(aggregate);
+const AggregateAccumulator* TClientDataSet::accumulatorOf(const TAggregate& aggregate) const {
+    if (!open_)
+        return nullptr;
+    for (const auto& [item, accumulator] : open_->aggregates) {
+        if (item == &aggregate)
+            return &accumulator;
     }
+    return nullptr;
 }
 
 // ---- records ----
@@ -423,7 +341,7 @@ Variant TClientDataSet::viewValue(int row, int field) const {
     return t.postedValue(row, field);
 }
 
-Variant TClientDataSet::currentValue(int field) const {
+Variant TClientDataSet::fieldValue(int field) const {
     if (!open_)
         return {};
     if (state_ == TDataSetState::dsInsert || state_ == TDataSetState::dsEdit) {
@@ -540,8 +458,8 @@ void TClientDataSet::postInsert() {
     Slot slot = t.store.add();
     for (std::size_t f = 0; f < t.fields.size(); ++f)
         t.store.set(slot, f, t.buffer[f]);
-    forEachAggregateInUse(
-        [&](TAggregate& a) { a.add(t.buffer[static_cast<std::size_t>(a.field_)]); });
+    for (auto& [aggregate, accumulator] : t.aggregates)
+        accumulator.add(t.buffer[accumulator.field()]);
     t.order.insert(static_cast<std::size_t>(to), slot);
     finishPost(to, from != to);
 }
@@ -561,11 +479,10 @@ void TClientDataSet::postEdit() {
     }
     if (from != to)
         notify([&](TDataSetListener& l) { l.beginMoveRow(from, to); });
-    forEachAggregateInUse([&](TAggregate& a) {
-        auto f = static_cast<std::size_t>(a.field_);
-        a.subtract(t.store.get(slot, f));
-        a.add(t.buffer[f]);
-    });
+    for (auto& [aggregate, accumulator] : t.aggregates) {
+        accumulator.subtract(t.store.get(slot, accumulator.field()));
+        accumulator.add(t.buffer[accumulator.field()]);
+    }
     for (std::size_t f = 0; f < t.fields.size(); ++f)
         t.store.set(slot, f, t.buffer[f]);
     if (from != to) {
@@ -645,8 +562,8 @@ void TClientDataSet::Delete() {
     OpenTable& t = *open_;
     int row = t.current;
     Slot slot = t.slotAt(row);
-    forEachAggregateInUse(
-        [&](TAggregate& a) { a.subtract(t.store.get(slot, static_cast<std::size_t>(a.field_))); });
+    for (auto& [aggregate, accumulator] : t.aggregates)
+        accumulator.subtract(t.store.get(slot, accumulator.field()));
     notify([row](TDataSetListener& l) { l.beginRemoveRow(row); });
     t.order.erase(static_cast<std::size_t>(row));
     t.store.remove(slot);

@@ -1,6 +1,6 @@
 #include "locate_matcher.h"
 
-#include "dataset/client_dataset.h"
+#include "dataset/locate_options.h"
 #include "store/value_order.h"
 #include "text/ascii.h"
 #include "text/numbers.h"

@@ -13,11 +13,35 @@ namespace {
 // linear cost is paid for by the appends that made the garbage.
 constexpr std::size_t kMinDeadBytesToCompact = std::size_t{1} << 20;
 
+constexpr std::uint8_t kindTag(VarType kind) {
+    return static_cast<std::uint8_t>(kind);
+}
+
 }  // namespace
+
+RecordStore::RecordStore(const RecordStore& other)
+    : fieldCount_(other.fieldCount_),
+      columns_(other.fieldCount_),
+      slotCount_(other.slotCount_),
+      freeSlots_(other.freeSlots_),
+      arena_(other.arena_),
+      deadTextBytes_(other.deadTextBytes_) {
+    for (std::size_t f = 0; f < fieldCount_; ++f) {
+        columns_[f].reserve(other.columns_[f].size());
+        for (const auto& block : other.columns_[f])
+            columns_[f].push_back(std::make_unique<Block>(*block));
+    }
+}
+
+RecordStore& RecordStore::operator=(const RecordStore& other) {
+    if (this != &other)
+        *this = RecordStore(other);
+    return *this;
+}
 
 void RecordStore::reserve(std::size_t records, std::size_t textBytes) {
     for (auto& column : columns_)
-        column.reserve(records);
+        column.reserve(records / kSlotsPerBlock + 1);
     arena_.reserve(textBytes);
 }
 
@@ -27,68 +51,64 @@ Slot RecordStore::add() {
         freeSlots_.pop_back();
         return slot;
     }
-    if (slotCount() >= UINT32_MAX) {
+    if (slotCount_ >= UINT32_MAX) {
         throw std::length_error("Too many records for one table");
     }
-    Slot slot = static_cast<Slot>(slotCount_++);
-    for (auto& column : columns_)
-        column.emplace_back();
-    return slot;
+    if (slotCount_ % kSlotsPerBlock == 0) {
+        for (auto& column : columns_)
+            column.push_back(std::make_unique<Block>());
+    }
+    return static_cast<Slot>(slotCount_++);
 }
 
 void RecordStore::remove(Slot slot) {
-    for (std::size_t f = 0; f < fieldCount_; ++f) {
-        forget(cell(slot, f));
-    }
+    for (std::size_t f = 0; f < fieldCount_; ++f)
+        forget(slot, f);
     freeSlots_.push_back(slot);
 }
 
-void RecordStore::forget(Cell& c) {
-    if (c.kind == static_cast<std::uint8_t>(VarType::String)) {
-        deadTextBytes_ += c.length;
-    }
-    c = Cell{};
+void RecordStore::forget(Slot slot, std::size_t field) {
+    std::uint8_t& t = tag(slot, field);
+    if ((t & kKindMask) == kindTag(VarType::String))
+        deadTextBytes_ += textLength(slot, field);
+    t = kindTag(VarType::Null);
+    payload(slot, field) = 0;
 }
 
 void RecordStore::setNull(Slot slot, std::size_t field) {
-    forget(cell(slot, field));
+    forget(slot, field);
 }
 
 void RecordStore::setInteger(Slot slot, std::size_t field, std::int64_t value) {
-    Cell& c = cell(slot, field);
-    forget(c);
-    c.kind = static_cast<std::uint8_t>(VarType::Integer);
-    c.payload = static_cast<std::uint64_t>(value);
+    forget(slot, field);
+    tag(slot, field) = kindTag(VarType::Integer);
+    payload(slot, field) = static_cast<std::uint64_t>(value);
 }
 
 void RecordStore::setFloat(Slot slot, std::size_t field, double value) {
-    Cell& c = cell(slot, field);
-    forget(c);
-    c.kind = static_cast<std::uint8_t>(VarType::Float);
-    c.payload = std::bit_cast<std::uint64_t>(value);
+    forget(slot, field);
+    tag(slot, field) = kindTag(VarType::Float);
+    payload(slot, field) = std::bit_cast<std::uint64_t>(value);
 }
 
 void RecordStore::setString(Slot slot, std::size_t field, std::string_view value) {
     if (value.size() > UINT32_MAX) {
         throw std::length_error("A text value is too long");
     }
-    const char* arenaBegin = arena_.data();
-    if (value.data() >= arenaBegin && value.data() < arenaBegin + arena_.size()) {
-        // Compaction below would move the text out from under the view.
-        std::string copy(value);
-        setString(slot, field, copy);
-        return;
-    }
-    forget(cell(slot, field));
+    forget(slot, field);
     if (deadTextBytes_ >= kMinDeadBytesToCompact && deadTextBytes_ * 2 > arena_.size()) {
+        if (arena_.holds(value)) {
+            // Compaction would move the text out from under the view.
+            std::string copy(value);
+            compactArena();
+            setString(slot, field, copy);
+            return;
+        }
         compactArena();
     }
-    Cell& c = cell(slot, field);
-    c.kind = static_cast<std::uint8_t>(VarType::String);
-    c.payload = arena_.size();
-    c.length = static_cast<std::uint32_t>(value.size());
-    c.ascii = isAsciiText(value) ? 1 : 0;
-    arena_.append(value);
+    // Appending moves nothing, so `value` may lie in the arena.
+    payload(slot, field) = arena_.append(value);
+    tag(slot, field) = kindTag(VarType::String) | (isAsciiText(value) ? kAscii : 0);
 }
 
 void RecordStore::set(Slot slot, std::size_t field, const Variant& value) {
@@ -109,16 +129,11 @@ void RecordStore::set(Slot slot, std::size_t field, const Variant& value) {
 }
 
 std::int64_t RecordStore::integer(Slot slot, std::size_t field) const {
-    return static_cast<std::int64_t>(cell(slot, field).payload);
+    return static_cast<std::int64_t>(payload(slot, field));
 }
 
 double RecordStore::real(Slot slot, std::size_t field) const {
-    return std::bit_cast<double>(cell(slot, field).payload);
-}
-
-std::string_view RecordStore::string(Slot slot, std::size_t field) const {
-    const Cell& c = cell(slot, field);
-    return std::string_view(arena_).substr(c.payload, c.length);
+    return std::bit_cast<double>(payload(slot, field));
 }
 
 Variant RecordStore::get(Slot slot, std::size_t field) const {
@@ -136,15 +151,13 @@ Variant RecordStore::get(Slot slot, std::size_t field) const {
 }
 
 void RecordStore::compactArena() {
-    std::string packed;
+    TextArena packed;
     packed.reserve(arena_.size() - deadTextBytes_);
-    for (auto& column : columns_) {
-        for (Cell& c : column) {
-            if (c.kind == static_cast<std::uint8_t>(VarType::String)) {
-                std::uint64_t offset = packed.size();
-                packed.append(arena_, c.payload, c.length);
-                c.payload = offset;
-            }
+    // Record by record, so that a record's texts stay side by side.
+    for (Slot slot = 0; slot < slotCount_; ++slot) {
+        for (std::size_t f = 0; f < fieldCount_; ++f) {
+            if (kind(slot, f) == VarType::String)
+                payload(slot, f) = packed.append(string(slot, f));
         }
     }
     arena_ = std::move(packed);
@@ -154,28 +167,23 @@ void RecordStore::compactArena() {
 RecordStore RecordStore::copyInOrder(const std::vector<Slot>& slots) const {
     RecordStore copy(fieldCount_);
     copy.reserve(slots.size(), arena_.size() - deadTextBytes_);
-    copy.slotCount_ = slots.size();
-    for (std::size_t f = 0; f < fieldCount_; ++f)
-        copy.columns_[f].resize(slots.size());
-    // Row by row, so that a record's texts stay side by side in the new arena.
     for (std::size_t i = 0; i < slots.size(); ++i) {
+        Slot to = copy.add();
         for (std::size_t f = 0; f < fieldCount_; ++f) {
-            Cell c = cell(slots[i], f);
-            if (c.kind == static_cast<std::uint8_t>(VarType::String)) {
-                std::uint64_t offset = copy.arena_.size();
-                copy.arena_.append(arena_, c.payload, c.length);
-                c.payload = offset;
-            }
-            copy.columns_[f][i] = c;
+            std::uint8_t t = tag(slots[i], f);
+            copy.tag(to, f) = t;
+            copy.payload(to, f) = (t & kKindMask) == kindTag(VarType::String)
+                                      ? copy.arena_.append(string(slots[i], f))
+                                      : payload(slots[i], f);
         }
     }
     return copy;
 }
 
 std::size_t RecordStore::memoryBytes() const {
-    std::size_t bytes = freeSlots_.capacity() * sizeof(Slot) + arena_.capacity();
+    std::size_t bytes = freeSlots_.capacity() * sizeof(Slot) + arena_.memoryBytes();
     for (const auto& column : columns_)
-        bytes += column.capacity() * sizeof(Cell);
+        bytes += column.capacity() * sizeof(Column::value_type) + column.size() * sizeof(Block);
     return bytes;
 }
 

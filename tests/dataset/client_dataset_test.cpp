@@ -266,6 +266,43 @@ TEST_F(ContactTableTest, BothSumsFollowEveryChange) {
     EXPECT_TRUE(total().isNull()) << "records whose IDs are all blank sum to blank";
 }
 
+TEST_F(ContactTableTest, CountAndAverageFollowEveryChange) {
+    // Null values are records but not values: COUNT skips them, AVG divides by the rest.
+    open({{1, "a", ""}, {2, std::nullopt, ""}, {6, "c", ""}});
+    auto add = [&](const char* expression) -> TAggregate& {
+        TAggregate& a = table.Aggregates.Add();
+        a.SetAggregateName(expression);
+        a.SetExpression(expression);
+        a.SetActive(true);  // the table is open: built at once
+        return a;
+    };
+    const TAggregate& countNames = add("count ( Name )");
+    const TAggregate& countIds = add("COUNT(ID)");
+    const TAggregate& average = add("Avg(ID)");
+    auto expect = [&](Variant names, Variant ids, Variant mean, const char* after) {
+        EXPECT_EQ(countNames.Value(), names) << after;
+        EXPECT_EQ(countIds.Value(), ids) << after;
+        EXPECT_EQ(average.Value(), mean) << after;
+    };
+    expect(2, 3, 3.0, "opening");
+    insert("d", "");  // ID 7
+    expect(3, 4, 4.0, "insert");
+    table.Edit();
+    table.Fields[1].SetValue(Variant());
+    table.Post();
+    expect(2, 4, 4.0, "an edit to a null name");
+    table.MoveTo(0);  // the null name sorts first
+    table.Delete();
+    expect(2, 3, 14.0 / 3, "delete");
+    while (!table.IsEmpty())
+        table.Delete();
+    expect(0, 0, Variant(), "deleting every record");
+
+    table.Close();
+    EXPECT_FALSE(average.InUse());
+    EXPECT_TRUE(average.Value().isNull()) << "closed";
+}
+
 TEST_F(ContactTableTest, DeleteMakesTheNextRecordCurrentOrThePreviousAtTheEnd) {
     open({{1, "a", ""}, {2, "b", ""}, {3, "c", ""}});
     table.MoveTo(1);

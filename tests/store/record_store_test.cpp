@@ -47,5 +47,29 @@ TEST(RecordStoreTest, TextSurvivesArenaCompaction) {
     EXPECT_LT(store.memoryBytes(), std::size_t{8} << 20);
 }
 
+// Texts of every size round-trip, whether they share an arena block or need one of their
+// own, and a copy of the store owns its text.
+TEST(RecordStoreTest, TextOfEverySizeRoundTripsAndCopiesAreIndependent) {
+    const std::size_t lengths[] = {0,
+                                   1,
+                                   TextArena::kSharedTextLimit,
+                                   TextArena::kSharedTextLimit + 1,
+                                   TextArena::kBlockBytes + 3,
+                                   (std::size_t{1} << 24) + 5};
+    RecordStore store(1);
+    std::vector<std::string> texts;
+    for (std::size_t length : lengths) {
+        texts.push_back(std::string(length, static_cast<char>('a' + texts.size())));
+        store.setString(store.add(), 0, texts.back());
+    }
+    RecordStore copy = store;
+    store.setString(0, 0, "changed");
+    for (Slot s = 0; s < texts.size(); ++s) {
+        EXPECT_EQ(copy.textLength(s, 0), texts[s].size()) << "length " << lengths[s];
+        EXPECT_EQ(copy.string(s, 0), texts[s]) << "length " << lengths[s];
+    }
+    EXPECT_EQ(store.string(0, 0), "changed");
+}
+
 }  // namespace
 }  // namespace table

@@ -10,7 +10,6 @@
 // Rows as a view sees them ("view rows") are the records in index order plus, in insert
 // state, the pending new record at the row where it was begun.
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,6 +18,8 @@
 
 #include "dataset/aggregates.h"
 #include "dataset/dataset_listener.h"
+#include "dataset/fields.h"
+#include "dataset/locate_options.h"
 #include "packet/data_packet.h"
 #include "store/field_defs.h"
 #include "store/variant.h"
@@ -27,57 +28,14 @@ namespace table {
 
 enum class TDataSetState { dsInactive, dsBrowse, dsInsert, dsEdit };
 
-enum TLocateOption : unsigned { loCaseInsensitive = 1u << 0, loPartialKey = 1u << 1 };
-
 // Packet formats for SaveToFile.
 enum class TDataPacketFormat { dfBinary = 0, dfXML = 1 };
 
 using TParams = std::vector<std::pair<std::string, Variant>>;
 
-class TClientDataSet;
 class LocateMatcher;
 
-// One field of an open table, bound to its current record.
-class TField {
-public:
-    const std::string& FieldName() const { return def_.Name; }
-    TFieldType DataType() const { return def_.DataType; }
-    int Size() const { return def_.Size; }
-    bool ReadOnly() const { return def_.readOnly(); }
-    int Index() const { return index_; }
-
-    // The current record's value; null when there is no current record.
-    Variant Value() const;
-    std::string AsString() const { return Value().toString(); }
-    // REQUIRES the table in insert or edit state. Text for a numeric field is parsed;
-    // text longer than Size() characters is cut to Size().
-    void SetValue(const Variant& value);
-
-private:
-    friend class TClientDataSet;
-    TField(TClientDataSet* owner, int index, TFieldDef def)
-        : owner_(owner), index_(index), def_(std::move(def)) {}
-
-    TClientDataSet* owner_;
-    int index_;
-    TFieldDef def_;
-};
-
-// The field list of an open table, in field order.
-class TFields {
-public:
-    int Count() const { return static_cast<int>(fields_.size()); }
-    // Throws EListError "List index out of bounds (%d)" when `index` is out of range.
-    TField& operator[](int index);
-    // nullptr when there is no such field.
-    TField* FindField(const std::string& name);
-
-private:
-    friend class TClientDataSet;
-    std::vector<std::unique_ptr<TField>> fields_;
-};
-
-class TClientDataSet {
+class TClientDataSet : private FieldValues, private AggregateOwner {
 public:
     explicit TClientDataSet(std::string name);
     TClientDataSet(const TClientDataSet&) = delete;
@@ -152,27 +110,22 @@ public:
     Variant viewValue(int row, int field) const;
 
 private:
-    friend class TField;
-    friend class TAggregate;
     struct OpenTable;
-    struct AggregatePlan {
-        TAggregate* aggregate;
-        TAggregate::Function function;
-        int field;
-    };
+
+    // FieldValues and AggregateOwner: what the fields and aggregates ask of the table.
+    Variant fieldValue(int field) const override;
+    void setFieldValue(int field, const Variant& value) override;
+    const std::string& tableName() const override { return name_; }
+    void aggregateActivated(const TAggregate& aggregate) override;
+    void aggregateDeactivated(const TAggregate& aggregate) override;
+    const AggregateAccumulator* accumulatorOf(const TAggregate& aggregate) const override;
 
     void fail(const std::string& message) const;
     void checkActive() const;
     void checkCanModify() const;
     const TIndexDef* activeIndex(const TIndexDefs& fromData) const;
     static void prepare(OpenTable& table);
-    void rebuildFields();
-    AggregatePlan planAggregate(const TAggregate& aggregate, const TFieldDefs& fields) const;
-    void applyAggregate(const AggregatePlan& plan);
-    void buildAggregate(TAggregate& aggregate);
-    void forEachAggregateInUse(const std::function<void(TAggregate&)>& f);
-    void setFieldValue(int field, const Variant& value);
-    Variant currentValue(int field) const;
+    void startAggregate(const TAggregate& aggregate, AggregateAccumulator accumulator);
     void setCurrent(int row);
     void postInsert();
     void postEdit();

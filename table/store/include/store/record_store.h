@@ -1,16 +1,22 @@
 #pragma once
 // Compact storage for the records of one table or data packet.
 //
-// A record is a slot: one 16-byte cell in each field's column. Text lives in one
-// append-only arena that cells point into, so a record costs 16 bytes a field plus its
-// text, with no allocation of its own; a scan of one field reads one dense column. Slots of removed
-// records are reused. The store knows nothing of order; RowOrder arranges slots.
+// A record is a slot: a cell in each field's column, nine bytes (an eight-byte payload
+// and a byte that holds the kind of value and whether its text is ASCII). Text lives in a
+// TextArena that string payloads name, so a record costs nine bytes a field plus its text,
+// with no allocation of its own; a scan of one field reads its column in slot order.
+// Columns grow by blocks of kSlotsPerBlock slots and text by arena blocks, so nothing
+// already stored is ever copied to make room. Slots of removed records are reused. The
+// store knows nothing of order; RowOrder arranges slots.
 
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "store/text_arena.h"
 #include "store/variant.h"
 
 namespace table {
@@ -21,10 +27,14 @@ class RecordStore {
 public:
     explicit RecordStore(std::size_t fieldCount = 0)
         : fieldCount_(fieldCount), columns_(fieldCount) {}
+    RecordStore(const RecordStore& other);
+    RecordStore& operator=(const RecordStore& other);
+    RecordStore(RecordStore&&) noexcept = default;
+    RecordStore& operator=(RecordStore&&) noexcept = default;
 
     std::size_t fieldCount() const { return fieldCount_; }
     // Records added and not removed.
-    std::size_t liveCount() const { return slotCount() - freeSlots_.size(); }
+    std::size_t liveCount() const { return slotCount_ - freeSlots_.size(); }
     // Slots handed out so far, live or free: every live slot is below this.
     std::size_t slotLimit() const { return slotCount_; }
 
@@ -44,16 +54,20 @@ public:
     void set(Slot slot, std::size_t field, const Variant& value);
 
     VarType kind(Slot slot, std::size_t field) const {
-        return static_cast<VarType>(cell(slot, field).kind);
+        return static_cast<VarType>(tag(slot, field) & kKindMask);
     }
     // REQUIRES: kind() is the matching type.
     std::int64_t integer(Slot slot, std::size_t field) const;
     double real(Slot slot, std::size_t field) const;
-    std::string_view string(Slot slot, std::size_t field) const;
+    std::string_view string(Slot slot, std::size_t field) const {
+        return arena_.view(payload(slot, field));
+    }
     // Byte length of a string cell's text.
-    std::size_t textLength(Slot slot, std::size_t field) const { return cell(slot, field).length; }
+    std::size_t textLength(Slot slot, std::size_t field) const {
+        return arena_.length(payload(slot, field));
+    }
     // True when the text of a string cell is 7-bit ASCII.
-    bool isAscii(Slot slot, std::size_t field) const { return cell(slot, field).ascii != 0; }
+    bool isAscii(Slot slot, std::size_t field) const { return (tag(slot, field) & kAscii) != 0; }
 
     Variant get(Slot slot, std::size_t field) const;
 
@@ -64,25 +78,39 @@ public:
     std::size_t memoryBytes() const;
 
 private:
-    struct Cell {
-        std::uint64_t payload = 0;  // integer, double bits, or text offset in the arena
-        std::uint32_t length = 0;   // text length in bytes
-        std::uint8_t kind = 0;      // a VarType
-        std::uint8_t ascii = 0;
-    };
-    static_assert(sizeof(Cell) == 16);
+    static constexpr unsigned kSlotShift = 10;
+    static constexpr std::size_t kSlotsPerBlock = std::size_t{1} << kSlotShift;
+    static constexpr std::uint8_t kKindMask = 3;  // a VarType
+    static constexpr std::uint8_t kAscii = 4;
 
-    std::size_t slotCount() const { return slotCount_; }
-    Cell& cell(Slot slot, std::size_t field) { return columns_[field][slot]; }
-    const Cell& cell(Slot slot, std::size_t field) const { return columns_[field][slot]; }
-    void forget(Cell& cell);
+    // kSlotsPerBlock cells of one column; a new block is all null.
+    struct Block {
+        std::array<std::uint64_t, kSlotsPerBlock> payload{};  // integer, double bits, TextRef
+        std::array<std::uint8_t, kSlotsPerBlock> tag{};       // kind | kAscii
+    };
+    using Column = std::vector<std::unique_ptr<Block>>;
+
+    std::uint64_t& payload(Slot slot, std::size_t field) {
+        return columns_[field][slot >> kSlotShift]->payload[slot & (kSlotsPerBlock - 1)];
+    }
+    std::uint64_t payload(Slot slot, std::size_t field) const {
+        return columns_[field][slot >> kSlotShift]->payload[slot & (kSlotsPerBlock - 1)];
+    }
+    std::uint8_t& tag(Slot slot, std::size_t field) {
+        return columns_[field][slot >> kSlotShift]->tag[slot & (kSlotsPerBlock - 1)];
+    }
+    std::uint8_t tag(Slot slot, std::size_t field) const {
+        return columns_[field][slot >> kSlotShift]->tag[slot & (kSlotsPerBlock - 1)];
+    }
+    // Makes the cell null, counting its text as dead.
+    void forget(Slot slot, std::size_t field);
     void compactArena();
 
     std::size_t fieldCount_;
-    std::vector<std::vector<Cell>> columns_;  // columns_[field][slot]
+    std::vector<Column> columns_;
     std::size_t slotCount_ = 0;
     std::vector<Slot> freeSlots_;
-    std::string arena_;
+    TextArena arena_;
     std::size_t deadTextBytes_ = 0;
 };
 

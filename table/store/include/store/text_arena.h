@@ -1,0 +1,70 @@
+#pragma once
+// The text of a record store: append-only, kept in blocks that never move, so appending
+// never copies what is already there and never needs room for two copies at once.
+//
+// A text is named by a TextRef, eight bytes that hold its block, its offset in the block
+// and its length, so its length is known without reading the arena. Texts up to
+// kSharedTextLimit bytes share blocks of kBlockBytes; a longer one has a block of its own.
+// Nothing is ever freed one text at a time: the owner rebuilds the arena from the texts
+// still in use (RecordStore compacts it when most of it is dead).
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+namespace table {
+
+using TextRef = std::uint64_t;
+
+class TextArena {
+public:
+    TextArena() = default;
+    TextArena(const TextArena& other);
+    TextArena& operator=(const TextArena& other);
+    TextArena(TextArena&&) noexcept = default;
+    TextArena& operator=(TextArena&&) noexcept = default;
+
+    static constexpr std::size_t kBlockBytes = std::size_t{1} << 16;
+    static constexpr std::size_t kSharedTextLimit = kBlockBytes / 4;
+
+    // REQUIRES: text.size() <= UINT32_MAX, and text does not point into this arena.
+    TextRef append(std::string_view text);
+
+    std::size_t length(TextRef ref) const {
+        std::size_t length = ref & kLengthMask;
+        return length == kLengthMask ? sizes_[ref >> kBlockShift] : length;
+    }
+    std::string_view view(TextRef ref) const {
+        std::size_t size = length(ref);
+        if (size == 0)
+            return {};
+        return {blocks_[ref >> kBlockShift].get() + (ref >> kOffsetShift & kOffsetMask), size};
+    }
+
+    // True when `text` lies in this arena.
+    bool holds(std::string_view text) const;
+    // Makes room to list blocks for `bytes` of text.
+    void reserve(std::size_t bytes) { blocks_.reserve(bytes / kBlockBytes + 1); }
+    // Bytes taken in, live or dead.
+    std::size_t size() const { return size_; }
+    // Bytes held, for memory accounting.
+    std::size_t memoryBytes() const;
+
+private:
+    static constexpr unsigned kOffsetShift = 24;
+    static constexpr unsigned kBlockShift = 40;
+    static constexpr std::uint64_t kLengthMask = (std::uint64_t{1} << 24) - 1;
+    static constexpr std::uint64_t kOffsetMask = kBlockBytes - 1;
+
+    // Starts a block of `blockBytes` with `text` at its start.
+    TextRef newBlock(std::string_view text, std::size_t blockBytes);
+
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    std::vector<std::size_t> sizes_;       // bytes used in each block
+    std::vector<std::size_t> capacities_;  // bytes allocated for each block
+    std::size_t filling_ = SIZE_MAX;       // the shared block being filled, if any
+    std::size_t size_ = 0;
+};
+
+}  // namespace table
