@@ -327,7 +327,8 @@ public:
 
     void printTargets() const {
         std::printf("\n%-34s %12s %12s %12s %8s\n", "µs per change", "10k", "100k", "1M", "growth");
-        for (const char* name : {"BM_Insert", "BM_MoveToAndEdit", "BM_MoveTo", "BM_MoveToAndDelete"}) {
+        for (const char* name :
+             {"BM_Insert", "BM_MoveToAndEdit", "BM_MoveTo", "BM_MoveToAndDelete"}) {
             std::printf("%-34s %12.3f %12.3f %12.3f %8.2f\n", name, micros(name, 10'000),
                         micros(name, 100'000), micros(name, 1'000'000),
                         micros(name, 1'000'000) / micros(name, 10'000));
