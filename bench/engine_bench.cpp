@@ -66,37 +66,64 @@ struct Fixture {
 
     const std::string& nextName() { return names[next++ % names.size()]; }
     int randomRow() { return static_cast<int>(generator.random()() % table.viewRowCount()); }
+    void insertRecord(const std::string& name) {
+        table.Insert();
+        table.Fields[1].SetValue(name);
+        table.Fields[2].SetValue("best");
+        table.Post();
+    }
+    void deleteRandomRecord() {
+        table.MoveTo(randomRow());
+        table.Delete();
+    }
+    // After every kBatch changes, `restore` runs untimed and unheard to bring the table
+    // back to its first size: every size then sees the same operations on a table of its own size,
+    // rather than the 10k table tripling while the 1M one grows by 2%.
+    template <class Restore>
+    void keepSize(benchmark::State& state, Restore&& restore) {
+        if (++changes % kBatch != 0)
+            return;
+        state.PauseTiming();
+        const long notifications = listener.notifications;
+        for (long i = 0; i < kBatch; ++i)
+            restore();
+        listener.notifications = notifications;  // what a change tells a view, restores aside
+        state.ResumeTiming();
+    }
     void report(benchmark::State& state) const {
         auto perChange = static_cast<double>(state.iterations());
         state.counters["notifications"] = static_cast<double>(listener.notifications) / perChange;
         state.counters["resets"] = static_cast<double>(listener.resets) / perChange;
     }
 
+    static constexpr long kBatch = 1000;
     TClientDataSet table{"ClientDataSet1"};
     ContactGenerator generator{7};
     std::array<std::string, 4096> names;
     std::size_t next = 0;
+    long changes = 0;
     CountingListener listener;
 };
 
-// Insert + post of a record with a random name: it lands anywhere in the order. A fixed
-// number of changes, so the table grows alike at every size.
+// Insert + post of a record with a random name: it lands anywhere in the order. Random
+// records are deleted untimed between batches, so the table keeps its size.
 void BM_Insert(benchmark::State& state) {
     Fixture f(state);
     for (auto _ : state) {
-        f.table.Insert();
-        f.table.Fields[1].SetValue(f.nextName());
-        f.table.Fields[2].SetValue("best");
-        f.table.Post();
+        f.insertRecord(f.nextName());
+        f.keepSize(state, [&] { f.deleteRandomRecord(); });
     }
     f.report(state);
 }
 BENCHMARK(BM_Insert)->Apply(setRecordCounts)->Iterations(20'000);
 
-// Edit + post of the current record to a random name: it moves anywhere in the order.
-void BM_Edit(benchmark::State& state) {
+// A grid click on a random row, then edit + post of that record to a random name: it
+// moves anywhere in the order. Editing the current record over and over would keep that
+// one record in the cache; a click costs a few nanoseconds (BM_MoveTo).
+void BM_MoveToAndEdit(benchmark::State& state) {
     Fixture f(state);
     for (auto _ : state) {
+        f.table.MoveTo(f.randomRow());
         f.table.Edit();
         f.table.Fields[1].SetValue(f.nextName());
         f.table.Fields[2].SetValue("test2");
@@ -104,7 +131,7 @@ void BM_Edit(benchmark::State& state) {
     }
     f.report(state);
 }
-BENCHMARK(BM_Edit)->Apply(setRecordCounts);
+BENCHMARK(BM_MoveToAndEdit)->Apply(setRecordCounts)->Iterations(20'000);
 
 // A grid click on a random row.
 void BM_MoveTo(benchmark::State& state) {
@@ -115,16 +142,17 @@ void BM_MoveTo(benchmark::State& state) {
 }
 BENCHMARK(BM_MoveTo)->Apply(setRecordCounts);
 
-// A grid click on a random row, then the delete of that record.
+// A grid click on a random row, then the delete of that record. Records with random names
+// are inserted untimed between batches, so the table keeps its size.
 void BM_MoveToAndDelete(benchmark::State& state) {
     Fixture f(state);
     for (auto _ : state) {
-        f.table.MoveTo(f.randomRow());
-        f.table.Delete();
+        f.deleteRandomRecord();
+        f.keepSize(state, [&] { f.insertRecord(f.nextName()); });
     }
     f.report(state);
 }
-BENCHMARK(BM_MoveToAndDelete)->Apply(setRecordCounts)->Iterations(5'000);
+BENCHMARK(BM_MoveToAndDelete)->Apply(setRecordCounts)->Iterations(20'000);
 
 // Gives the record in the last row `value` in `field`, and checks it is still the last.
 void setLast(benchmark::State& state, TClientDataSet& table, int field, const std::string& value) {
@@ -299,7 +327,8 @@ public:
 
     void printTargets() const {
         std::printf("\n%-34s %12s %12s %12s %8s\n", "µs per change", "10k", "100k", "1M", "growth");
-        for (const char* name : {"BM_Insert", "BM_Edit", "BM_MoveTo", "BM_MoveToAndDelete"}) {
+        for (const char* name :
+             {"BM_Insert", "BM_MoveToAndEdit", "BM_MoveTo", "BM_MoveToAndDelete"}) {
             std::printf("%-34s %12.3f %12.3f %12.3f %8.2f\n", name, micros(name, 10'000),
                         micros(name, 100'000), micros(name, 1'000'000),
                         micros(name, 1'000'000) / micros(name, 10'000));

@@ -33,6 +33,14 @@ struct TClientDataSet::OpenTable {
     std::vector<std::pair<const TAggregate*, AggregateAccumulator>> aggregates;
 
     Slot slotAt(int row) const { return order.at(static_cast<std::size_t>(row)); }
+    // What keeps the order's fences; none when the order has no key.
+    RowOrder::FenceOf fenceOf() const {
+        if (keyField < 0)
+            return {};
+        return [this](Slot slot) {
+            return keyPrefix(store, slot, static_cast<std::size_t>(keyField), keyOrder);
+        };
+    }
     // Calls f(slot) for every record, in memory order: for work that needs no row order.
     template <class F>
     void forEachRecord(F&& f) const {
@@ -240,6 +248,7 @@ void TClientDataSet::prepare(OpenTable& table) {
                 stableSortByKey(table.store, key, slots);
             table.order.assign(slots);
         }
+        table.order.setFences(table.fenceOf());
     }
     // A new ID follows both the packet's counter and every ID present, so none repeats.
     std::int64_t next = table.params.autoIncValue.value_or(1);
@@ -460,7 +469,7 @@ void TClientDataSet::postInsert() {
         t.store.set(slot, f, t.buffer[f]);
     for (auto& [aggregate, accumulator] : t.aggregates)
         accumulator.add(t.buffer[accumulator.field()]);
-    t.order.insert(static_cast<std::size_t>(to), slot);
+    t.order.insert(static_cast<std::size_t>(to), slot, t.fenceOf());
     finishPost(to, from != to);
 }
 
@@ -486,8 +495,10 @@ void TClientDataSet::postEdit() {
     for (std::size_t f = 0; f < t.fields.size(); ++f)
         t.store.set(slot, f, t.buffer[f]);
     if (from != to) {
-        t.order.erase(static_cast<std::size_t>(from));
-        t.order.insert(static_cast<std::size_t>(to), slot);
+        t.order.erase(static_cast<std::size_t>(from), t.fenceOf());
+        t.order.insert(static_cast<std::size_t>(to), slot, t.fenceOf());
+    } else {
+        t.order.keyChanged(static_cast<std::size_t>(from), t.fenceOf());
     }
     finishPost(to, from != to);
 }
@@ -509,8 +520,9 @@ void TClientDataSet::finishPost(int row, bool moved) {
 int TClientDataSet::upperBound(const Variant& key) const {
     const OpenTable& t = *open_;
     auto field = static_cast<std::size_t>(t.keyField);
-    return static_cast<int>(t.order.upperBound(
-        [&](Slot slot) { return compareKey(key, t.store, slot, field, t.keyOrder) < 0; }));
+    return static_cast<int>(t.order.upperBound(keyPrefix(key, t.keyOrder), [&](Slot slot) {
+        return compareKey(key, t.store, slot, field, t.keyOrder) < 0;
+    }));
 }
 
 void TClientDataSet::Cancel() {
@@ -565,7 +577,7 @@ void TClientDataSet::Delete() {
     for (auto& [aggregate, accumulator] : t.aggregates)
         accumulator.subtract(t.store.get(slot, accumulator.field()));
     notify([row](TDataSetListener& l) { l.beginRemoveRow(row); });
-    t.order.erase(static_cast<std::size_t>(row));
+    t.order.erase(static_cast<std::size_t>(row), t.fenceOf());
     t.store.remove(slot);
     // The next record takes the place; after the last one, the one before it.
     t.current = std::min(row, static_cast<int>(t.order.size()) - 1);

@@ -61,15 +61,40 @@ std::uint32_t RowOrder::newChunk(std::vector<Slot> slots) {
         id = static_cast<std::uint32_t>(chunks_.size());
         chunks_.push_back(std::move(slots));
         positionOf_.push_back(0);
+        fenceOfChunk_.emplace_back();
     }
     for (Slot s : chunks_[id])
         setChunkOf(s, id);
     return id;
 }
 
+void RowOrder::refreshFence(std::uint32_t id, std::size_t position, const FenceOf& fenceOf) {
+    if (!fenceOf) {
+        fenced_ = false;
+        return;
+    }
+    if (!fenced_)
+        return;
+    fenceOfChunk_[id] = fenceOf(chunks_[id].back());
+    fences_[position] = fenceOfChunk_[id];
+}
+
+void RowOrder::setFences(const FenceOf& fenceOf) {
+    fences_.resize(sequence_.size());
+    for (std::size_t position = 0; position < sequence_.size(); ++position) {
+        std::uint32_t id = sequence_[position];
+        fenceOfChunk_[id] = fences_[position] = fenceOf(chunks_[id].back());
+    }
+    fenced_ = true;
+}
+
 void RowOrder::rebuildIndex() {
     tree_.assign(sequence_.size() + 1, 0);
+    if (fenced_)
+        fences_.resize(sequence_.size());
     for (std::size_t position = 0; position < sequence_.size(); ++position) {
+        if (fenced_)
+            fences_[position] = fenceOfChunk_[sequence_[position]];
         positionOf_[sequence_[position]] = static_cast<std::uint32_t>(position);
         std::size_t i = position + 1;
         tree_[i] += chunks_[sequence_[position]].size();
@@ -79,9 +104,13 @@ void RowOrder::rebuildIndex() {
     }
 }
 
-void RowOrder::insert(std::size_t row, Slot slot) {
+void RowOrder::insert(std::size_t row, Slot slot, const FenceOf& fenceOf) {
     if (sequence_.empty()) {
-        sequence_.push_back(newChunk({slot}));
+        std::uint32_t id = newChunk({slot});
+        sequence_.push_back(id);
+        if (fenceOf && fenced_)
+            fenceOfChunk_[id] = fenceOf(slot);
+        fenced_ = fenced_ && fenceOf;
         rebuildIndex();
         size_ = 1;
         return;
@@ -89,9 +118,12 @@ void RowOrder::insert(std::size_t row, Slot slot) {
     auto [position, offset] = locate(row);
     std::uint32_t id = sequence_[position];
     std::vector<Slot>& target = chunks_[id];
+    const bool newLast = offset == target.size();
     target.insert(target.begin() + static_cast<std::ptrdiff_t>(offset), slot);
     setChunkOf(slot, id);
     ++size_;
+    if (newLast || !fenceOf)
+        refreshFence(id, position, fenceOf);
     if (target.size() <= kMaxChunk) {
         addToSize(position, 1);
         return;
@@ -100,10 +132,14 @@ void RowOrder::insert(std::size_t row, Slot slot) {
     target.resize(kMaxChunk / 2);
     std::uint32_t tailId = newChunk(std::move(tail));
     sequence_.insert(sequence_.begin() + static_cast<std::ptrdiff_t>(position) + 1, tailId);
+    if (fenced_) {
+        fenceOfChunk_[tailId] = fenceOfChunk_[id];
+        fenceOfChunk_[id] = fenceOf(chunks_[id].back());  // newChunk may have moved `target`
+    }
     rebuildIndex();
 }
 
-Slot RowOrder::erase(std::size_t row) {
+Slot RowOrder::erase(std::size_t row, const FenceOf& fenceOf) {
     auto [position, offset] = locate(row);
     std::uint32_t id = sequence_[position];
     std::vector<Slot>& target = chunks_[id];
@@ -113,14 +149,24 @@ Slot RowOrder::erase(std::size_t row) {
         chunkOf_[slot] = kNoChunk;
     --size_;
     if (!target.empty()) {
+        if (offset == target.size() || !fenceOf)
+            refreshFence(id, position, fenceOf);
         addToSize(position, -1);
         return slot;
     }
+    fenced_ = fenced_ && fenceOf;
     target.shrink_to_fit();
     freeIds_.push_back(id);
     sequence_.erase(sequence_.begin() + static_cast<std::ptrdiff_t>(position));
     rebuildIndex();
     return slot;
+}
+
+void RowOrder::keyChanged(std::size_t row, const FenceOf& fenceOf) {
+    auto [position, offset] = locate(row);
+    std::uint32_t id = sequence_[position];
+    if (offset + 1 == chunks_[id].size())
+        refreshFence(id, position, fenceOf);
 }
 
 void RowOrder::assign(const std::vector<Slot>& slots) {
@@ -143,6 +189,9 @@ void RowOrder::clear() {
     freeIds_.clear();
     sequence_.clear();
     positionOf_.clear();
+    fenceOfChunk_.clear();
+    fences_.clear();
+    fenced_ = false;
     tree_.assign(1, 0);
     chunkOf_.clear();
     size_ = 0;

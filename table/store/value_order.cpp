@@ -46,7 +46,34 @@ int directed(int comparison, KeyOrder order) {
     return order.descending ? -comparison : comparison;
 }
 
+std::uint64_t bigEndianWord(std::string_view text, std::size_t from) {
+    std::uint64_t word = 0;
+    for (std::size_t i = from; i < from + 8; ++i)
+        word = word << 8 | (i < text.size() ? static_cast<unsigned char>(text[i]) : 0u);
+    return word;
+}
+
+// Texts pad with zero bytes, which sort before any byte, so a text that is a prefix of
+// another never summarises above it.
+KeyPrefix summarise(VarType type, std::string_view text, KeyOrder order) {
+    if (order.caseInsensitive)
+        return {};
+    if (type != VarType::String)
+        return order.descending ? KeyPrefix{UINT64_MAX, UINT64_MAX} : KeyPrefix{};
+    KeyPrefix prefix{bigEndianWord(text, 0), bigEndianWord(text, 8)};
+    return order.descending ? KeyPrefix{~prefix.high, ~prefix.low} : prefix;
+}
+
 }  // namespace
+
+KeyPrefix keyPrefix(const Variant& key, KeyOrder order) {
+    return summarise(key.type(), key.type() == VarType::String ? key.string() : "", order);
+}
+
+KeyPrefix keyPrefix(const RecordStore& store, Slot slot, std::size_t field, KeyOrder order) {
+    VarType type = store.kind(slot, field);
+    return summarise(type, type == VarType::String ? store.string(slot, field) : "", order);
+}
 
 int compareKey(const Variant& key, const RecordStore& store, Slot slot, std::size_t field,
                KeyOrder order) {

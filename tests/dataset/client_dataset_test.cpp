@@ -397,6 +397,34 @@ TEST_F(ContactTableTest, LocateFoldsCaseFullyInEveryScript) {
     }
 }
 
+// Every record of a table of several chunks takes a greater name that keeps its row, then
+// a name between each record's old and new one is inserted: it must land just before that
+// record, wherever chunks begin and end.
+TEST_F(ContactTableTest, EditsThatKeepTheRowStillPlaceLaterRecords) {
+    auto name = [](int row, const char* suffix) {
+        std::string digits = std::to_string(10'000 + row * 2);
+        return "k" + digits + suffix;
+    };
+    std::vector<ContactRow> rows;
+    for (int row = 0; row < 3000; ++row)
+        rows.push_back({row + 1, name(row, ""), "x"});
+    open(rows);
+    for (int row = 0; row < 3000; ++row) {
+        table.MoveTo(row);
+        table.Edit();
+        table.Fields[1].SetValue(name(row, "5"));
+        table.Post();
+        ASSERT_EQ(table.RecNo(), row) << name(row, "5");
+    }
+    // From the last row back, so that each insert moves only rows already checked.
+    for (int row = 2999; row >= 0; --row) {
+        insert(name(row, "1"), "y");
+        ASSERT_EQ(table.RecNo(), row) << name(row, "1");
+    }
+    auto all = names();
+    EXPECT_TRUE(std::is_sorted(all.begin(), all.end()));
+}
+
 // Locate against a scan of the rows as the grid shows them, on a table whose records were
 // moved about by edits and deletes, with keys matching none, one, a few or many records.
 TEST_F(ContactTableTest, LocateFindsTheFirstMatchInRowOrderAfterEdits) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 namespace table {
@@ -98,6 +99,78 @@ TEST(RowOrderTest, UpperBoundPlacesAfterEqualKeys) {
     EXPECT_EQ(bound(2), 3000u);
     EXPECT_EQ(bound(3), 4500u);
     EXPECT_EQ(order.upperBound([](Slot) { return true; }), 0u);
+}
+
+// A sorted order kept with fences through inserts at the upper bound, erases, keys changed
+// in place and a stretch of changes without fences, checked against a sorted vector of
+// keys. The fences are coarse (a key divided by kCoarse), so some searches fall back on
+// ties, yet a stale fence shows.
+TEST(RowOrderTest, FencedUpperBoundFollowsASortedVector) {
+    std::mt19937 random(5);
+    constexpr int kKeys = 1'000'000;
+    constexpr int kCoarse = 4;
+    std::vector<int> keyOf;  // by slot
+    RowOrder order;
+    std::vector<Slot> expected;
+    RowOrder::FenceOf fenceOf = [&](Slot s) {
+        return KeyPrefix{static_cast<std::uint64_t>(keyOf[s] / kCoarse), 0};
+    };
+    auto probe = [&](int key) {
+        return order.upperBound(
+            KeyPrefix{static_cast<std::uint64_t>(std::max(key, 0) / kCoarse), 0},
+            [&](Slot s) { return key < keyOf[s]; });
+    };
+    auto keyAt = [&](std::size_t row) { return keyOf[expected[row]]; };
+    auto modelBound = [&](int key) {
+        return static_cast<std::size_t>(
+            std::upper_bound(expected.begin(), expected.end(), key,
+                             [&](int k, Slot s) { return k < keyOf[s]; }) -
+            expected.begin());
+    };
+    // Phases: grow across splits, shrink until chunks disappear, change without fences and
+    // set them again, grow again.
+    struct Phase {
+        int erasePercent;
+        bool fenced;
+    };
+    for (Phase phase : {Phase{20, true}, Phase{85, true}, Phase{30, false}, Phase{20, true}}) {
+        if (phase.fenced)
+            order.setFences(fenceOf);
+        const RowOrder::FenceOf& changeFence = phase.fenced ? fenceOf : RowOrder::FenceOf{};
+        for (int step = 0; step < 6000; ++step) {
+            int choice = static_cast<int>(random() % 100);
+            if (!expected.empty() && choice < phase.erasePercent) {
+                std::size_t row = random() % 2
+                                      ? random() % std::min<std::size_t>(expected.size(), 8)
+                                      : random() % expected.size();
+                ASSERT_EQ(order.erase(row, changeFence), expected[row]) << step;
+                expected.erase(expected.begin() + static_cast<std::ptrdiff_t>(row));
+            } else if (!expected.empty() && choice < phase.erasePercent + 10) {
+                // A new key between the neighbours' keys keeps the row.
+                std::size_t row = random() % expected.size();
+                int low = row > 0 ? keyAt(row - 1) : 0;
+                int high = row + 1 < expected.size() ? keyAt(row + 1) : kKeys;
+                keyOf[expected[row]] = low + static_cast<int>(random() % (high - low + 1));
+                if (phase.fenced)
+                    order.keyChanged(row, fenceOf);
+            } else {
+                // Now and then past every key, so that chunks gain new last slots.
+                int key = static_cast<int>(random() % 16 ? random() % kKeys : kKeys + step);
+                auto slot = static_cast<Slot>(keyOf.size());
+                keyOf.push_back(key);
+                std::size_t row = modelBound(key);
+                ASSERT_EQ(order.upperBound(fenceOf(slot), [&](Slot s) { return key < keyOf[s]; }),
+                          row)
+                    << "step " << step << " key " << key;
+                order.insert(row, slot, changeFence);
+                expected.insert(expected.begin() + static_cast<std::ptrdiff_t>(row), slot);
+            }
+            ASSERT_EQ(order.size(), expected.size());
+            int key = static_cast<int>(random() % (kKeys + 6000)) - 1;
+            ASSERT_EQ(probe(key), modelBound(key)) << "step " << step << " key " << key;
+        }
+    }
+    ASSERT_EQ(order.toVector(), expected);
 }
 
 }  // namespace
