@@ -1,8 +1,7 @@
 // Saving table files of 10k, 100k and 1M contacts against the reference measured in the same
 // run: the same bytes written with one write() into a new file beside the target, flushed,
-// renamed over the target and the folder flushed, as a save does (at most 1.5 times). The
-// contacts are realistic: names of 3 to 20 letters drawn at random from Latin and Cyrillic,
-// phones all of one length with shared prefixes. The machine's load varies, so run with
+// renamed over the target and the folder flushed, as a save does (at most 1.5 times), on the
+// realistic contacts of contact_data.h. The machine's load varies, so run with
 // --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true for ratios of medians
 // measured side by side; the ratios are printed at the end.
 
@@ -13,46 +12,15 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
-#include <random>
 #include <string>
 
+#include "contact_data.h"
 #include "dataset/client_dataset.h"
 #include "file/packet_file.h"
 #include "packet/packet_xml.h"
 #include "schema/contact_table.h"
 
 namespace {
-
-// A name of 3 to 20 letters, capitalised, all Latin or all Cyrillic.
-std::string randomName(std::mt19937_64& random) {
-    static const char* const kLatin = "abcdefghijklmnopqrstuvwxyz";
-    std::uniform_int_distribution<int> length(3, 20), letter(0, 25), cyrillic(0, 31);
-    const bool latin = random() % 2 == 0;
-    const int letters = length(random);
-    std::string name;
-    for (int i = 0; i < letters; ++i) {
-        if (latin) {
-            char c = kLatin[letter(random)];
-            name += i == 0 ? static_cast<char>(c - 'a' + 'A') : c;
-        } else {
-            // U+0410..U+042F capitals, U+0430..U+044F small letters.
-            char32_t c = static_cast<char32_t>((i == 0 ? 0x410 : 0x430) + cyrillic(random));
-            name += static_cast<char>(0xC0 | (c >> 6));
-            name += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return name;
-}
-
-// "+7 9PP NNN-NN-NN": one length, a few shared operator prefixes.
-std::string randomPhone(std::mt19937_64& random) {
-    static const char* const kPrefixes[] = {"900", "903", "916", "926", "977"};
-    char phone[24];
-    std::snprintf(phone, sizeof phone, "+7 %s %03d-%02d-%02d", kPrefixes[random() % 5],
-                  static_cast<int>(random() % 1000), static_cast<int>(random() % 100),
-                  static_cast<int>(random() % 100));
-    return phone;
-}
 
 struct SavedTable {
     table::DataPacket packet;  // in Name order, as the table saves it
@@ -74,23 +42,10 @@ std::map<long, SavedTable>& savedTables() {
 const SavedTable& savedTable(long records) {
     auto [it, added] = savedTables().try_emplace(records);
     if (added) {
-        std::mt19937_64 random(static_cast<std::uint64_t>(records));
-        table::DataPacket packet;
-        packet.fields = schema::contactFieldDefs();
-        packet.rows = table::RecordStore(3);
-        std::vector<table::Slot> order;
-        for (long i = 0; i < records; ++i) {
-            table::Slot slot = packet.rows.add();
-            packet.rows.setInteger(slot, 0, i + 1);
-            packet.rows.setString(slot, 1, randomName(random));
-            packet.rows.setString(slot, 2, randomPhone(random));
-            order.push_back(slot);
-        }
-        packet.order.assign(order);
         // Through the table, so that the rows come in the order a save writes them.
         table::TClientDataSet table("ClientDataSet1");
         schema::setUpContactTable(table);
-        table.SetData(std::move(packet));
+        table.SetData(bench_support::contactPacket(records));
         table.Open();
         table.SaveToFile(targetPath(records));
         it->second.packet = std::move(*table::readPacketFile(targetPath(records)));
