@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "byte_scan.h"
 #include "text/ascii.h"
 #include "text/encoding.h"
 
@@ -230,7 +231,8 @@ std::size_t declarationProblem(std::string_view text) {
 void PacketSource::checkMarkup() const {
     const std::string_view text = text_;
     auto failAt = [&](std::size_t offset, const std::string& what) { fail(offset, what); };
-    for (std::size_t i = text.find('<'); i != std::string_view::npos; i = text.find('<', i + 1)) {
+    for (std::size_t i = findDeclarationMark(text, 0); i != std::string_view::npos;
+         i = findDeclarationMark(text, i + 1)) {
         std::string_view rest = text.substr(i);
         if (rest.starts_with("<!--")) {
             std::size_t end = rest.find("--", 4);

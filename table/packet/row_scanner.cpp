@@ -109,7 +109,7 @@ std::size_t RowScanner::skipMisc(std::size_t at) const {
 }
 
 std::size_t RowScanner::readRow(std::size_t at) {
-    attributes_.clear();
+    attributeCount_ = 0;
     std::size_t i = at + 4;  // past "<ROW"
     std::size_t nextField = 0;
     auto byteAt = [&](std::size_t k) { return k < text_.size() ? text_[k] : '\0'; };
@@ -134,7 +134,9 @@ std::size_t RowScanner::readRow(std::size_t at) {
         if (close == npos)
             return npos;
         attribute.value = text_.substr(open + 1, close - open - 1);
-        attributes_.push_back(attribute);
+        if (attributeCount_ == attributes_.size())
+            attributes_.emplace_back();
+        attributes_[attributeCount_++] = attribute;
         if (attribute.field != kNoField)
             nextField = attribute.field + 1;
         i = close + 1;
@@ -209,7 +211,8 @@ void RowScanner::addRow(std::size_t at) {
     if (builder_ == nullptr)
         return;
     builder_->beginRow(at);
-    for (const Attribute& a : attributes_) {
+    for (std::size_t i = 0; i < attributeCount_; ++i) {
+        const Attribute& a = attributes_[i];
         std::string_view value = a.traits.rawSpace ? normalised(a.value) : a.value;
         if (a.field != kNoField)
             builder_->addRowValue(a.field, value, a.traits.references, a.traits.ascii);

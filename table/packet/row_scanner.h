@@ -81,7 +81,10 @@ private:
         std::uint64_t word, mask;
     };
     std::vector<FieldStart> starts_;
+    // The row's attributes are the first attributeCount_; the vector only grows, so that a
+    // row costs no allocation.
     std::vector<Attribute> attributes_;
+    std::size_t attributeCount_ = 0;
     std::string normalised_;
 };
 
