@@ -119,6 +119,16 @@ void RecordStore::appendString(Slot slot, std::size_t field, std::string_view va
     tag(slot, field) = kindTag(VarType::String) | (ascii ? kAscii : 0);
 }
 
+void RecordStore::appendInteger(Slot slot, std::size_t field, std::int64_t value) {
+    tag(slot, field) = kindTag(VarType::Integer);
+    payload(slot, field) = static_cast<std::uint64_t>(value);
+}
+
+void RecordStore::appendFloat(Slot slot, std::size_t field, double value) {
+    tag(slot, field) = kindTag(VarType::Float);
+    payload(slot, field) = std::bit_cast<std::uint64_t>(value);
+}
+
 void RecordStore::set(Slot slot, std::size_t field, const Variant& value) {
     switch (value.type()) {
         case VarType::Null:

@@ -55,6 +55,9 @@ public:
     // setString for a store being filled: `ascii` tells whether `value` is 7-bit ASCII.
     // REQUIRES: the cell is null and `value` does not lie in this store's text.
     void appendString(Slot slot, std::size_t field, std::string_view value, bool ascii);
+    // setInteger and setFloat for a store being filled. REQUIRES: the cell is null.
+    void appendInteger(Slot slot, std::size_t field, std::int64_t value);
+    void appendFloat(Slot slot, std::size_t field, double value);
 
     VarType kind(Slot slot, std::size_t field) const {
         return static_cast<VarType>(tag(slot, field) & kKindMask);
