@@ -262,7 +262,7 @@ namespace internal {
 DataPacket readPacketXml(std::string_view bytes, const std::string& fileName,
                          const PacketReadOptions& options) {
     try {
-        PacketSource source(bytes);
+        PacketSource source(bytes, options.largestText);
         if (!options.wholeDocument) {
             if (std::optional<DataPacket> packet = readAlongTheRows(source, options.chunkBytes)) {
                 return std::move(*packet);
@@ -282,8 +282,11 @@ DataPacket readPacketXml(std::string_view bytes, const std::string& fileName,
 
 }  // namespace internal
 
-DataPacket readPacketXml(std::string_view bytes, const std::string& fileName) {
-    return internal::readPacketXml(bytes, fileName, {});
+DataPacket readPacketXml(std::string_view bytes, const std::string& fileName,
+                         std::size_t largestText) {
+    internal::PacketReadOptions options;
+    options.largestText = largestText;
+    return internal::readPacketXml(bytes, fileName, options);
 }
 
 }  // namespace table
