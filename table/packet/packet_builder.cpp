@@ -554,8 +554,10 @@ void PacketBuilder::failValue(std::size_t f, std::string_view value) const {
                    : "a whole number from " + rangeText(rules_[f].min, rules_[f].max)));
 }
 
-void PacketBuilder::addScannedRow(std::size_t offset, const ScannedAttribute* attributes,
-                                  std::size_t count) {
+// Flattened, as the scanner is: storing a value costs no call of its own.
+[[gnu::flatten]] void PacketBuilder::addScannedRow(std::size_t offset,
+                                                   const ScannedAttribute* attributes,
+                                                   std::size_t count) {
     beginRow(offset);
     for (std::size_t i = 0; i < count; ++i) {
         const ScannedAttribute& a = attributes[i];
