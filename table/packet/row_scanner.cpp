@@ -208,7 +208,7 @@ void RowScanner::addRow(std::size_t at) {
 }
 
 // Flattened: the row, its attributes and their values are read in one body, without a call
-// per attribute (a third of the time of reading a row, measured in bench/file_bench.cpp).
+// per attribute, which bench/file_bench.cpp shows to cost a tenth to a sixth of an opening.
 [[gnu::flatten]] RowScanner::Stop RowScanner::scan(std::size_t from, std::size_t pauseAt) {
     // A refusal stops before the white space in front of what is refused, which the parser
     // counts as part of text there.
