@@ -1,7 +1,9 @@
 // Opening table files of 10k, 100k and 1M contacts, each against its reference measured in
 // the same run: opening against pugixml's in-place parse of the same bytes already in
 // memory, into a fresh document each time (at most 1.5 times); the common layout on one line
-// against the same table as the writer lays it out (at most 1 times). Saving has a benchmark
+// against the same table as the writer lays it out (at most 1 times). The opening includes
+// reading the file, which the reference does not; bytes/parse shows the reader alone on the
+// same bytes in memory, like for like. Saving has a benchmark
 // of its own (save_bench.cpp). Opening's peak
 // memory must stay within 4 times the file's size, and the memory the opened packet keeps
 // within 1.5 times. Every heap byte is counted: this program replaces operator new and hands
@@ -213,6 +215,19 @@ void BM_OpenFile(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenFile)->Apply(setRecordCounts);
 
+// Opening without the file: the reader on the same bytes already in memory, as the reference
+// has them. What BM_OpenFile adds to this is reading the file.
+void BM_ReadPacketBytes(benchmark::State& state) {
+    const TableFile& file = tableFile(state.range(0));
+    for (auto _ : state) {
+        std::optional<table::DataPacket> packet = table::readPacketXml(file.bytes, file.path);
+        state.PauseTiming();
+        packet.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ReadPacketBytes)->Apply(setRecordCounts);
+
 // The same table in the common layout as other programs write it, all on one line.
 void BM_OpenOneLineFile(benchmark::State& state) {
     const TableFile& file = tableFile(state.range(0));
@@ -255,8 +270,8 @@ public:
     }
 
     void printRatios() const {
-        std::printf("\n%-10s %12s %16s %16s %14s %14s\n", "records", "open/parse", "open peak/file",
-                    "open kept/file", "load/parse", "1-line/open");
+        std::printf("\n%-10s %12s %13s %16s %16s %14s %14s\n", "records", "open/parse",
+                    "bytes/parse", "open peak/file", "open kept/file", "load/parse", "1-line/open");
         for (const char* records : {"10000", "100000", "1000000"}) {
             auto time = [&](const std::string& name) {
                 auto found = results_.find(name + "/" + records);
@@ -267,9 +282,10 @@ public:
                 return found == results_.end() ? 0.0 : double(found->second.counters.at(name));
             };
             double parse = time("BM_PugixmlParse");
-            std::printf("%-10s %12.2f %16.2f %16.2f %14.2f %14.2f\n", records,
-                        time("BM_OpenFile") / parse, counter("peak_per_file_byte"),
-                        counter("kept_per_file_byte"), time("BM_LoadFromFile") / parse,
+            std::printf("%-10s %12.2f %13.2f %16.2f %16.2f %14.2f %14.2f\n", records,
+                        time("BM_OpenFile") / parse, time("BM_ReadPacketBytes") / parse,
+                        counter("peak_per_file_byte"), counter("kept_per_file_byte"),
+                        time("BM_LoadFromFile") / parse,
                         time("BM_OpenOneLineFile") / time("BM_OpenFile"));
         }
     }

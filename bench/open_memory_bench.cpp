@@ -8,7 +8,8 @@
 // byte: one cell per byte; real tables take about 1 S), and at most 8 S + 64 MB when it
 // has to be converted (windows-1251 text of three-byte
 // characters triples in UTF-8, and both forms are held while the records fill); a file that
-// would need more than the machine has is refused before its bytes are read. The records an
+// would need more than the machine has is refused before its bytes are read, and one whose
+// UTF-8 form would, once its encoding is known and before it is converted. The records an
 // open 1M-record table keeps take at most 1.5 S.
 
 #include <sys/resource.h>

@@ -20,7 +20,9 @@ namespace {
 
 // Opening a UTF-8 file takes at most four times its size at the peak (its bytes, the records
 // and their order; bench/open_memory_bench.cpp measures each shape); refuse a file that cannot
-// fit rather than run out of memory halfway.
+// fit rather than run out of memory halfway. A file in another encoding holds its bytes and
+// their UTF-8 form, which then takes the UTF-8 file's part: it is refused, once its encoding
+// is known, when its bytes and four times its UTF-8 form would not fit.
 constexpr std::size_t kOpeningMemoryPerFileByte = 4;
 
 std::string quoted(const std::string& path) {
@@ -35,8 +37,8 @@ std::string megabytes(std::size_t bytes) {
     return std::to_string((bytes + (1 << 20) - 1) >> 20) + " MB";
 }
 
-// The largest file this process can open, from the memory of the machine and its limits.
-std::size_t largestOpenableFile() {
+// The memory this process can have, from the memory of the machine and its limits.
+std::size_t availableMemory() {
     std::size_t memory = SIZE_MAX;
     long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
     if (pages > 0 && pageSize > 0) {
@@ -46,7 +48,18 @@ std::size_t largestOpenableFile() {
     if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
         memory = std::min<std::size_t>(memory, limit.rlim_cur);
     }
-    return std::min<std::size_t>(memory / kOpeningMemoryPerFileByte, PTRDIFF_MAX);
+    return memory;
+}
+
+// The largest UTF-8 file this process can open.
+std::size_t largestOpenableFile() {
+    return std::min<std::size_t>(availableMemory() / kOpeningMemoryPerFileByte, PTRDIFF_MAX);
+}
+
+// The largest UTF-8 form a file of `fileBytes` in another encoding may convert to.
+std::size_t largestConvertedText(std::size_t fileBytes) {
+    std::size_t memory = availableMemory();
+    return memory > fileBytes ? (memory - fileBytes) / kOpeningMemoryPerFileByte : 0;
 }
 
 // Refuses all but a regular file: a named pipe would block the open until a writer comes,
@@ -121,7 +134,7 @@ std::optional<DataPacket> readPacketFile(const std::string& fileName) {
     std::string_view bytes = readAll(file.get(), info, path, buffer);
     if (bytes.empty())
         return std::nullopt;
-    return readPacketXml(bytes, path);
+    return readPacketXml(bytes, path, largestConvertedText(bytes.size()));
 }
 
 }  // namespace table

@@ -557,12 +557,33 @@ void PacketBuilder::addRowValue(std::size_t f, std::string_view value, bool refe
         value = resolved_;
         ascii = isAsciiText(value);
     }
-    if (!storeValue(f, value, ascii)) {
-        failInRow("the value " + quoteForMessage(value) + " of the " + fieldTypeName(def.DataType) +
-                  " field " + quoteForMessage(def.Name) + " is not " +
-                  (def.DataType == TFieldType::ftFloat
-                       ? std::string("a number of its range")
-                       : "a whole number from " + rangeText(rules_[f].min, rules_[f].max)));
+    if (!storeValue(f, value, ascii))
+        failValue(f, value);
+}
+
+void PacketBuilder::failValue(std::size_t f, std::string_view value) const {
+    const TFieldDef& def = packet_.fields[f];
+    failInRow("the value " + quoteForMessage(value) + " of the " + fieldTypeName(def.DataType) +
+              " field " + quoteForMessage(def.Name) + " is not " +
+              (def.DataType == TFieldType::ftFloat
+                   ? std::string("a number of its range")
+                   : "a whole number from " + rangeText(rules_[f].min, rules_[f].max)));
+}
+
+// Flattened, as the scanner is: storing a value costs no call of its own.
+[[gnu::flatten]] void PacketBuilder::addScannedRow(std::size_t offset,
+                                                   const ScannedAttribute* attributes,
+                                                   std::size_t count) {
+    beginRow(offset);
+    for (std::size_t i = 0; i < count; ++i) {
+        const ScannedAttribute& a = attributes[i];
+        std::string_view value = a.value;
+        if (a.rawSpace)
+            value = normaliseSpace(value, normalised_);
+        if (a.field != ScannedAttribute::kNoField)
+            addRowValue(a.field, value, a.references, a.ascii);
+        else
+            addRowAttribute(a.name, value, a.references);
     }
 }
 
@@ -603,14 +624,14 @@ bool PacketBuilder::storeValue(std::size_t field, std::string_view value, bool a
                 number > rules_[field].max) {
                 return false;
             }
-            packet_.rows.setInteger(slot_, field, number);
+            packet_.rows.appendInteger(slot_, field, number);
             return true;
         }
         case TFieldType::ftFloat: {
             double number = 0;
             if (parseDouble(value, number) != NumberStatus::ok)
                 return false;
-            packet_.rows.setFloat(slot_, field, number);
+            packet_.rows.appendFloat(slot_, field, number);
             return true;
         }
     }

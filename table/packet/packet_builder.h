@@ -33,6 +33,19 @@ struct NodeOffsets {
     std::size_t at(std::size_t offset) const { return base + offset + (offset >= gapAt ? gap : 0); }
 };
 
+// An attribute of a row as the row scanner found it in the text, its value raw (references
+// unresolved, white space not normalised).
+struct ScannedAttribute {
+    static constexpr std::size_t kNoField = SIZE_MAX;
+    // The field, when the scanner knew it by the start the writer gives it; else kNoField,
+    // and `name` is to be looked up.
+    std::size_t field = kNoField;
+    std::string_view name, value;
+    bool rawSpace = false;    // a tab, line feed or carriage return, which XML reads as a blank
+    bool references = false;  // "&" or "<"
+    bool ascii = true;        // only 7-bit ASCII
+};
+
 class PacketBuilder {
 public:
     explicit PacketBuilder(const PacketSource& source);
@@ -62,6 +75,9 @@ public:
     // Adds the value of field `field` to the row begun, as addRowAttribute does; `ascii`
     // tells whether `raw` is 7-bit ASCII.
     void addRowValue(std::size_t field, std::string_view raw, bool references, bool ascii);
+    // Adds the record of the well-formed ROW element whose "<" is at `offset`, its attributes
+    // as scanned; the same as beginRow and an addRowAttribute or addRowValue for each.
+    void addScannedRow(std::size_t offset, const ScannedAttribute* attributes, std::size_t count);
     // The fields read from the metadata.
     const TFieldDefs& fields() const { return packet_.fields; }
     // Fails: the row begun holds `what` (a description such as "the element <Name>") at
@@ -94,6 +110,7 @@ private:
     // Stores `value` as field `field` of the record; false when it does not fit the type.
     bool storeValue(std::size_t field, std::string_view value, bool ascii);
     [[noreturn]] void failInRow(const std::string& what) const;
+    [[noreturn]] void failValue(std::size_t field, std::string_view value) const;
     [[noreturn]] void failChangeLog(const std::string& what) const;
     void checkChangeLog() const;
     void applyChangeLog();
@@ -109,7 +126,8 @@ private:
     std::vector<std::uint64_t> rowLastSeen_;  // per field: the last row that gave it a value
     std::size_t maxCells_;
     std::size_t textBytes_ = 0;
-    std::string resolved_;  // an attribute value with its references resolved
+    std::string resolved_;    // an attribute value with its references resolved
+    std::string normalised_;  // a scanned value with its raw white space made blanks
     // The row being read.
     Slot slot_ = 0;
     std::size_t rowOffset_ = 0;

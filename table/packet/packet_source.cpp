@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
+#include "byte_scan.h"
 #include "text/ascii.h"
 #include "text/encoding.h"
 
@@ -61,9 +63,33 @@ std::string codePoint(char32_t c) {
     return text;
 }
 
+// The most bytes the UTF-8 form of windows-1251 `bytes` takes: a letter from 0xC0 on takes
+// two, and a byte from 0x80 to 0xBF at most three (punctuation from U+2000 on).
+std::size_t utf8SizeOfWindows1251(std::string_view bytes) {
+    std::size_t size = bytes.size();
+    for (char c : bytes) {
+        auto byte = static_cast<unsigned char>(c);
+        size += byte >= 0xC0 ? 1 : byte >= 0x80 ? 2 : 0;
+    }
+    return size;
+}
+
+// The most bytes the UTF-8 form of UTF-16 `bytes` takes; a lone last byte counts three.
+std::size_t utf8SizeOfUtf16(std::string_view bytes, bool bigEndian) {
+    std::size_t size = bytes.size() % 2 * 3;
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        auto high = static_cast<unsigned char>(bytes[bigEndian ? i : i + 1]);
+        auto low = static_cast<unsigned char>(bytes[bigEndian ? i + 1 : i]);
+        unsigned unit = high << 8 | low;
+        size += unit < 0x80 ? 1 : unit < 0x800 ? 2 : (unit >= 0xD800 && unit < 0xE000) ? 2 : 3;
+    }
+    return size;
+}
+
 }  // namespace
 
-PacketSource::PacketSource(std::string_view bytes) {
+PacketSource::PacketSource(std::string_view bytes, std::size_t largestText)
+    : largestText_(largestText) {
     if (bytes.empty())
         throw PacketProblem{"the file is empty", std::nullopt};
     decode(bytes);
@@ -91,6 +117,7 @@ void PacketSource::decode(std::string_view bytes) {
     }
 
     if (encoding != Encoding::Utf8) {
+        checkConvertedSize(utf8SizeOfUtf16(bytes, encoding == Encoding::Utf16BE));
         std::size_t bad = appendUtf16AsUtf8(bytes, encoding == Encoding::Utf16BE, converted_);
         text_ = converted_;
         if (bad != std::string_view::npos) {
@@ -124,12 +151,25 @@ void PacketSource::decode(std::string_view bytes) {
                     "windows-1251)");
     }
 
-    if (encoding == Encoding::Windows1251) {
-        appendWindows1251AsUtf8(bytes, converted_);
-        text_ = converted_;
-    }
+    if (encoding == Encoding::Windows1251)
+        convertWindows1251(bytes);
     checkStart();
     checkCharacters(bytes, byteOrderMark || !declared.empty());
+}
+
+void PacketSource::convertWindows1251(std::string_view bytes) {
+    checkConvertedSize(utf8SizeOfWindows1251(bytes));
+    appendWindows1251AsUtf8(bytes, converted_);
+    text_ = converted_;
+}
+
+void PacketSource::checkConvertedSize(std::size_t utf8Bytes) const {
+    if (utf8Bytes > largestText_) {
+        std::size_t megabytes = (utf8Bytes + (1 << 20) - 1) >> 20;
+        throw PacketProblem{"in UTF-8 it takes " + std::to_string(megabytes) +
+                                " MB or more, too large to open with the memory available",
+                            std::nullopt};
+    }
 }
 
 void PacketSource::checkStart() const {
@@ -149,8 +189,7 @@ void PacketSource::checkCharacters(std::string_view bytes, bool encodingDeclared
     TextFault fault = findTextFault(text_);
     if (fault.offset != std::string_view::npos && fault.notUtf8 && !encodingDeclared) {
         // Text that is not UTF-8 and declares nothing is taken to be windows-1251.
-        appendWindows1251AsUtf8(bytes, converted_);
-        text_ = converted_;
+        convertWindows1251(bytes);
         fault = findTextFault(text_);
     }
     if (fault.offset == std::string_view::npos)
@@ -230,7 +269,8 @@ std::size_t declarationProblem(std::string_view text) {
 void PacketSource::checkMarkup() const {
     const std::string_view text = text_;
     auto failAt = [&](std::size_t offset, const std::string& what) { fail(offset, what); };
-    for (std::size_t i = text.find('<'); i != std::string_view::npos; i = text.find('<', i + 1)) {
+    for (std::size_t i = findDeclarationMark(text, 0); i != std::string_view::npos;
+         i = findDeclarationMark(text, i + 1)) {
         std::string_view rest = text.substr(i);
         if (rest.starts_with("<!--")) {
             std::size_t end = rest.find("--", 4);

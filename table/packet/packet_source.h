@@ -4,6 +4,8 @@
 // declaration. Every problem found in a table file's content is thrown as a PacketProblem
 // carrying, where one applies, the position in this text.
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,8 +25,9 @@ class PacketSource {
 public:
     // Decodes and checks `bytes`: UTF-8 with or without a byte-order mark, UTF-16 with one (or
     // without one when the text starts with "<"), windows-1251 when declared, or detected
-    // because the bytes are not UTF-8 and no encoding is declared. Throws PacketProblem.
-    explicit PacketSource(std::string_view bytes);
+    // because the bytes are not UTF-8 and no encoding is declared. Throws PacketProblem, also
+    // before converting bytes whose UTF-8 form could take more than `largestText` bytes.
+    explicit PacketSource(std::string_view bytes, std::size_t largestText = SIZE_MAX);
     PacketSource(const PacketSource&) = delete;
     PacketSource& operator=(const PacketSource&) = delete;
 
@@ -35,12 +38,17 @@ public:
 
 private:
     void decode(std::string_view bytes);
+    // Converts windows-1251 `bytes` into converted_ and makes it the text.
+    void convertWindows1251(std::string_view bytes);
+    // Refuses a conversion whose UTF-8 form may take `utf8Bytes`.
+    void checkConvertedSize(std::size_t utf8Bytes) const;
     void checkStart() const;
     void checkCharacters(std::string_view bytes, bool encodingDeclared);
     // Checks the markup the parser lets pass: the XML declaration, processing instructions,
     // "--" in comments and document type declarations, which are refused wherever they stand.
     void checkMarkup() const;
 
+    std::size_t largestText_;
     std::string converted_;  // the text, when it had to be converted
     std::string_view text_;
 };

@@ -5,6 +5,7 @@
 // either path, so that tests can check both give the same packet and the same errors.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,8 @@ struct PacketReadOptions {
     std::size_t chunkBytes = std::size_t{16} << 10;
     // Parses the whole document as one tree from the start.
     bool wholeDocument = false;
+    // The largest UTF-8 text a file in another encoding may convert to.
+    std::size_t largestText = SIZE_MAX;
 };
 
 // readPacketXml with the given options.

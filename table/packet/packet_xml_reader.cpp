@@ -16,6 +16,7 @@
 
 #include <pugixml.hpp>
 
+#include "byte_scan.h"
 #include "packet/packet_xml.h"
 #include "packet_builder.h"
 #include "packet_format.h"
@@ -210,9 +211,7 @@ std::optional<DataPacket> readMalformed(const PacketSource& source, const RowReg
 void reserveForRows(std::string_view text, const RowRegion& region, std::size_t scanned,
                     PacketBuilder& builder) {
     std::string_view rows = text.substr(region.rowsBegin, region.rowsEnd - region.rowsBegin);
-    std::size_t marks = 0;
-    for (char c : rows)
-        marks += c == '<' ? 1 : 0;
+    std::size_t marks = countByte(rows, '<');
     double sampleRows = static_cast<double>(std::max<std::size_t>(builder.rowCount(), 1));
     double markupPerRow =
         static_cast<double>((scanned - region.rowsBegin) - builder.textBytes()) / sampleRows;
@@ -264,7 +263,7 @@ namespace internal {
 DataPacket readPacketXml(std::string_view bytes, const std::string& fileName,
                          const PacketReadOptions& options) {
     try {
-        PacketSource source(bytes);
+        PacketSource source(bytes, options.largestText);
         if (!options.wholeDocument) {
             if (std::optional<DataPacket> packet = readAlongTheRows(source, options.chunkBytes)) {
                 return std::move(*packet);
@@ -284,8 +283,11 @@ DataPacket readPacketXml(std::string_view bytes, const std::string& fileName,
 
 }  // namespace internal
 
-DataPacket readPacketXml(std::string_view bytes, const std::string& fileName) {
-    return internal::readPacketXml(bytes, fileName, {});
+DataPacket readPacketXml(std::string_view bytes, const std::string& fileName,
+                         std::size_t largestText) {
+    internal::PacketReadOptions options;
+    options.largestText = largestText;
+    return internal::readPacketXml(bytes, fileName, options);
 }
 
 }  // namespace table

@@ -21,8 +21,6 @@ bool startsWithAt(std::string_view text, std::size_t at, const char (&prefix)[N]
     return at + (N - 1) <= text.size() && std::memcmp(text.data() + at, prefix, N - 1) == 0;
 }
 
-using ValueTraits = RowScanner::ValueTraits;
-
 // Bytes that may stand in an attribute name the scanner checks no further: ASCII letters,
 // digits, "_", "-" and "."; a name holding any byte from 0x80 is checked whole.
 constexpr bool isPlainNameByte(unsigned char c) {
@@ -30,11 +28,18 @@ constexpr bool isPlainNameByte(unsigned char c) {
            c == '-' || c == '.';
 }
 
+// Sets the traits of a value from what valueEnd found in it.
+void setTraits(ScannedAttribute& traits, unsigned found) {
+    traits.rawSpace = (found & 1) != 0;
+    traits.references = (found & 2) != 0;
+    traits.ascii = (found & 4) == 0;
+}
+
 // The offset of the `quote` that closes the value starting at `at`, npos when there is
 // none. Sets `rawSpace` when the value holds a tab, line feed or carriage return, and
-// `references` when it holds "&" or "<", and `ascii` when it is 7-bit ASCII. Values are
-// short and many, so where the processor can, sixteen bytes are looked at in one step.
-std::size_t valueEnd(std::string_view text, std::size_t at, char quote, ValueTraits& traits) {
+// `references` when it holds "&" or "<", and `ascii` when it is 7-bit ASCII, in `traits`. Values
+// are short and many, so where the processor can, sixteen bytes are looked at in one step.
+std::size_t valueEnd(std::string_view text, std::size_t at, char quote, ScannedAttribute& traits) {
     unsigned found = 0;  // 1: raw space, 2: "&" or "<", 4: a byte from 0x80
 #if defined(__SSE2__)
     const __m128i quotes = _mm_set1_epi8(quote), amp = _mm_set1_epi8('&'), lt = _mm_set1_epi8('<'),
@@ -53,7 +58,7 @@ std::size_t valueEnd(std::string_view text, std::size_t at, char quote, ValueTra
         found |= ((space & before) != 0 ? 1u : 0u) | ((markup & before) != 0 ? 2u : 0u) |
                  ((high & before) != 0 ? 4u : 0u);
         if (quoteMask != 0) {
-            traits = {(found & 1) != 0, (found & 2) != 0, (found & 4) == 0};
+            setTraits(traits, found);
             return at + static_cast<std::size_t>(std::countr_zero(quoteMask));
         }
     }
@@ -61,7 +66,7 @@ std::size_t valueEnd(std::string_view text, std::size_t at, char quote, ValueTra
     for (; at < text.size(); ++at) {
         char c = text[at];
         if (c == quote) {
-            traits = {(found & 1) != 0, (found & 2) != 0, (found & 4) == 0};
+            setTraits(traits, found);
             return at;
         }
         if (c == '&' || c == '<')
@@ -109,12 +114,16 @@ std::size_t RowScanner::skipMisc(std::size_t at) const {
 }
 
 std::size_t RowScanner::readRow(std::size_t at) {
-    attributes_.clear();
+    attributeCount_ = 0;
     std::size_t i = at + 4;  // past "<ROW"
     std::size_t nextField = 0;
     auto byteAt = [&](std::size_t k) { return k < text_.size() ? text_[k] : '\0'; };
     while (true) {
-        Attribute attribute{};
+        if (attributeCount_ == attributes_.size())
+            attributes_.emplace_back();
+        // Filled in place: a copy of it, written piece by piece, would be read back whole.
+        ScannedAttribute& attribute = attributes_[attributeCount_];
+        attribute.field = ScannedAttribute::kNoField;
         std::size_t open = i;  // the value's opening quote
         if (!matchStart(i, nextField, attribute.field, open)) {
             std::size_t next = skipSpace(i);
@@ -130,12 +139,12 @@ std::size_t RowScanner::readRow(std::size_t at) {
                 return npos;
         }
         char quote = byteAt(open);
-        std::size_t close = valueEnd(text_, open + 1, quote, attribute.traits);
+        std::size_t close = valueEnd(text_, open + 1, quote, attribute);
         if (close == npos)
             return npos;
         attribute.value = text_.substr(open + 1, close - open - 1);
-        attributes_.push_back(attribute);
-        if (attribute.field != kNoField)
+        ++attributeCount_;
+        if (attribute.field != ScannedAttribute::kNoField)
             nextField = attribute.field + 1;
         i = close + 1;
     }
@@ -193,32 +202,14 @@ std::size_t RowScanner::readName(std::size_t at, std::string_view& name) const {
     return quote;
 }
 
-std::string_view RowScanner::normalised(std::string_view raw) {
-    // As XML reads an attribute: a line break (CR LF, CR or LF) and a tab each become a blank.
-    normalised_.clear();
-    for (std::size_t i = 0; i < raw.size(); ++i) {
-        char c = raw[i];
-        if (c == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n')
-            ++i;
-        normalised_.push_back(c == '\t' || c == '\n' || c == '\r' ? ' ' : c);
-    }
-    return normalised_;
-}
-
 void RowScanner::addRow(std::size_t at) {
-    if (builder_ == nullptr)
-        return;
-    builder_->beginRow(at);
-    for (const Attribute& a : attributes_) {
-        std::string_view value = a.traits.rawSpace ? normalised(a.value) : a.value;
-        if (a.field != kNoField)
-            builder_->addRowValue(a.field, value, a.traits.references, a.traits.ascii);
-        else
-            builder_->addRowAttribute(a.name, value, a.traits.references);
-    }
+    if (builder_ != nullptr)
+        builder_->addScannedRow(at, attributes_.data(), attributeCount_);
 }
 
-RowScanner::Stop RowScanner::scan(std::size_t from, std::size_t pauseAt) {
+// Flattened: the row, its attributes and their values are read in one body, without a call
+// per attribute, which bench/file_bench.cpp shows to cost a tenth to a sixth of an opening.
+[[gnu::flatten]] RowScanner::Stop RowScanner::scan(std::size_t from, std::size_t pauseAt) {
     // A refusal stops before the white space in front of what is refused, which the parser
     // counts as part of text there.
     std::size_t clean = from;

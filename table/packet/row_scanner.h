@@ -19,13 +19,6 @@ namespace table {
 
 class RowScanner {
 public:
-    // What a value holds that decides how it is stored.
-    struct ValueTraits {
-        bool rawSpace = false;    // a tab, line feed or carriage return, which XML reads as a blank
-        bool references = false;  // "&" or "<"
-        bool ascii = true;        // only 7-bit ASCII
-    };
-
     enum class Outcome {
         finished,  // at the "<" of "</ROWDATA>"
         paused,    // at the first row at or past the offset asked for
@@ -52,19 +45,9 @@ private:
     // Skips a comment or processing instruction at `at`; npos when there is none there.
     std::size_t skipMisc(std::size_t at) const;
     std::size_t skipSpace(std::size_t at) const;
-    // The value as XML reads it, raw white space normalised to blanks; references stay.
-    std::string_view normalised(std::string_view raw);
     // Hands the row read to the builder.
     void addRow(std::size_t at);
 
-    static constexpr std::size_t kNoField = SIZE_MAX;
-    // An attribute of the row being read, as the file has it: a field's, known by the start
-    // the writer gives it, or one to be looked up by its name.
-    struct Attribute {
-        std::size_t field = kNoField;
-        std::string_view name, value;
-        ValueTraits traits;
-    };
     // True when the text at `at` is the start the writer gives the attribute of a field from
     // `fromField` on; sets that field and the offset of the value's quote.
     bool matchStart(std::size_t at, std::size_t fromField, std::size_t& field,
@@ -81,8 +64,10 @@ private:
         std::uint64_t word, mask;
     };
     std::vector<FieldStart> starts_;
-    std::vector<Attribute> attributes_;
-    std::string normalised_;
+    // The row's attributes are the first attributeCount_; the vector only grows, so that a
+    // row costs no allocation.
+    std::vector<ScannedAttribute> attributes_;
+    std::size_t attributeCount_ = 0;
 };
 
 }  // namespace table

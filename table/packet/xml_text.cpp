@@ -155,6 +155,17 @@ TextPosition positionOf(std::string_view text, std::size_t offset) {
     return position;
 }
 
+std::string_view normaliseSpace(std::string_view raw, std::string& out) {
+    out.clear();
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        char c = raw[i];
+        if (c == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n')
+            ++i;
+        out.push_back(c == '\t' || c == '\n' || c == '\r' ? ' ' : c);
+    }
+    return out;
+}
+
 bool isXmlChar(char32_t c) {
     return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
            (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);

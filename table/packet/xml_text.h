@@ -33,6 +33,11 @@ struct TextFault {
 };
 TextFault findTextFault(std::string_view text);
 
+// `raw`, an attribute value, with its raw white space made blanks as XML reads it: a line
+// break (CR LF, CR or LF) and a tab each become one blank; references stay as they are. The
+// result is stored in `out`.
+std::string_view normaliseSpace(std::string_view raw, std::string& out);
+
 // The most bytes writeAttributeValue writes for one byte of its value.
 inline constexpr std::size_t kMaxEscapedBytesPerByte = 6;
 

@@ -111,14 +111,6 @@ void RecordStore::setString(Slot slot, std::size_t field, std::string_view value
     tag(slot, field) = kindTag(VarType::String) | (isAsciiText(value) ? kAscii : 0);
 }
 
-void RecordStore::appendString(Slot slot, std::size_t field, std::string_view value, bool ascii) {
-    if (value.size() > UINT32_MAX) {
-        throw std::length_error("A text value is too long");
-    }
-    payload(slot, field) = arena_.append(value);
-    tag(slot, field) = kindTag(VarType::String) | (ascii ? kAscii : 0);
-}
-
 void RecordStore::set(Slot slot, std::size_t field, const Variant& value) {
     switch (value.type()) {
         case VarType::Null:

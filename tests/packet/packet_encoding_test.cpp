@@ -6,8 +6,11 @@
 #include <memory>
 #include <string>
 
+#include "expect_throw.h"
 #include "file/packet_file.h"
 #include "file_test_support.h"
+#include "packet/packet_xml.h"
+#include "store/errors.h"
 #include "text/encoding.h"
 
 namespace {
@@ -38,6 +41,46 @@ TEST(TableFileEncodings, OptionalParametersMayBeAbsent) {
     EXPECT_EQ(noNextId.params.indexDefs, example.params.indexDefs);
     EXPECT_EQ(file_testing::rowsOf(noIndex), file_testing::rowsOf(example));
     EXPECT_EQ(file_testing::rowsOf(noNextId), file_testing::rowsOf(example));
+}
+
+// A file in another encoding is refused before it is converted when its UTF-8 form would
+// not fit the room given; a UTF-8 file is not converted and so never refused for it.
+TEST(TableFileEncodings, AConversionThatCannotFitIsRefusedBeforeItIsMade) {
+    struct Case {
+        const char* name;
+        std::size_t utf8Bytes;  // its UTF-8 form, without a byte-order mark
+    };
+    auto utf16 = [](const std::string& bytes, bool bigEndian) {
+        std::string utf8;
+        table::appendUtf16AsUtf8(std::string_view(bytes).substr(2), bigEndian, utf8);
+        return utf8.size();
+    };
+    auto windows1251 = [](const std::string& bytes) {
+        std::string utf8;
+        table::appendWindows1251AsUtf8(bytes, utf8);
+        return utf8.size();
+    };
+    const Case cases[] = {
+        {"good/utf16le-bom.xml", utf16(readBytes(dataFile("good/utf16le-bom.xml")), false)},
+        {"good/utf16be-bom.xml", utf16(readBytes(dataFile("good/utf16be-bom.xml")), true)},
+        {"good/cp1251-declared.xml", windows1251(readBytes(dataFile("good/cp1251-declared.xml")))},
+        {"good/cp1251-undeclared.xml",
+         windows1251(readBytes(dataFile("good/cp1251-undeclared.xml")))},
+    };
+    for (const Case& c : cases) {
+        const std::string bytes = readBytes(dataFile(c.name));
+        EXPECT_EQ(xmlOf(table::readPacketXml(bytes, c.name, bytes.size() * 3)),
+                  readBytes(dataFile("good/example.xml")))
+            << c.name;
+        testing_support::expectThrowWithMessage<table::EPacketError>(
+            [&] { table::readPacketXml(bytes, c.name, c.utf8Bytes - 1); },
+            std::string("Cannot read table file \"") + c.name +
+                "\": in UTF-8 it takes 1 MB or more, too large to open with the memory available",
+            c.name);
+    }
+    const std::string utf8 = readBytes(dataFile("good/utf8-bom.xml"));
+    EXPECT_EQ(xmlOf(table::readPacketXml(utf8, "utf8-bom.xml", 0)),
+              readBytes(dataFile("good/example.xml")));
 }
 
 // The UTF-8 form of windows-1251 `bytes` as ICU converts them.

@@ -2,6 +2,7 @@
 // The XML form of a data packet; docs/file-format.md is the contract.
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -25,7 +26,9 @@ void writePacketXmlInPieces(const PacketRef& packet, std::size_t pieceBytes,
 // UTF-16 with one, or windows-1251 (declared, or detected because the bytes are not valid
 // UTF-8). No DTD and no entity beyond XML's own is expanded. Throws EPacketError whose text
 // names `fileName` and, for malformed XML, the line and column; the result is either a
-// whole, consistent packet or an exception.
-DataPacket readPacketXml(std::string_view bytes, const std::string& fileName);
+// whole, consistent packet or an exception. A file in another encoding than UTF-8 whose
+// UTF-8 form may exceed `largestText` bytes is refused before it is converted.
+DataPacket readPacketXml(std::string_view bytes, const std::string& fileName,
+                         std::size_t largestText = SIZE_MAX);
 
 }  // namespace table

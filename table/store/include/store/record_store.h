@@ -10,8 +10,10 @@
 // store knows nothing of order; RowOrder arranges slots.
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,9 +54,20 @@ public:
     void setFloat(Slot slot, std::size_t field, double value);
     void setString(Slot slot, std::size_t field, std::string_view value);
     void set(Slot slot, std::size_t field, const Variant& value);
-    // setString for a store being filled: `ascii` tells whether `value` is 7-bit ASCII.
-    // REQUIRES: the cell is null and `value` does not lie in this store's text.
-    void appendString(Slot slot, std::size_t field, std::string_view value, bool ascii);
+    // setString, setInteger and setFloat for a store being filled, inline since a reader calls
+    // them for every value: `ascii` tells whether `value` is 7-bit ASCII. REQUIRES: the cell is
+    // null, and `value` does not lie in this store's text.
+    void appendString(Slot slot, std::size_t field, std::string_view value, bool ascii) {
+        if (value.size() > UINT32_MAX)
+            throw std::length_error("A text value is too long");
+        fill(slot, field, arena_.append(value), VarType::String, ascii);
+    }
+    void appendInteger(Slot slot, std::size_t field, std::int64_t value) {
+        fill(slot, field, static_cast<std::uint64_t>(value), VarType::Integer, false);
+    }
+    void appendFloat(Slot slot, std::size_t field, double value) {
+        fill(slot, field, std::bit_cast<std::uint64_t>(value), VarType::Float, false);
+    }
 
     VarType kind(Slot slot, std::size_t field) const {
         return static_cast<VarType>(tag(slot, field) & kKindMask);
@@ -104,6 +117,12 @@ private:
     }
     std::uint8_t tag(Slot slot, std::size_t field) const {
         return columns_[field][slot >> kSlotShift]->tag[slot & (kSlotsPerBlock - 1)];
+    }
+    void fill(Slot slot, std::size_t field, std::uint64_t value, VarType kind, bool ascii) {
+        Block& block = *columns_[field][slot >> kSlotShift];
+        block.payload[slot & (kSlotsPerBlock - 1)] = value;
+        block.tag[slot & (kSlotsPerBlock - 1)] =
+            static_cast<std::uint8_t>(static_cast<std::uint8_t>(kind) | (ascii ? kAscii : 0));
     }
     // Makes the cell null, counting its text as dead.
     void forget(Slot slot, std::size_t field);
