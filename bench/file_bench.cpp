@@ -23,7 +23,6 @@
 #include <map>
 #include <new>
 #include <pugixml.hpp>
-#include <random>
 #include <string>
 
 #include "contact_data.h"
@@ -96,53 +95,6 @@ struct TableFile {
     std::string oneLinePath;  // the same packet with no line break, as other programs write it
 };
 
-// A name of 3 to 20 characters drawn from Latin or Cyrillic letters, capitalised.
-std::string randomName(std::mt19937& random) {
-    static const char* const kCyrillic[] = {"а", "б", "в", "г", "д", "е", "ж", "з", "и", "к",
-                                            "л", "м", "н", "о", "п", "р", "с", "т", "у", "ф",
-                                            "х", "ц", "ч", "ш", "ы", "э", "ю", "я"};
-    std::size_t length = std::uniform_int_distribution<std::size_t>(3, 20)(random);
-    bool cyrillic = random() % 2 == 0;
-    std::string name;
-    for (std::size_t i = 0; i < length; ++i) {
-        if (i > 0 && random() % 7 == 0 && i + 1 < length) {
-            name += ' ';
-        } else if (cyrillic) {
-            name += kCyrillic[random() % std::size(kCyrillic)];
-        } else {
-            name += static_cast<char>((i == 0 ? 'A' : 'a') + random() % 26);
-        }
-    }
-    return name;
-}
-
-// Phones of one length sharing their prefixes, as a city's numbers do.
-std::string randomPhone(std::mt19937& random) {
-    static const char* const kPrefixes[] = {"+7 495 ", "+7 812 ", "+7 900 ", "+7 916 "};
-    char digits[16];
-    std::snprintf(digits, sizeof digits, "%03u-%02u-%02u", unsigned(random() % 1000),
-                  unsigned(random() % 100), unsigned(random() % 100));
-    return kPrefixes[random() % std::size(kPrefixes)] + std::string(digits);
-}
-
-// `records` contacts with realistic names and phones, in the order they were added.
-table::DataPacket realisticPacket(long records) {
-    std::mt19937 random(42);
-    table::DataPacket packet;
-    packet.fields = schema::contactFieldDefs();
-    packet.rows = table::RecordStore(3);
-    std::vector<table::Slot> order;
-    for (long i = 0; i < records; ++i) {
-        table::Slot slot = packet.rows.add();
-        packet.rows.setInteger(slot, 0, i + 1);
-        packet.rows.setString(slot, 1, randomName(random));
-        packet.rows.setString(slot, 2, randomPhone(random));
-        order.push_back(slot);
-    }
-    packet.order.assign(order);
-    return packet;
-}
-
 std::map<long, TableFile>& tableFiles() {
     static std::map<long, TableFile> files;
     return files;
@@ -159,7 +111,7 @@ const TableFile& tableFile(long records) {
                         .string();
         table::TClientDataSet table("ClientDataSet1");
         schema::setUpContactTable(table);
-        table.SetData(realisticPacket(records));
+        table.SetData(bench_support::contactPacket(records));
         table.Open();
         table.SaveToFile(file.path);
         file.packet = std::move(*table::readPacketFile(file.path));
