@@ -27,6 +27,15 @@ constexpr std::size_t kMinCellLimit = std::size_t{1} << 22;
 constexpr std::size_t kFileBytesPerCell = 1;
 constexpr std::size_t kCellBytes = 9;
 
+// Half the machine's memory: the most the records of one table may take. Asked once per
+// file, since the system answers with a call of its own.
+std::size_t halfTheMachinesMemory() {
+    long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || pageSize <= 0)
+        return SIZE_MAX;
+    return static_cast<std::size_t>(pages) / 2 * static_cast<std::size_t>(pageSize);
+}
+
 // The same as `a == b`, without first measuring `b`: names are short, and a call to the C
 // library would cost more than comparing them.
 bool isSameName(std::string_view a, const char* b) {
@@ -176,7 +185,9 @@ std::size_t NodeOffsets::operator()(pugi::xml_node node) const {
 }
 
 PacketBuilder::PacketBuilder(const PacketSource& source)
-    : source_(source), maxCells_(source.text().size() / kFileBytesPerCell + kMinCellLimit) {}
+    : source_(source),
+      maxCells_(source.text().size() / kFileBytesPerCell + kMinCellLimit),
+      maxCellBytes_(halfTheMachinesMemory()) {}
 
 // Calls f(child) for each child element of `parent`, failing on text or other markup.
 template <class F>
@@ -513,10 +524,8 @@ void PacketBuilder::checkCells(std::size_t rows, std::size_t offset) const {
         source_.fail(offset, "the table is too large to open: its " + size +
                                  " would need far more memory than its file");
     // Checked before the records take their memory, so that the machine is never exhausted.
-    long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
     std::size_t cellBytes = rows * fieldCount * kCellBytes;
-    if (pages > 0 && pageSize > 0 &&
-        cellBytes > static_cast<std::size_t>(pages) / 2 * static_cast<std::size_t>(pageSize))
+    if (cellBytes > maxCellBytes_)
         source_.fail(offset, "the table is too large to open with the memory available: its " +
                                  size + " would need " + std::to_string(cellBytes >> 20) +
                                  " MB or more");

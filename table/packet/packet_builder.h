@@ -125,6 +125,7 @@ private:
     std::unordered_map<std::string_view, int> fieldsByName_;
     std::vector<std::uint64_t> rowLastSeen_;  // per field: the last row that gave it a value
     std::size_t maxCells_;
+    std::size_t maxCellBytes_;  // what the records may take of the machine's memory
     std::size_t textBytes_ = 0;
     std::string resolved_;    // an attribute value with its references resolved
     std::string normalised_;  // a scanned value with its raw white space made blanks
