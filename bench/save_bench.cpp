@@ -89,6 +89,18 @@ void BM_Save(benchmark::State& state) {
 }
 BENCHMARK(BM_Save)->Apply(setRecordCounts);
 
+// The XML form made piece by piece and thrown away: what the save adds to the writing.
+void BM_MakeXml(benchmark::State& state) {
+    const SavedTable& saved = savedTable(state.range(0));
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        table::writePacketXmlInPieces(saved.packet.ref(), std::size_t{1} << 20,
+                                      [&](std::string& piece) { bytes += piece.size(); });
+    }
+    benchmark::DoNotOptimize(bytes);
+}
+BENCHMARK(BM_MakeXml)->Apply(setRecordCounts);
+
 // Keeps the median (or the only) run of each benchmark, to print the ratios at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
