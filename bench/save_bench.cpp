@@ -3,7 +3,8 @@
 // renamed over the target and the folder flushed, as a save does (at most 1.5 times), on the
 // realistic contacts of contact_data.h. The machine's load varies, so run with
 // --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true for ratios of medians
-// measured side by side; the ratios are printed at the end.
+// measured side by side; the ratios are printed at the end. BM_MakeXml shows the making of
+// the XML alone, the part of a save that the writing thread overlaps with the writing.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
