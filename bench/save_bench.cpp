@@ -3,7 +3,8 @@
 // renamed over the target and the folder flushed, as a save does (at most 1.5 times), on the
 // realistic contacts of contact_data.h. The machine's load varies, so run with
 // --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true for ratios of medians
-// measured side by side; the ratios are printed at the end.
+// measured side by side; the ratios are printed at the end. BM_MakeXml shows the making of
+// the XML alone, the part of a save that the writing thread overlaps with the writing.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -88,6 +89,18 @@ void BM_Save(benchmark::State& state) {
         table::writePacketFile(target, saved.packet.ref());
 }
 BENCHMARK(BM_Save)->Apply(setRecordCounts);
+
+// The XML form made piece by piece and thrown away: what the save adds to the writing.
+void BM_MakeXml(benchmark::State& state) {
+    const SavedTable& saved = savedTable(state.range(0));
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        table::writePacketXmlInPieces(saved.packet.ref(), std::size_t{1} << 20,
+                                      [&](std::string& piece) { bytes += piece.size(); });
+    }
+    benchmark::DoNotOptimize(bytes);
+}
+BENCHMARK(BM_MakeXml)->Apply(setRecordCounts);
 
 // Keeps the median (or the only) run of each benchmark, to print the ratios at the end.
 class RatioReporter : public benchmark::ConsoleReporter {

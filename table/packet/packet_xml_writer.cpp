@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "packet/packet_xml.h"
 #include "packet_format.h"
 #include "packet_xml_internal.h"
@@ -23,6 +27,71 @@ namespace {
 constexpr std::size_t kMaxNumberBytes = 24;
 // Field names up to 13 characters make an attribute start of 16 bytes, moved in one copy.
 constexpr std::size_t kPaddedStart = 16;
+
+#if defined(__SSE2__)
+// Bit i set for each byte i of the sixteen at `p` that is a lead byte of a two-byte UTF-8
+// sequence (0xC2 to 0xDF) in `leads`, a continuation byte in `continuations`, and any other
+// byte that cannot be copied as it is (a control character, & < > " ', a byte of a longer
+// sequence or an overlong lead) in `others`.
+void classifySixteen(const char* p, unsigned& leads, unsigned& continuations, unsigned& others) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    auto equal = [&](char c) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)); };
+    // Signed: ASCII is 0 to 127, a continuation byte -128 to -65, a lead 0xC2 to 0xDF -62 to -33.
+    const __m128i ascii = _mm_cmpgt_epi8(bytes, _mm_set1_epi8(-1));
+    const __m128i control = _mm_and_si128(ascii, _mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20)));
+    const __m128i special =
+        _mm_or_si128(_mm_or_si128(_mm_or_si128(equal('&'), equal('<')), equal('>')),
+                     _mm_or_si128(equal('"'), equal('\'')));
+    const __m128i continuation = _mm_cmplt_epi8(bytes, _mm_set1_epi8(-64));
+    const __m128i lead = _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8(-63)),
+                                       _mm_cmplt_epi8(bytes, _mm_set1_epi8(-32)));
+    const __m128i copied = _mm_or_si128(_mm_andnot_si128(_mm_or_si128(control, special), ascii),
+                                        _mm_or_si128(continuation, lead));
+    leads = static_cast<unsigned>(_mm_movemask_epi8(lead));
+    continuations = static_cast<unsigned>(_mm_movemask_epi8(continuation));
+    others = ~static_cast<unsigned>(_mm_movemask_epi8(copied)) & 0xFFFF;
+}
+#endif
+
+// Copies `value` to `out` and returns the end of the copy when it needs no escaping: ASCII
+// text without markup characters and two-byte UTF-8 sequences (Latin and Cyrillic letters, all
+// of which XML allows), the common case of a contact. Returns nullptr, having written nothing,
+// for anything else and for values longer than 64 bytes. REQUIRES: room for the value at `out`.
+char* copyPlainValue(std::string_view value, char* out) {
+#if defined(__SSE2__)
+    const std::size_t size = value.size();
+    if (size == 0 || size > 64)
+        return nullptr;
+    char padded[16];
+    const char* text = value.data();
+    if (size < 16) {  // read no further than the value: spaces after it pass the checks
+        std::memset(padded, ' ', sizeof padded);
+        std::memcpy(padded, text, size);
+        text = padded;
+    }
+    std::uint64_t leads = 0, continuations = 0, others = 0;
+    // Sixteen bytes at a time, the last sixteen overlapping those before.
+    for (std::size_t at = 0;; at += 16) {
+        at = std::min(at, std::max<std::size_t>(size, 16) - 16);
+        unsigned l, c, o;
+        classifySixteen(text + at, l, c, o);
+        leads |= std::uint64_t{l} << at;
+        continuations |= std::uint64_t{c} << at;
+        others |= std::uint64_t{o} << at;
+        if (at + 16 >= size)
+            break;
+    }
+    // Every lead followed by one continuation, and every continuation led.
+    if (others != 0 || continuations != leads << 1)
+        return nullptr;
+    std::memcpy(out, value.data(), size);
+    return out + size;
+#else
+    (void)value;
+    (void)out;
+    return nullptr;
+#endif
+}
 
 class PieceWriter {
 public:
@@ -72,6 +141,11 @@ public:
     // time, cut between characters, so that the buffer never holds more than a piece and a
     // slice escaped, whatever the value.
     char* writeValue(std::string_view value, char* end) {
+        if (value.size() <= kSliceBytes) {
+            char* out = reserveAfter(end, value.size() * kMaxEscapedBytesPerByte);
+            char* copied = copyPlainValue(value, out);
+            return copied ? copied : writeAttributeValue(value, out);
+        }
         while (value.size() > kSliceBytes) {
             std::size_t cut = kSliceBytes;
             while (cut > 0 && (static_cast<unsigned char>(value[cut]) & 0xC0) == 0x80)

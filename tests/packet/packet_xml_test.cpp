@@ -15,6 +15,7 @@
 #include "packet/packet_xml.h"
 #include "packet_xml_internal.h"
 #include "store/errors.h"
+#include "xml_text.h"
 
 namespace {
 
@@ -133,6 +134,28 @@ TEST(PacketXml, WritesWhatXmlCannotCarryAsTheReplacementCharacter) {
     for (const Case& c : cases) {
         EXPECT_EQ(rowsOf(read(xmlOf(contactPacket({{1, c.value, "x"}}))))[0][1],
                   Variant(c.readBack));
+    }
+}
+
+TEST(PacketXml, ValuesCopiedWholeAreWrittenAsEscapingWritesThem) {
+    // Values copied whole are checked sixteen bytes at a time: put what must not be copied
+    // as it is at every place of values of every length around those blocks.
+    const std::string troubles[] = {"&", "\"", "\x01", "\xD0", "\x80", "\xC1\x81", "€", "Ж"};
+    for (const std::string& trouble : troubles) {
+        for (std::size_t size = 1; size <= 70; ++size) {
+            for (std::size_t at = 0; at < size; ++at) {
+                std::string value;
+                while (value.size() < size)
+                    value += value.size() % 5 == 4 ? "Я" : "a";
+                value = value.substr(0, at) + trouble + value.substr(at);
+                std::string escaped(value.size() * table::kMaxEscapedBytesPerByte, '\0');
+                escaped.resize(static_cast<std::size_t>(
+                    table::writeAttributeValue(value, escaped.data()) - escaped.data()));
+                std::string xml = xmlOf(contactPacket({{1, value, "x"}}));
+                ASSERT_NE(xml.find("Name=\"" + escaped + "\""), std::string::npos)
+                    << size << " " << at << " " << trouble;
+            }
+        }
     }
 }
 
