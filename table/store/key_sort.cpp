@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 #include "store/value_order.h"
@@ -21,20 +22,27 @@ constexpr std::size_t kPrefixBytes = kPrefixWords * 8;
 // Ranges this short are sorted by comparison; the radix passes cost more than they save.
 constexpr std::size_t kComparisonSortBelow = 48;
 
+// From this many texts on, the entries are first distributed by the texts' first two bytes,
+// so that each part's entries and radix passes stay in the cache.
+constexpr std::size_t kSplitFrom = std::size_t{1} << 14;
+constexpr std::size_t kSplitParts = std::size_t{1} << 16;
+
 struct Entry {
     std::array<std::uint64_t, kPrefixWords> prefix;
-    std::uint32_t length;  // of the text in bytes, at most UINT32_MAX
+    std::uint32_t length;    // of the text in bytes, at most UINT32_MAX
+    std::uint32_t position;  // in the given order
 };
 
-// What the radix passes move: one prefix word of an entry, and the entry's position in the
-// given order.
+// What the radix passes move: one prefix word of an entry, the entry's index, and the text's
+// length, so that ties on short texts read no entry.
 struct Item {
     std::uint64_t word;
-    std::uint32_t position;
+    std::uint32_t entry;
+    std::uint32_t length;
 };
 
-Entry makeEntry(std::string_view text) {
-    Entry entry{{}, static_cast<std::uint32_t>(text.size())};
+Entry makeEntry(std::string_view text, std::uint32_t position) {
+    Entry entry{{}, static_cast<std::uint32_t>(text.size()), position};
     std::memcpy(entry.prefix.data(), text.data(), std::min(text.size(), kPrefixBytes));
     if constexpr (std::endian::native == std::endian::little) {
         for (std::uint64_t& word : entry.prefix)
@@ -43,26 +51,61 @@ Entry makeEntry(std::string_view text) {
     return entry;
 }
 
+// The part a text goes to: its first two bytes, zero-padded.
+std::size_t partOf(std::string_view text) {
+    auto byte = [&](std::size_t i) {
+        return i < text.size() ? static_cast<unsigned char>(text[i]) : 0u;
+    };
+    return byte(0) << 8 | byte(1);
+}
+
 class KeySorter {
 public:
     KeySorter(const RecordStore& store, std::size_t field, const std::vector<Slot>& slots)
-        : store_(store), field_(field), slots_(slots) {
-        entries_.reserve(slots.size());
-        for (Slot slot : slots)
-            entries_.push_back(makeEntry(store.string(slot, field)));
-    }
+        : store_(store), field_(field), slots_(slots), entries_(new Entry[slots.size()]) {}
 
     // The positions of the given slots in key order, equal keys in their given order.
-    std::vector<Item> sorted() {
-        std::vector<Item> items(entries_.size());
-        for (std::size_t i = 0; i < items.size(); ++i)
-            items[i] = {entries_[i].prefix[0], static_cast<std::uint32_t>(i)};
-        buffer_.resize(items.size());
-        sortRange(items.data(), items.size(), 0);
-        return items;
+    std::vector<std::uint32_t> sortedPositions() {
+        std::vector<std::uint32_t> starts = gatherEntries();
+        std::vector<std::uint32_t> positions(slots_.size());
+        for (std::size_t part = 0; part + 1 < starts.size(); ++part) {
+            std::size_t begin = starts[part], count = starts[part + 1] - begin;
+            items_.resize(count);
+            buffer_.resize(count);
+            for (std::size_t i = 0; i < count; ++i) {
+                const Entry& entry = entries_[begin + i];
+                items_[i] = {entry.prefix[0], static_cast<std::uint32_t>(begin + i), entry.length};
+            }
+            sortRange(items_.data(), count, 0);
+            for (std::size_t i = 0; i < count; ++i)
+                positions[begin + i] = entries_[items_[i].entry].position;
+        }
+        return positions;
     }
 
 private:
+    // Fills the entries in slot order, distributed by their parts (stably) when there are
+    // many; returns where each part starts, and the end.
+    std::vector<std::uint32_t> gatherEntries() {
+        std::size_t count = slots_.size();
+        if (count < kSplitFrom) {
+            for (std::size_t i = 0; i < count; ++i)
+                entries_[i] = makeEntry(text(i), static_cast<std::uint32_t>(i));
+            return {0, static_cast<std::uint32_t>(count)};
+        }
+        std::vector<std::uint32_t> starts(kSplitParts + 1, 0);
+        for (std::size_t i = 0; i < count; ++i)
+            ++starts[partOf(text(i)) + 1];
+        for (std::size_t part = 0; part < kSplitParts; ++part)
+            starts[part + 1] += starts[part];
+        std::vector<std::uint32_t> next(starts.begin(), starts.end() - 1);
+        for (std::size_t i = 0; i < count; ++i) {
+            std::string_view given = text(i);
+            entries_[next[partOf(given)]++] = makeEntry(given, static_cast<std::uint32_t>(i));
+        }
+        return starts;
+    }
+
     // Sorts `count` items whose texts agree on the words before `level` and which are in
     // their given order; each item holds its entry's word `level`.
     void sortRange(Item* items, std::size_t count, std::size_t level) {
@@ -86,16 +129,16 @@ private:
     void sortTies(Item* items, std::size_t count, std::size_t level) {
         std::uint32_t longest = 0;
         for (std::size_t i = 0; i < count; ++i)
-            longest = std::max(longest, entries_[items[i].position].length);
+            longest = std::max(longest, items[i].length);
         if (longest <= (level + 1) * 8) {
             // Each text lies within the words compared, so a shorter one is a prefix of a
             // longer one: length decides, and the given order among equal lengths.
-            std::stable_sort(items, items + count, [&](const Item& a, const Item& b) {
-                return entries_[a.position].length < entries_[b.position].length;
-            });
+            auto shorter = [](const Item& a, const Item& b) { return a.length < b.length; };
+            if (!std::is_sorted(items, items + count, shorter))
+                std::stable_sort(items, items + count, shorter);
         } else if (level + 1 < kPrefixWords) {
             for (std::size_t i = 0; i < count; ++i)
-                items[i].word = entries_[items[i].position].prefix[level + 1];
+                items[i].word = entries_[items[i].entry].prefix[level + 1];
             sortRange(items, count, level + 1);
         } else {
             std::sort(items, items + count,
@@ -129,33 +172,37 @@ private:
     }
 
     // The full order of two items whose texts agree on the words before `level`: prefix
-    // words, then the text past the prefix or the length, then the given order.
+    // words, then the text past the prefix or the length, then the given order (which the
+    // entries' order within a part follows).
     bool less(const Item& a, const Item& b, std::size_t level) const {
-        const Entry& x = entries_[a.position];
-        const Entry& y = entries_[b.position];
+        const Entry& x = entries_[a.entry];
+        const Entry& y = entries_[b.entry];
         for (std::size_t w = level; w < kPrefixWords; ++w) {
             if (x.prefix[w] != y.prefix[w])
                 return x.prefix[w] < y.prefix[w];
         }
         if (x.length > kPrefixBytes && y.length > kPrefixBytes) {
-            int c = text(a).substr(kPrefixBytes).compare(text(b).substr(kPrefixBytes));
+            int c = text(x.position)
+                        .substr(kPrefixBytes)
+                        .compare(text(y.position).substr(kPrefixBytes));
             if (c != 0)
                 return c < 0;
         } else if (x.length != y.length) {
             // Equal prefixes and one text within its prefix: that one is a prefix of the other.
             return x.length < y.length;
         }
-        return a.position < b.position;
+        return x.position < y.position;
     }
 
-    std::string_view text(const Item& item) const {
-        return store_.string(slots_[item.position], field_);
+    std::string_view text(std::size_t position) const {
+        return store_.string(slots_[position], field_);
     }
 
     const RecordStore& store_;
     std::size_t field_;
     const std::vector<Slot>& slots_;
-    std::vector<Entry> entries_;
+    std::unique_ptr<Entry[]> entries_;
+    std::vector<Item> items_;
     std::vector<Item> buffer_;
 };
 
@@ -169,10 +216,10 @@ void stableSortByKey(const RecordStore& store, std::size_t field, std::vector<Sl
                          [&](Slot a, Slot b) { return compareSlots(store, a, b, field) < 0; });
         return;
     }
-    std::vector<Item> order = KeySorter(store, field, slots).sorted();
+    std::vector<std::uint32_t> order = KeySorter(store, field, slots).sortedPositions();
     std::vector<Slot> given = slots;
     for (std::size_t i = 0; i < order.size(); ++i)
-        slots[i] = given[order[i].position];
+        slots[i] = given[order[i]];
 }
 
 }  // namespace table

@@ -16,9 +16,18 @@ namespace {
 
 // Pieces that texts are made of: ASCII, a zero byte, two- and four-byte UTF-8, and a stretch
 // longer than the sort's 40-byte prefix, so that texts tie on it and differ past it.
-const std::vector<std::string> kPieces = {
-    "",  "a", "b", "Z", std::string("\0", 1), "Анна", "Ёлкин", "😀", " ",
-    std::string(45, 'x'), "Иван Петров", "\xc3\xa9"};
+const std::vector<std::string> kPieces = {"",
+                                          "a",
+                                          "b",
+                                          "Z",
+                                          std::string("\0", 1),
+                                          "Анна",
+                                          "Ёлкин",
+                                          "😀",
+                                          " ",
+                                          std::string(45, 'x'),
+                                          "Иван Петров",
+                                          "\xc3\xa9"};
 
 // A text of up to four pieces; few pieces give many equal texts (ties).
 std::string randomText(std::mt19937& random, std::size_t pieceCount) {
@@ -42,11 +51,12 @@ std::vector<Slot> fill(RecordStore& store, const std::vector<std::optional<std::
 }
 
 // The sort matches std::stable_sort by the index order on random texts of several sizes
-// (the radix passes and the comparison sort of short ranges), with and without nulls, and
+// (the radix passes, the comparison sort of short ranges and the first distribution of many
+// texts), with and without nulls, and
 // on slots given out of slot order.
 TEST(KeySortTest, MatchesStableSortOnRandomTexts) {
     std::mt19937 random(20240601);
-    for (std::size_t count : {0, 1, 2, 47, 48, 300, 5000}) {
+    for (std::size_t count : {0, 1, 2, 47, 48, 300, 5000, 20000}) {
         for (std::size_t pieceCount : {1, 4}) {
             for (bool withNulls : {false, true}) {
                 std::vector<std::optional<std::string>> values;
@@ -60,9 +70,8 @@ TEST(KeySortTest, MatchesStableSortOnRandomTexts) {
                 std::vector<Slot> slots = fill(store, values);
                 std::shuffle(slots.begin(), slots.end(), random);
                 std::vector<Slot> expected = slots;
-                std::stable_sort(expected.begin(), expected.end(), [&](Slot a, Slot b) {
-                    return compareSlots(store, a, b, 0) < 0;
-                });
+                std::stable_sort(expected.begin(), expected.end(),
+                                 [&](Slot a, Slot b) { return compareSlots(store, a, b, 0) < 0; });
                 stableSortByKey(store, 0, slots);
                 EXPECT_EQ(slots, expected)
                     << count << " texts of up to " << pieceCount << " pieces, nulls " << withNulls;
