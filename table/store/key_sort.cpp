@@ -76,7 +76,7 @@ public:
                 const Entry& entry = entries_[begin + i];
                 items_[i] = {entry.prefix[0], static_cast<std::uint32_t>(begin + i), entry.length};
             }
-            sortRange(items_.data(), count, 0);
+            sortRange(items_.data(), count, starts.size() > 2 ? 2 : 0);
             for (std::size_t i = 0; i < count; ++i)
                 positions[begin + i] = entries_[items_[i].entry].position;
         }
@@ -106,22 +106,44 @@ private:
         return starts;
     }
 
-    // Sorts `count` items whose texts agree on the words before `level` and which are in
-    // their given order; each item holds its entry's word `level`.
-    void sortRange(Item* items, std::size_t count, std::size_t level) {
+    // Sorts `count` items, in their given order, whose texts agree on the bytes before
+    // `depth`; each item holds its entry's word that holds byte `depth`. A byte a pass, most
+    // significant first, so that distinct texts are apart after a few passes.
+    void sortRange(Item* items, std::size_t count, std::size_t depth) {
+        std::size_t level = depth / 8;
         if (count < kComparisonSortBelow) {
-            std::sort(items, items + count,
-                      [&](const Item& a, const Item& b) { return less(a, b, level); });
+            // The items' own words decide most pairs without reading an entry.
+            std::sort(items, items + count, [&](const Item& a, const Item& b) {
+                return a.word != b.word ? a.word < b.word : less(a, b, level);
+            });
             return;
         }
-        radixSortByWord(items, count);
-        for (std::size_t begin = 0; begin < count;) {
-            std::size_t end = begin + 1;
-            while (end < count && items[end].word == items[begin].word)
-                ++end;
-            if (end - begin > 1)
-                sortTies(items + begin, end - begin, level);
-            begin = end;
+        unsigned shift = 56 - 8 * static_cast<unsigned>(depth % 8);
+        std::array<std::uint32_t, 257> starts{};
+        bool sameWord = true;
+        for (std::size_t i = 0; i < count; ++i) {
+            ++starts[((items[i].word >> shift) & 0xFF) + 1];
+            sameWord &= items[i].word == items[0].word;
+        }
+        if (sameWord) {
+            sortTies(items, count, level);
+            return;
+        }
+        for (std::size_t digit = 0; digit < 256; ++digit)
+            starts[digit + 1] += starts[digit];
+        std::array<std::uint32_t, 256> next;
+        std::copy(starts.begin(), starts.end() - 1, next.begin());
+        for (std::size_t i = 0; i < count; ++i)
+            buffer_[next[(items[i].word >> shift) & 0xFF]++] = items[i];
+        std::copy(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(count), items);
+        for (std::size_t digit = 0; digit < 256; ++digit) {
+            std::size_t size = starts[digit + 1] - starts[digit];
+            if (size < 2)
+                continue;
+            if (depth % 8 == 7)
+                sortTies(items + starts[digit], size, level);
+            else
+                sortRange(items + starts[digit], size, depth + 1);
         }
     }
 
@@ -139,36 +161,11 @@ private:
         } else if (level + 1 < kPrefixWords) {
             for (std::size_t i = 0; i < count; ++i)
                 items[i].word = entries_[items[i].entry].prefix[level + 1];
-            sortRange(items, count, level + 1);
+            sortRange(items, count, (level + 1) * 8);
         } else {
             std::sort(items, items + count,
                       [&](const Item& a, const Item& b) { return less(a, b, kPrefixWords); });
         }
-    }
-
-    // A stable LSD radix sort of items by their word, a byte a pass, skipping the bytes that
-    // all items share.
-    void radixSortByWord(Item* items, std::size_t count) {
-        std::array<std::array<std::uint32_t, 256>, 8> counts{};
-        for (std::size_t i = 0; i < count; ++i) {
-            for (std::size_t b = 0; b < 8; ++b)
-                ++counts[b][(items[i].word >> (8 * b)) & 0xFF];
-        }
-        Item* from = items;
-        Item* to = buffer_.data();
-        for (std::size_t b = 0; b < 8; ++b) {
-            auto& histogram = counts[b];
-            if (histogram[(from[0].word >> (8 * b)) & 0xFF] == count)
-                continue;
-            std::uint32_t sum = 0;
-            for (auto& n : histogram)
-                sum += std::exchange(n, sum);
-            for (std::size_t i = 0; i < count; ++i)
-                to[histogram[(from[i].word >> (8 * b)) & 0xFF]++] = from[i];
-            std::swap(from, to);
-        }
-        if (from != items)
-            std::copy(from, from + count, items);
     }
 
     // The full order of two items whose texts agree on the words before `level`: prefix
