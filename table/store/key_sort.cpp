@@ -41,13 +41,22 @@ struct Item {
     std::uint32_t length;
 };
 
+// The eight bytes of `text` from `offset` as a big-endian word, zero-padded.
+std::uint64_t wordAt(std::string_view text, std::size_t offset) {
+    std::uint64_t word = 0;
+    if (offset + 8 <= text.size())
+        std::memcpy(&word, text.data() + offset, 8);
+    else if (offset < text.size())
+        std::memcpy(&word, text.data() + offset, text.size() - offset);
+    if constexpr (std::endian::native == std::endian::little)
+        word = __builtin_bswap64(word);
+    return word;
+}
+
 Entry makeEntry(std::string_view text, std::uint32_t position) {
     Entry entry{{}, static_cast<std::uint32_t>(text.size()), position};
-    std::memcpy(entry.prefix.data(), text.data(), std::min(text.size(), kPrefixBytes));
-    if constexpr (std::endian::native == std::endian::little) {
-        for (std::uint64_t& word : entry.prefix)
-            word = __builtin_bswap64(word);
-    }
+    for (std::size_t w = 0; w < kPrefixWords; ++w)
+        entry.prefix[w] = wordAt(text, w * 8);
     return entry;
 }
 
@@ -118,33 +127,46 @@ private:
             });
             return;
         }
+        // Bytes that every item shares need no pass: go to the first that differs.
+        std::uint64_t differing = 0;
+        for (std::size_t i = 0; i < count; ++i)
+            differing |= items[i].word ^ items[0].word;
+        if (differing == 0)
+            return sortTies(items, count, level);
+        depth = level * 8 + static_cast<std::size_t>(std::countl_zero(differing)) / 8;
         unsigned shift = 56 - 8 * static_cast<unsigned>(depth % 8);
+        auto digitOf = [shift](const Item& item) { return (item.word >> shift) & 0xFF; };
         std::array<std::uint32_t, 257> starts{};
-        bool sameWord = true;
+        std::size_t lowest = 255, highest = 0;
         for (std::size_t i = 0; i < count; ++i) {
-            ++starts[((items[i].word >> shift) & 0xFF) + 1];
-            sameWord &= items[i].word == items[0].word;
+            std::size_t digit = digitOf(items[i]);
+            ++starts[digit + 1];
+            lowest = std::min(lowest, digit);
+            highest = std::max(highest, digit);
         }
-        if (sameWord) {
-            sortTies(items, count, level);
-            return;
-        }
-        for (std::size_t digit = 0; digit < 256; ++digit)
+        // Only the digits present are visited: a bucket pass costs what its items cost.
+        for (std::size_t digit = lowest; digit <= highest; ++digit)
             starts[digit + 1] += starts[digit];
         std::array<std::uint32_t, 256> next;
-        std::copy(starts.begin(), starts.end() - 1, next.begin());
+        std::copy(starts.begin() + static_cast<std::ptrdiff_t>(lowest),
+                  starts.begin() + static_cast<std::ptrdiff_t>(highest) + 1,
+                  next.begin() + static_cast<std::ptrdiff_t>(lowest));
         for (std::size_t i = 0; i < count; ++i)
-            buffer_[next[(items[i].word >> shift) & 0xFF]++] = items[i];
+            buffer_[next[digitOf(items[i])]++] = items[i];
         std::copy(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(count), items);
-        for (std::size_t digit = 0; digit < 256; ++digit) {
+        for (std::size_t digit = lowest; digit <= highest; ++digit) {
             std::size_t size = starts[digit + 1] - starts[digit];
-            if (size < 2)
-                continue;
-            if (depth % 8 == 7)
-                sortTies(items + starts[digit], size, level);
-            else
-                sortRange(items + starts[digit], size, depth + 1);
+            if (size > 1)
+                sortByte(items + starts[digit], size, depth);
         }
+    }
+
+    // Sorts items that agree on the bytes up to and including `depth`.
+    void sortByte(Item* items, std::size_t count, std::size_t depth) {
+        if (depth % 8 == 7)
+            sortTies(items, count, depth / 8);
+        else
+            sortRange(items, count, depth + 1);
     }
 
     // Orders items that agree on the words up to and including `level`.
