@@ -20,7 +20,7 @@ constexpr std::size_t kPrefixWords = 5;  // 40 bytes: a name of 20 Cyrillic lett
 constexpr std::size_t kPrefixBytes = kPrefixWords * 8;
 
 // Ranges this short are sorted by comparison; the radix passes cost more than they save.
-constexpr std::size_t kComparisonSortBelow = 48;
+constexpr std::size_t kComparisonSortBelow = 24;
 
 // From this many texts on, the entries are first distributed by the texts' first two bytes,
 // so that each part's entries and radix passes stay in the cache.

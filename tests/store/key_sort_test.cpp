@@ -56,7 +56,7 @@ std::vector<Slot> fill(RecordStore& store, const std::vector<std::optional<std::
 // on slots given out of slot order.
 TEST(KeySortTest, MatchesStableSortOnRandomTexts) {
     std::mt19937 random(20240601);
-    for (std::size_t count : {0, 1, 2, 47, 48, 300, 5000, 20000}) {
+    for (std::size_t count : {0, 1, 2, 23, 24, 47, 48, 300, 5000, 20000}) {
         for (std::size_t pieceCount : {1, 4}) {
             for (bool withNulls : {false, true}) {
                 std::vector<std::optional<std::string>> values;
