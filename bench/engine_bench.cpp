@@ -6,7 +6,8 @@
 //     100k random edits, with every phone as long as the key and with a non-ASCII key;
 //     with a Cyrillic key on Name under 20 ms;
 //   - the memory a table keeps after several opens of its file: at most 1.5 times the file;
-//   - opening rows that are not in Name order: at most 1.3 times the same rows in order.
+//   - opening rows that are not in Name order: at most 1.3 times the same rows in order,
+//     with names that repeat as in contact_data.h and with names all distinct.
 // Each change also reports what a view listening to the table is told per change
 // (notifications, and resets, which must be none). The machine's load varies: run with
 // --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true and read medians.
@@ -14,9 +15,12 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "contact_data.h"
 #include "dataset/dataset_listener.h"
@@ -240,15 +244,39 @@ void BM_OpenPacket(benchmark::State& state, bool nameOrder) {
 BENCHMARK_CAPTURE(BM_OpenPacket, Unsorted, false)->Apply(setRecordCounts);
 BENCHMARK_CAPTURE(BM_OpenPacket, NameOrder, true)->Apply(setRecordCounts);
 
-// A file of contactPacket(records, nameOrder) in the temporary folder, removed with it.
+// contactPacket(records) with every name made distinct by a number after it, as in a file
+// where names repeat little; in Name order when `nameOrder`.
+table::DataPacket distinctNamePacket(long records, bool nameOrder) {
+    table::DataPacket packet = bench_support::contactPacket(records);
+    std::vector<table::Slot> order = packet.order.toVector();
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        // 7919 is prime, so this numbers the records in a scattered order, each once.
+        std::string name(packet.rows.string(order[i], 1));
+        name += " " + std::to_string(i * 7919 % order.size());
+        packet.rows.setString(order[i], 1, name);
+    }
+    if (nameOrder) {
+        std::stable_sort(order.begin(), order.end(), [&](table::Slot a, table::Slot b) {
+            return packet.rows.string(a, 1) < packet.rows.string(b, 1);
+        });
+        packet.order.assign(order);
+    }
+    return packet;
+}
+
+// A file of contactPacket(records, nameOrder), or of distinctNamePacket, in the temporary
+// folder, removed with it.
 class ContactFile {
 public:
-    ContactFile(long records, bool nameOrder)
+    ContactFile(long records, bool nameOrder, bool distinctNames = false)
         : path_((std::filesystem::temp_directory_path() /
                  ("contacts-engine-bench-" + std::to_string(records) +
-                  (nameOrder ? "-sorted" : "-unsorted") + ".xml"))
+                  (nameOrder ? "-sorted" : "-unsorted") + (distinctNames ? "-distinct" : "") +
+                  ".xml"))
                     .string()) {
-        const table::DataPacket packet = bench_support::contactPacket(records, nameOrder);
+        const table::DataPacket packet = distinctNames
+                                             ? distinctNamePacket(records, nameOrder)
+                                             : bench_support::contactPacket(records, nameOrder);
         table::writePacketFile(
             path_, table::PacketRef{packet.fields, packet.params, packet.rows, packet.order});
     }
@@ -261,8 +289,8 @@ private:
 
 // The whole open of a file, read and parsed, whose rows come in the order they were added
 // (unsorted), against the same rows in Name order.
-void BM_OpenFile(benchmark::State& state, bool nameOrder) {
-    const ContactFile file(state.range(0), nameOrder);
+void BM_OpenFile(benchmark::State& state, bool nameOrder, bool distinctNames) {
+    const ContactFile file(state.range(0), nameOrder, distinctNames);
     for (auto _ : state) {
         state.PauseTiming();
         auto table = std::make_unique<TClientDataSet>("ClientDataSet1");
@@ -274,10 +302,16 @@ void BM_OpenFile(benchmark::State& state, bool nameOrder) {
         state.ResumeTiming();
     }
 }
-BENCHMARK_CAPTURE(BM_OpenFile, Unsorted, false)
+BENCHMARK_CAPTURE(BM_OpenFile, Unsorted, false, false)
     ->Apply(setRecordCounts)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_OpenFile, NameOrder, true)
+BENCHMARK_CAPTURE(BM_OpenFile, NameOrder, true, false)
+    ->Apply(setRecordCounts)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_OpenFile, DistinctUnsorted, false, true)
+    ->Apply(setRecordCounts)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_OpenFile, DistinctNameOrder, true, true)
     ->Apply(setRecordCounts)
     ->Unit(benchmark::kMillisecond);
 
@@ -350,6 +384,11 @@ public:
         for (long records : kRecordCounts) {
             std::printf(" %12.2f", micros("BM_OpenFile/Unsorted", records) /
                                        micros("BM_OpenFile/NameOrder", records));
+        }
+        std::printf("\n%-34s", "same, names all distinct");
+        for (long records : kRecordCounts) {
+            std::printf(" %12.2f", micros("BM_OpenFile/DistinctUnsorted", records) /
+                                       micros("BM_OpenFile/DistinctNameOrder", records));
         }
         std::printf("\n%-34s", "kept after 3 opens / file");
         for (long records : kRecordCounts)

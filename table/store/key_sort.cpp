@@ -2,39 +2,228 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <utility>
 
 #include "store/value_order.h"
 
 namespace table {
 namespace {
 
-// The first bytes of a text as numbers that compare as the bytes do, zero-padded: most
-// comparisons of a sort end here, in the entries themselves, without reading the text.
+// The first bytes of a text as numbers that compare as the bytes do, zero-padded: the sort
+// reads them from here, gathered once in slot order, and reads a record's text only where
+// two texts share the whole prefix.
 constexpr std::size_t kPrefixWords = 5;  // 40 bytes: a name of 20 Cyrillic letters
 constexpr std::size_t kPrefixBytes = kPrefixWords * 8;
 
-// Everything a comparison needs but the text past the prefix, so that comparisons of equal
-// prefixes (common: names repeat) read no record.
+// Ranges this short are sorted by comparison; the radix passes cost more than they save.
+constexpr std::size_t kComparisonSortBelow = 24;
+
+// From this many texts on, the entries are first distributed by the texts' first two bytes,
+// so that each part's entries and radix passes stay in the cache.
+constexpr std::size_t kSplitFrom = std::size_t{1} << 14;
+constexpr std::size_t kSplitParts = std::size_t{1} << 16;
+
 struct Entry {
     std::array<std::uint64_t, kPrefixWords> prefix;
     std::uint32_t length;    // of the text in bytes, at most UINT32_MAX
-    std::uint32_t position;  // in the given order: the slot, and stability
+    std::uint32_t position;  // in the given order
 };
+
+// What the radix passes move: one prefix word of an entry, the entry's index, and the text's
+// length, so that ties on short texts read no entry.
+struct Item {
+    std::uint64_t word;
+    std::uint32_t entry;
+    std::uint32_t length;
+};
+
+// The eight bytes of `text` from `offset` as a big-endian word, zero-padded.
+std::uint64_t wordAt(std::string_view text, std::size_t offset) {
+    std::uint64_t word = 0;
+    if (offset + 8 <= text.size())
+        std::memcpy(&word, text.data() + offset, 8);
+    else if (offset < text.size())
+        std::memcpy(&word, text.data() + offset, text.size() - offset);
+    if constexpr (std::endian::native == std::endian::little)
+        word = __builtin_bswap64(word);
+    return word;
+}
 
 Entry makeEntry(std::string_view text, std::uint32_t position) {
     Entry entry{{}, static_cast<std::uint32_t>(text.size()), position};
-    unsigned char bytes[kPrefixBytes] = {};
-    std::memcpy(bytes, text.data(), std::min(text.size(), kPrefixBytes));
-    for (std::size_t w = 0; w < kPrefixWords; ++w) {
-        std::uint64_t word = 0;
-        for (std::size_t b = 0; b < 8; ++b)
-            word = word << 8 | bytes[w * 8 + b];
-        entry.prefix[w] = word;
-    }
+    for (std::size_t w = 0; w < kPrefixWords; ++w)
+        entry.prefix[w] = wordAt(text, w * 8);
     return entry;
 }
+
+// The part a text goes to: its first two bytes, zero-padded.
+std::size_t partOf(std::string_view text) {
+    auto byte = [&](std::size_t i) {
+        return i < text.size() ? static_cast<unsigned char>(text[i]) : 0u;
+    };
+    return byte(0) << 8 | byte(1);
+}
+
+class KeySorter {
+public:
+    KeySorter(const RecordStore& store, std::size_t field, const std::vector<Slot>& slots)
+        : store_(store), field_(field), slots_(slots), entries_(new Entry[slots.size()]) {}
+
+    // The positions of the given slots in key order, equal keys in their given order.
+    std::vector<std::uint32_t> sortedPositions() {
+        std::vector<std::uint32_t> starts = gatherEntries();
+        std::vector<std::uint32_t> positions(slots_.size());
+        for (std::size_t part = 0; part + 1 < starts.size(); ++part) {
+            std::size_t begin = starts[part], count = starts[part + 1] - begin;
+            items_.resize(count);
+            buffer_.resize(count);
+            for (std::size_t i = 0; i < count; ++i) {
+                const Entry& entry = entries_[begin + i];
+                items_[i] = {entry.prefix[0], static_cast<std::uint32_t>(begin + i), entry.length};
+            }
+            sortRange(items_.data(), count, starts.size() > 2 ? 2 : 0);
+            for (std::size_t i = 0; i < count; ++i)
+                positions[begin + i] = entries_[items_[i].entry].position;
+        }
+        return positions;
+    }
+
+private:
+    // Fills the entries in slot order, distributed by their parts (stably) when there are
+    // many; returns where each part starts, and the end.
+    std::vector<std::uint32_t> gatherEntries() {
+        std::size_t count = slots_.size();
+        if (count < kSplitFrom) {
+            for (std::size_t i = 0; i < count; ++i)
+                entries_[i] = makeEntry(text(i), static_cast<std::uint32_t>(i));
+            return {0, static_cast<std::uint32_t>(count)};
+        }
+        std::vector<std::uint32_t> starts(kSplitParts + 1, 0);
+        for (std::size_t i = 0; i < count; ++i)
+            ++starts[partOf(text(i)) + 1];
+        for (std::size_t part = 0; part < kSplitParts; ++part)
+            starts[part + 1] += starts[part];
+        std::vector<std::uint32_t> next(starts.begin(), starts.end() - 1);
+        for (std::size_t i = 0; i < count; ++i) {
+            std::string_view given = text(i);
+            entries_[next[partOf(given)]++] = makeEntry(given, static_cast<std::uint32_t>(i));
+        }
+        return starts;
+    }
+
+    // Sorts `count` items, in their given order, whose texts agree on the bytes before
+    // `depth`; each item holds its entry's word that holds byte `depth`. A byte a pass, most
+    // significant first, so that distinct texts are apart after a few passes.
+    void sortRange(Item* items, std::size_t count, std::size_t depth) {
+        std::size_t level = depth / 8;
+        if (count < kComparisonSortBelow) {
+            // The items' own words decide most pairs without reading an entry.
+            std::sort(items, items + count, [&](const Item& a, const Item& b) {
+                return a.word != b.word ? a.word < b.word : less(a, b, level);
+            });
+            return;
+        }
+        // Bytes that every item shares need no pass: go to the first that differs.
+        std::uint64_t differing = 0;
+        for (std::size_t i = 0; i < count; ++i)
+            differing |= items[i].word ^ items[0].word;
+        if (differing == 0)
+            return sortTies(items, count, level);
+        depth = level * 8 + static_cast<std::size_t>(std::countl_zero(differing)) / 8;
+        unsigned shift = 56 - 8 * static_cast<unsigned>(depth % 8);
+        auto digitOf = [shift](const Item& item) { return (item.word >> shift) & 0xFF; };
+        std::array<std::uint32_t, 257> starts{};
+        std::size_t lowest = 255, highest = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            std::size_t digit = digitOf(items[i]);
+            ++starts[digit + 1];
+            lowest = std::min(lowest, digit);
+            highest = std::max(highest, digit);
+        }
+        // Only the digits present are visited: a bucket pass costs what its items cost.
+        for (std::size_t digit = lowest; digit <= highest; ++digit)
+            starts[digit + 1] += starts[digit];
+        std::array<std::uint32_t, 256> next;
+        std::copy(starts.begin() + static_cast<std::ptrdiff_t>(lowest),
+                  starts.begin() + static_cast<std::ptrdiff_t>(highest) + 1,
+                  next.begin() + static_cast<std::ptrdiff_t>(lowest));
+        for (std::size_t i = 0; i < count; ++i)
+            buffer_[next[digitOf(items[i])]++] = items[i];
+        std::copy(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(count), items);
+        for (std::size_t digit = lowest; digit <= highest; ++digit) {
+            std::size_t size = starts[digit + 1] - starts[digit];
+            if (size > 1)
+                sortByte(items + starts[digit], size, depth);
+        }
+    }
+
+    // Sorts items that agree on the bytes up to and including `depth`.
+    void sortByte(Item* items, std::size_t count, std::size_t depth) {
+        if (depth % 8 == 7)
+            sortTies(items, count, depth / 8);
+        else
+            sortRange(items, count, depth + 1);
+    }
+
+    // Orders items that agree on the words up to and including `level`.
+    void sortTies(Item* items, std::size_t count, std::size_t level) {
+        std::uint32_t longest = 0;
+        for (std::size_t i = 0; i < count; ++i)
+            longest = std::max(longest, items[i].length);
+        if (longest <= (level + 1) * 8) {
+            // Each text lies within the words compared, so a shorter one is a prefix of a
+            // longer one: length decides, and the given order among equal lengths.
+            auto shorter = [](const Item& a, const Item& b) { return a.length < b.length; };
+            if (!std::is_sorted(items, items + count, shorter))
+                std::stable_sort(items, items + count, shorter);
+        } else if (level + 1 < kPrefixWords) {
+            for (std::size_t i = 0; i < count; ++i)
+                items[i].word = entries_[items[i].entry].prefix[level + 1];
+            sortRange(items, count, (level + 1) * 8);
+        } else {
+            std::sort(items, items + count,
+                      [&](const Item& a, const Item& b) { return less(a, b, kPrefixWords); });
+        }
+    }
+
+    // The full order of two items whose texts agree on the words before `level`: prefix
+    // words, then the text past the prefix or the length, then the given order (which the
+    // entries' order within a part follows).
+    bool less(const Item& a, const Item& b, std::size_t level) const {
+        const Entry& x = entries_[a.entry];
+        const Entry& y = entries_[b.entry];
+        for (std::size_t w = level; w < kPrefixWords; ++w) {
+            if (x.prefix[w] != y.prefix[w])
+                return x.prefix[w] < y.prefix[w];
+        }
+        if (x.length > kPrefixBytes && y.length > kPrefixBytes) {
+            int c = text(x.position)
+                        .substr(kPrefixBytes)
+                        .compare(text(y.position).substr(kPrefixBytes));
+            if (c != 0)
+                return c < 0;
+        } else if (x.length != y.length) {
+            // Equal prefixes and one text within its prefix: that one is a prefix of the other.
+            return x.length < y.length;
+        }
+        return x.position < y.position;
+    }
+
+    std::string_view text(std::size_t position) const {
+        return store_.string(slots_[position], field_);
+    }
+
+    const RecordStore& store_;
+    std::size_t field_;
+    const std::vector<Slot>& slots_;
+    std::unique_ptr<Entry[]> entries_;
+    std::vector<Item> items_;
+    std::vector<Item> buffer_;
+};
 
 }  // namespace
 
@@ -46,30 +235,10 @@ void stableSortByKey(const RecordStore& store, std::size_t field, std::vector<Sl
                          [&](Slot a, Slot b) { return compareSlots(store, a, b, field) < 0; });
         return;
     }
-    std::vector<Entry> entries;
-    entries.reserve(slots.size());
-    for (std::size_t i = 0; i < slots.size(); ++i)
-        entries.push_back(makeEntry(store.string(slots[i], field), static_cast<std::uint32_t>(i)));
-    std::sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
-        for (std::size_t w = 0; w < kPrefixWords; ++w) {
-            if (a.prefix[w] != b.prefix[w])
-                return a.prefix[w] < b.prefix[w];
-        }
-        if (a.length > kPrefixBytes && b.length > kPrefixBytes) {
-            int c = store.string(slots[a.position], field)
-                        .substr(kPrefixBytes)
-                        .compare(store.string(slots[b.position], field).substr(kPrefixBytes));
-            if (c != 0)
-                return c < 0;
-        } else if (a.length != b.length) {
-            // Equal prefixes and one text within its prefix: that one is a prefix of the other.
-            return a.length < b.length;
-        }
-        return a.position < b.position;
-    });
+    std::vector<std::uint32_t> order = KeySorter(store, field, slots).sortedPositions();
     std::vector<Slot> given = slots;
-    for (std::size_t i = 0; i < entries.size(); ++i)
-        slots[i] = given[entries[i].position];
+    for (std::size_t i = 0; i < order.size(); ++i)
+        slots[i] = given[order[i]];
 }
 
 }  // namespace table
