@@ -7,17 +7,20 @@ import pathlib
 
 HERE = pathlib.Path(__file__).resolve().parent
 
+# The contact table's field list as the writer lays it out.
+CONTACT_FIELDS = """<FIELDS>
+<FIELD attrname="ID" fieldtype="i4" readonly="true" SUBTYPE="Autoinc"/>
+<FIELD attrname="Name" fieldtype="string" WIDTH="20"/>
+<FIELD attrname="Phone" fieldtype="string" WIDTH="20"/>
+</FIELDS>
+"""
+
 # The example of docs/file-format.md, byte for byte what the writer produces for it: the
 # common layout.
 EXAMPLE = """<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
 <DATAPACKET Version="2.0">
 <METADATA>
-<FIELDS>
-<FIELD attrname="ID" fieldtype="i4" readonly="true" SUBTYPE="Autoinc"/>
-<FIELD attrname="Name" fieldtype="string" WIDTH="20"/>
-<FIELD attrname="Phone" fieldtype="string" WIDTH="20"/>
-</FIELDS>
-<PARAMS AUTOINCVALUE="4" CONTACTS_INDEXDEFS="iName Name primary"/>
+""" + CONTACT_FIELDS + """<PARAMS AUTOINCVALUE="4" CONTACTS_INDEXDEFS="iName Name primary"/>
 </METADATA>
 <ROWDATA>
 <ROW ID="2" Name="Anna Petrova" Phone="+7 900 555-01-02"/>
@@ -81,12 +84,7 @@ COMMON_ONE_LINE = (
 CHANGE_LOG = """<?xml version="1.0" encoding="UTF-8"?>
 <DATAPACKET Version="2.0">
 <METADATA>
-<FIELDS>
-<FIELD attrname="ID" fieldtype="i4" readonly="true" SUBTYPE="Autoinc"/>
-<FIELD attrname="Name" fieldtype="string" WIDTH="20"/>
-<FIELD attrname="Phone" fieldtype="string" WIDTH="20"/>
-</FIELDS>
-<PARAMS CHANGE_LOG="3 0 2 4 0 4 5 2 8"/>
+""" + CONTACT_FIELDS + """<PARAMS CHANGE_LOG="3 0 2 4 0 4 5 2 8"/>
 </METADATA>
 <ROWDATA>
 <ROW ID="1" Name="Anna" Phone="111"/>
