@@ -519,16 +519,16 @@ void PacketBuilder::addRow(pugi::xml_node row, const NodeOffsets& offsets) {
 
 void PacketBuilder::checkCells(std::size_t rows, std::size_t offset) const {
     std::size_t fieldCount = packet_.fields.size();
+    // Checked before the records take their memory, so that the machine is never exhausted.
+    std::size_t cellBytes = rows * fieldCount * kCellBytes;
+    if (rows * fieldCount <= maxCells_ && cellBytes <= maxCellBytes_)
+        return;
     std::string size = std::to_string(fieldCount) + " fields by " + std::to_string(rows) + " rows";
     if (rows * fieldCount > maxCells_)
         source_.fail(offset, "the table is too large to open: its " + size +
                                  " would need far more memory than its file");
-    // Checked before the records take their memory, so that the machine is never exhausted.
-    std::size_t cellBytes = rows * fieldCount * kCellBytes;
-    if (cellBytes > maxCellBytes_)
-        source_.fail(offset, "the table is too large to open with the memory available: its " +
-                                 size + " would need " + std::to_string(cellBytes >> 20) +
-                                 " MB or more");
+    source_.fail(offset, "the table is too large to open with the memory available: its " + size +
+                             " would need " + std::to_string(cellBytes >> 20) + " MB or more");
 }
 
 void PacketBuilder::beginRow(std::size_t offset) {
