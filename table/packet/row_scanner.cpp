@@ -28,53 +28,78 @@ constexpr bool isPlainNameByte(unsigned char c) {
            c == '-' || c == '.';
 }
 
-// Sets the traits of a value from what valueEnd found in it.
-void setTraits(ScannedAttribute& traits, unsigned found) {
-    traits.rawSpace = (found & 1) != 0;
-    traits.references = (found & 2) != 0;
-    traits.ascii = (found & 4) == 0;
+// Sets the traits of the value text[from, to) from its bytes, once a wide step has seen that
+// it holds raw white space, "&" or "<". Such values are rare.
+void classifyValue(std::string_view text, std::size_t from, std::size_t to,
+                   ScannedAttribute& traits) {
+    for (std::size_t k = from; k < to; ++k) {
+        char c = text[k];
+        if (c == '&' || c == '<')
+            traits.references = true;
+        else if (c == '\t' || c == '\n' || c == '\r')
+            traits.rawSpace = true;
+    }
 }
+
+#if defined(__SSE2__)
+// Of sixteen bytes, the mask of those equal to `quote` and of those that may be raw white
+// space, "&" or "<": every byte below 0x20 is, since the text holds no other control
+// character.
+struct ValueMasks {
+    unsigned quotes, special, high;
+};
+inline ValueMasks valueMasks(__m128i bytes, __m128i quotes) {
+    const __m128i amp = _mm_set1_epi8('&'), lt = _mm_set1_epi8('<'),
+                  belowSpace = _mm_set1_epi8(0x1F);
+    __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(bytes, belowSpace), bytes);
+    __m128i special =
+        _mm_or_si128(control, _mm_or_si128(_mm_cmpeq_epi8(bytes, amp), _mm_cmpeq_epi8(bytes, lt)));
+    return {static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, quotes))),
+            static_cast<unsigned>(_mm_movemask_epi8(special)),
+            static_cast<unsigned>(_mm_movemask_epi8(bytes))};
+}
+#endif
 
 // The offset of the `quote` that closes the value starting at `at`, npos when there is
 // none. Sets `rawSpace` when the value holds a tab, line feed or carriage return, and
-// `references` when it holds "&" or "<", and `ascii` when it is 7-bit ASCII, in `traits`. Values
-// are short and many, so where the processor can, sixteen bytes are looked at in one step.
+// `references` when it holds "&" or "<", and `ascii` when it is 7-bit ASCII, in `traits`.
+// Values are short and many, so where the processor can, thirty-two bytes are looked at in
+// one step, which takes nearly every value whole: the steps a value takes are hard to foretell.
 std::size_t valueEnd(std::string_view text, std::size_t at, char quote, ScannedAttribute& traits) {
-    unsigned found = 0;  // 1: raw space, 2: "&" or "<", 4: a byte from 0x80
+    const std::size_t from = at;
+    traits.rawSpace = false;
+    traits.references = false;
+    bool special = false, high = false;
 #if defined(__SSE2__)
-    const __m128i quotes = _mm_set1_epi8(quote), amp = _mm_set1_epi8('&'), lt = _mm_set1_epi8('<'),
-                  tab = _mm_set1_epi8('\t'), lineFeed = _mm_set1_epi8('\n'),
-                  carriageReturn = _mm_set1_epi8('\r');
-    for (; at + 16 <= text.size(); at += 16) {
-        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
-        auto quoteMask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, quotes)));
-        auto markup = static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, amp), _mm_cmpeq_epi8(bytes, lt))));
-        auto space = static_cast<unsigned>(_mm_movemask_epi8(
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, tab), _mm_cmpeq_epi8(bytes, lineFeed)),
-                         _mm_cmpeq_epi8(bytes, carriageReturn))));
-        auto high = static_cast<unsigned>(_mm_movemask_epi8(bytes));
-        unsigned before = quoteMask == 0 ? 0xFFFFu : (quoteMask & (0u - quoteMask)) - 1;
-        found |= ((space & before) != 0 ? 1u : 0u) | ((markup & before) != 0 ? 2u : 0u) |
-                 ((high & before) != 0 ? 4u : 0u);
+    const __m128i quotes = _mm_set1_epi8(quote);
+    for (; at + 32 <= text.size(); at += 32) {
+        const char* p = text.data() + at;
+        ValueMasks low = valueMasks(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), quotes);
+        ValueMasks upper =
+            valueMasks(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)), quotes);
+        std::uint32_t quoteMask = low.quotes | upper.quotes << 16;
+        std::uint32_t before = quoteMask == 0 ? ~0u : (quoteMask & (0u - quoteMask)) - 1;
+        special |= ((low.special | upper.special << 16) & before) != 0;
+        high |= ((low.high | upper.high << 16) & before) != 0;
         if (quoteMask != 0) {
-            setTraits(traits, found);
-            return at + static_cast<std::size_t>(std::countr_zero(quoteMask));
+            std::size_t close = at + static_cast<std::size_t>(std::countr_zero(quoteMask));
+            traits.ascii = !high;
+            if (special)
+                classifyValue(text, from, close, traits);
+            return close;
         }
     }
 #endif
     for (; at < text.size(); ++at) {
         char c = text[at];
         if (c == quote) {
-            setTraits(traits, found);
+            traits.ascii = !high;
+            if (special)
+                classifyValue(text, from, at, traits);
             return at;
         }
-        if (c == '&' || c == '<')
-            found |= 2;
-        else if (c == '\t' || c == '\n' || c == '\r')
-            found |= 1;
-        else if (static_cast<unsigned char>(c) >= 0x80)
-            found |= 4;
+        special |= c == '&' || c == '<' || c == '\t' || c == '\n' || c == '\r';
+        high |= static_cast<unsigned char>(c) >= 0x80;
     }
     return npos;
 }
