@@ -186,12 +186,14 @@ void PacketSource::checkStart() const {
 }
 
 void PacketSource::checkCharacters(std::string_view bytes, bool encodingDeclared) {
-    TextFault fault = findTextFault(text_);
-    if (fault.offset != std::string_view::npos && fault.notUtf8 && !encodingDeclared) {
+    survey_ = surveyText(text_);
+    if (survey_.fault.offset != std::string_view::npos && survey_.fault.notUtf8 &&
+        !encodingDeclared) {
         // Text that is not UTF-8 and declares nothing is taken to be windows-1251.
         convertWindows1251(bytes);
-        fault = findTextFault(text_);
+        survey_ = surveyText(text_);
     }
+    const TextFault& fault = survey_.fault;
     if (fault.offset == std::string_view::npos)
         return;
     if (fault.notUtf8) {
@@ -266,11 +268,20 @@ std::size_t declarationProblem(std::string_view text) {
     return i == end ? std::string_view::npos : i;
 }
 
+std::size_t PacketSource::nextMark(std::size_t from) const {
+    for (std::size_t mark : survey_.marks) {
+        if (mark != std::string_view::npos && mark >= from)
+            return mark;
+    }
+    if (survey_.marks.back() == std::string_view::npos)
+        return std::string_view::npos;  // the survey found them all
+    return findDeclarationMark(text_, from);
+}
+
 void PacketSource::checkMarkup() const {
     const std::string_view text = text_;
     auto failAt = [&](std::size_t offset, const std::string& what) { fail(offset, what); };
-    for (std::size_t i = findDeclarationMark(text, 0); i != std::string_view::npos;
-         i = findDeclarationMark(text, i + 1)) {
+    for (std::size_t i = nextMark(0); i != std::string_view::npos; i = nextMark(i + 1)) {
         std::string_view rest = text.substr(i);
         if (rest.starts_with("<!--")) {
             std::size_t end = rest.find("--", 4);

@@ -32,6 +32,8 @@ public:
     PacketSource& operator=(const PacketSource&) = delete;
 
     std::string_view text() const { return text_; }
+    // How many "<" the text holds.
+    std::size_t lessThanCount() const { return survey_.lessThans; }
 
     // Throws the problem `what` at byte `offset` of text().
     [[noreturn]] void fail(std::size_t offset, std::string what) const;
@@ -47,10 +49,13 @@ private:
     // Checks the markup the parser lets pass: the XML declaration, processing instructions,
     // "--" in comments and document type declarations, which are refused wherever they stand.
     void checkMarkup() const;
+    // The offset of the first declaration mark from `from` on, npos when there is none.
+    std::size_t nextMark(std::size_t from) const;
 
     std::size_t largestText_;
     std::string converted_;  // the text, when it had to be converted
     std::string_view text_;
+    TextSurvey survey_;  // of text_
 };
 
 }  // namespace table

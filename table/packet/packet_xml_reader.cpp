@@ -208,10 +208,12 @@ std::optional<DataPacket> readMalformed(const PacketSource& source, const RowReg
 // one per "<" (the rows' own, as good as exactly), and text for all that the rest of the rows
 // hold besides their markup, which takes as many bytes in every row. Files in Name order
 // hold other names at the start than at the end, so the text scanned so far is no guide.
-void reserveForRows(std::string_view text, const RowRegion& region, std::size_t scanned,
+void reserveForRows(const PacketSource& source, const RowRegion& region, std::size_t scanned,
                     PacketBuilder& builder) {
+    std::string_view text = source.text();
     std::string_view rows = text.substr(region.rowsBegin, region.rowsEnd - region.rowsBegin);
-    std::size_t marks = countByte(rows, '<');
+    std::size_t marks = source.lessThanCount() - countByte(text.substr(0, region.rowsBegin), '<') -
+                        countByte(text.substr(region.rowsEnd), '<');
     double sampleRows = static_cast<double>(std::max<std::size_t>(builder.rowCount(), 1));
     double markupPerRow =
         static_cast<double>((scanned - region.rowsBegin) - builder.textBytes()) / sampleRows;
@@ -233,7 +235,7 @@ std::optional<DataPacket> readAlongTheRows(const PacketSource& source, std::size
     RowScanner scanner(source.text(), &builder);
     RowScanner::Stop stop = scanner.scan(region->rowsBegin, region->rowsBegin + kSampleBytes);
     if (stop.outcome == RowScanner::Outcome::paused) {
-        reserveForRows(source.text(), *region, stop.offset, builder);
+        reserveForRows(source, *region, stop.offset, builder);
         stop = scanner.scan(stop.offset);
     }
     while (stop.outcome == RowScanner::Outcome::refused) {

@@ -11,6 +11,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define CONTACTS_AVX2_STEPS 1
+#endif
 
 #include "text/encoding.h"
 #include "text/numbers.h"
@@ -93,12 +97,82 @@ char32_t characterReference(std::string_view digits) {
     return isXmlChar(value) ? value : 0;
 }
 
+// Counts the "<" at text[i] and notes it when it begins a declaration mark.
+void surveyByte(std::string_view text, std::size_t i, TextSurvey& survey) {
+    if (text[i] != '<')
+        return;
+    ++survey.lessThans;
+    if (i + 1 < text.size() && (text[i + 1] == '!' || text[i + 1] == '?')) {
+        for (std::size_t& mark : survey.marks) {
+            if (mark == std::string_view::npos) {
+                mark = i;
+                break;
+            }
+        }
+    }
+}
+
+#if defined(CONTACTS_AVX2_STEPS)
+// True when the processor has AVX2, which the build does not assume.
+bool hasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+    return has;
+}
+
+[[gnu::target("avx2")]] inline std::uint32_t mask(__m256i lanes) {
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(lanes));
+}
+
+// skipPlainText's steps, thirty-two bytes at a time: returns the offset of the first block of
+// 32 that is not plain text, or of the last bytes, too few for a block, with `carry` set for
+// the block there, and the "<" and marks before it in `survey`.
+[[gnu::target("avx2,popcnt")]] std::size_t skipPlainText32(std::string_view text, std::size_t i,
+                                                           TextSurvey& survey, unsigned& carry) {
+    const __m256i space = _mm256_set1_epi8(0x20), minusOne = _mm256_set1_epi8(-1);
+    const __m256i lineFeed = _mm256_set1_epi8('\n'), tab = _mm256_set1_epi8('\t'),
+                  carriageReturn = _mm256_set1_epi8('\r');
+    const __m256i leadFloor = _mm256_set1_epi8(-63), leadCeiling = _mm256_set1_epi8(-32),
+                  continuationCeiling = _mm256_set1_epi8(-64);
+    const __m256i lessThan = _mm256_set1_epi8('<'), bang = _mm256_set1_epi8('!'),
+                  question = _mm256_set1_epi8('?');
+    while (i + 33 <= text.size()) {
+        __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text.data() + i));
+        __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text.data() + i + 1));
+        __m256i control =
+            _mm256_and_si256(_mm256_cmpgt_epi8(space, bytes), _mm256_cmpgt_epi8(bytes, minusOne));
+        __m256i allowed = _mm256_or_si256(
+            _mm256_or_si256(_mm256_cmpeq_epi8(bytes, lineFeed), _mm256_cmpeq_epi8(bytes, tab)),
+            _mm256_cmpeq_epi8(bytes, carriageReturn));
+        std::uint32_t bad = mask(_mm256_andnot_si256(allowed, control));
+        std::uint32_t high = mask(bytes);
+        std::uint32_t leads = mask(_mm256_and_si256(_mm256_cmpgt_epi8(bytes, leadFloor),
+                                                    _mm256_cmpgt_epi8(leadCeiling, bytes)));
+        std::uint32_t continuations = mask(_mm256_cmpgt_epi8(continuationCeiling, bytes));
+        bool pairsOnly = (leads | continuations) == high && ((leads << 1) | carry) == continuations;
+        if (bad != 0 || !pairsOnly)
+            return i;
+        std::uint32_t lessThans = mask(_mm256_cmpeq_epi8(bytes, lessThan));
+        survey.lessThans += static_cast<std::size_t>(std::popcount(lessThans));
+        std::uint32_t marks = lessThans & mask(_mm256_or_si256(_mm256_cmpeq_epi8(next, bang),
+                                                               _mm256_cmpeq_epi8(next, question)));
+        for (; marks != 0; marks &= marks - 1) {
+            surveyByte(text, i + static_cast<std::size_t>(std::countr_zero(marks)), survey);
+            --survey.lessThans;  // counted with the block
+        }
+        carry = leads >> 31;
+        i += 32;
+    }
+    return i;
+}
+#endif
+
 // The first offset from `i` on that may hold anything but ASCII text (bytes below 0x80 but
 // control characters other than tab, line feed and carriage return) and two-byte UTF-8
-// sequences (U+0080 to U+07FF, all of which XML allows), or text.size(). Most of a table file
-// is such text, Latin and Cyrillic, so it is checked sixteen bytes at a time where the
-// processor can; an offset returned stands at the start of a character.
-std::size_t skipPlainText(std::string_view text, std::size_t i) {
+// sequences (U+0080 to U+07FF, all of which XML allows), or text.size(); the "<" and marks
+// before it go into `survey`. Most of a table file is such text, Latin and Cyrillic, so it is
+// checked sixteen bytes at a time where the processor can; an offset returned stands at the
+// start of a character.
+std::size_t skipPlainText(std::string_view text, std::size_t i, TextSurvey& survey) {
     auto isPlain = [](unsigned char c) {
         return (c >= 0x20 && c < 0x80) || c == '\n' || c == '\t' || c == '\r';
     };
@@ -109,9 +183,29 @@ std::size_t skipPlainText(std::string_view text, std::size_t i) {
     // Signed: a lead byte 0xC2 to 0xDF is -62 to -33, a continuation byte -128 to -65.
     const __m128i leadFloor = _mm_set1_epi8(-63), leadCeiling = _mm_set1_epi8(-32),
                   continuationCeiling = _mm_set1_epi8(-64);
+    const __m128i lessThan = _mm_set1_epi8('<'), bang = _mm_set1_epi8('!'),
+                  question = _mm_set1_epi8('?'), zero = _mm_setzero_si128();
+    // Each lane counts the "<" it sees in a byte, for at most 255 steps before the counts are
+    // summed; a popcount would be a library call where the processor is not assumed to have one.
+    __m128i lanes = zero;
+    unsigned steps = 0;
+    auto sumLanes = [&] {
+        __m128i sums = _mm_sad_epu8(lanes, zero);
+        survey.lessThans += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
+                            static_cast<std::size_t>(_mm_extract_epi16(sums, 4));
+        lanes = zero;
+        steps = 0;
+    };
     unsigned carry = 0;  // the block before ended with a lead byte
-    while (i + 16 <= text.size()) {
+#if defined(CONTACTS_AVX2_STEPS)
+    if (hasAvx2())
+        i = skipPlainText32(text, i, survey, carry);
+#endif
+    // Each step also reads the sixteen bytes from i + 1, so that a "<" and the byte after it
+    // are compared in the same lane.
+    while (i + 17 <= text.size()) {
         __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+        __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i + 1));
         __m128i control =
             _mm_and_si128(_mm_cmplt_epi8(bytes, space), _mm_cmpgt_epi8(bytes, minusOne));
         __m128i allowed =
@@ -119,24 +213,36 @@ std::size_t skipPlainText(std::string_view text, std::size_t i) {
                          _mm_cmpeq_epi8(bytes, carriageReturn));
         auto bad = static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(allowed, control)));
         auto high = static_cast<unsigned>(_mm_movemask_epi8(bytes));
-        unsigned leads = 0, continuations = 0;
-        if (high != 0) {
-            leads = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(
-                _mm_cmpgt_epi8(bytes, leadFloor), _mm_cmplt_epi8(bytes, leadCeiling))));
-            continuations = static_cast<unsigned>(
-                _mm_movemask_epi8(_mm_cmplt_epi8(bytes, continuationCeiling)));
-        }
+        // Worked out whether or not there are high bytes: mixed text makes the test a guess.
+        auto leads = static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_and_si128(_mm_cmpgt_epi8(bytes, leadFloor), _mm_cmplt_epi8(bytes, leadCeiling))));
+        auto continuations =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(bytes, continuationCeiling)));
         bool pairsOnly =
             (leads | continuations) == high && (((leads << 1) | carry) & 0xFFFF) == continuations;
-        if (bad != 0 || !pairsOnly)
+        if (bad != 0 || !pairsOnly) {
+            sumLanes();
             return i - carry;
+        }
+        __m128i lessThans = _mm_cmpeq_epi8(bytes, lessThan);
+        lanes = _mm_sub_epi8(lanes, lessThans);
+        if (++steps == 255)
+            sumLanes();
+        __m128i marks = _mm_and_si128(
+            lessThans, _mm_or_si128(_mm_cmpeq_epi8(next, bang), _mm_cmpeq_epi8(next, question)));
+        for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(marks)); mask != 0;
+             mask &= mask - 1) {
+            surveyByte(text, i + static_cast<std::size_t>(std::countr_zero(mask)), survey);
+            --survey.lessThans;  // counted in its lane
+        }
         carry = leads >> 15;
         i += 16;
     }
+    sumLanes();
     i -= carry;
 #endif
-    while (i < text.size() && isPlain(static_cast<unsigned char>(text[i])))
-        ++i;
+    for (; i < text.size() && isPlain(static_cast<unsigned char>(text[i])); ++i)
+        surveyByte(text, i, survey);
     return i;
 }
 
@@ -193,15 +299,17 @@ std::size_t twoByteSequence(std::string_view text, std::size_t i) {
     return lead >= 0xC2 && lead <= 0xDF && (next & 0xC0) == 0x80 ? 2 : 0;
 }
 
-TextFault findTextFault(std::string_view text) {
+TextSurvey surveyText(std::string_view text) {
     // Where text is not plain ASCII, it is taken a character at a time for a stretch, so that
     // words of Cyrillic letters with blanks between do not stop the wide steps at every letter.
     constexpr std::size_t kMixedStretch = 64;
+    TextSurvey survey;
     std::size_t i = 0;
-    while ((i = skipPlainText(text, i)) < text.size()) {
+    while ((i = skipPlainText(text, i, survey)) < text.size()) {
         for (std::size_t stop = std::min(text.size(), i + kMixedStretch); i < stop;) {
             auto byte = static_cast<std::uint8_t>(text[i]);
             if (byte >= 0x20 && byte < 0x80) {
+                surveyByte(text, i, survey);
                 ++i;
                 continue;
             }
@@ -211,14 +319,18 @@ TextFault findTextFault(std::string_view text) {
             }
             char32_t c;
             std::size_t length = decodeUtf8(text, i, c);
-            if (length == 0)
-                return {i, true, 0};
-            if (!isXmlChar(c))
-                return {i, false, c};
+            if (length == 0) {
+                survey.fault = {i, true, 0};
+                return survey;
+            }
+            if (!isXmlChar(c)) {
+                survey.fault = {i, false, c};
+                return survey;
+            }
             i += length;
         }
     }
-    return {};
+    return survey;
 }
 
 // True when none of the eight bytes of `word` needs escaping: none is below 0x20 or above

@@ -3,6 +3,7 @@
 // which characters a document may hold, which names an attribute may have, how values are
 // escaped on writing and their references resolved on reading, and where an offset lies.
 
+#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -31,7 +32,16 @@ struct TextFault {
     bool notUtf8 = false;                         // else a character XML does not allow
     char32_t character = 0;                       // the character, when notUtf8 is false
 };
-TextFault findTextFault(std::string_view text);
+// What one pass over the text of a document finds: its first fault, and, up to the fault, how
+// many "<" it holds and where its first two declaration marks stand (a "<" followed by "!" or
+// "?", which begins a comment, CDATA section, document type declaration or processing
+// instruction), npos for those it does not hold.
+struct TextSurvey {
+    TextFault fault;
+    std::size_t lessThans = 0;
+    std::array<std::size_t, 2> marks = {std::string_view::npos, std::string_view::npos};
+};
+TextSurvey surveyText(std::string_view text);
 
 // `raw`, an attribute value, with its raw white space made blanks as XML reads it: a line
 // break (CR LF, CR or LF) and a tab each become one blank; references stay as they are. The
