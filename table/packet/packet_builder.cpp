@@ -283,6 +283,9 @@ void PacketBuilder::readRoot(pugi::xml_node root, const NodeOffsets& offsets) {
     std::size_t fieldCount = packet_.fields.size();
     packet_.rows = RecordStore(fieldCount);
     rowLastSeen_.assign(fieldCount, 0);
+    maxRows_ = fieldCount == 0
+                   ? SIZE_MAX
+                   : std::min(maxCells_ / fieldCount, maxCellBytes_ / kCellBytes / fieldCount);
     for (std::size_t i = 0; i < fieldCount; ++i) {
         fieldsByName_.emplace(packet_.fields[i].Name, static_cast<int>(i));
     }
@@ -363,6 +366,7 @@ void PacketBuilder::readField(pugi::xml_node field, std::size_t offset) {
         def.Attributes |= faReadonly;
     if (attributes.flag(kRequired))
         def.Attributes |= faRequired;
+    rule.type = def.DataType;
     packet_.fields.push_back(std::move(def));
     rules_.push_back(rule);
 }
@@ -532,7 +536,8 @@ void PacketBuilder::checkCells(std::size_t rows, std::size_t offset) const {
 }
 
 void PacketBuilder::beginRow(std::size_t offset) {
-    checkCells(slots_.size() + 1, offset);
+    if (slots_.size() >= maxRows_)
+        checkCells(slots_.size() + 1, offset);
     slot_ = packet_.rows.add();
     slots_.push_back(slot_);
     rowOffset_ = offset;
@@ -621,7 +626,7 @@ void PacketBuilder::setRowState(std::string_view raw) {
 }
 
 bool PacketBuilder::storeValue(std::size_t field, std::string_view value, bool ascii) {
-    switch (packet_.fields[field].DataType) {
+    switch (rules_[field].type) {
         case TFieldType::ftString:
             packet_.rows.appendString(slot_, field, value, ascii);
             textBytes_ += value.size();

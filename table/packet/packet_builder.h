@@ -93,6 +93,7 @@ private:
     // What the reader checks a field's values against.
     struct FieldRule {
         std::int64_t min = INT64_MIN, max = INT64_MAX;  // whole-number fields
+        TFieldType type = TFieldType::ftString;         // the field's, kept beside its range
     };
     struct ChangeLogEntry {
         std::uint64_t row, replaces, state;
@@ -126,6 +127,7 @@ private:
     std::vector<std::uint64_t> rowLastSeen_;  // per field: the last row that gave it a value
     std::size_t maxCells_;
     std::size_t maxCellBytes_;  // what the records may take of the machine's memory
+    std::size_t maxRows_ = 0;   // the most rows both allow, once the fields are known
     std::size_t textBytes_ = 0;
     std::string resolved_;    // an attribute value with its references resolved
     std::string normalised_;  // a scanned value with its raw white space made blanks

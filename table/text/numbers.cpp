@@ -15,19 +15,7 @@ NumberStatus statusOf(std::from_chars_result result, std::string_view text) {
 
 }  // namespace
 
-NumberStatus parseInt64(std::string_view text, std::int64_t& value) {
-    // Up to 18 digits cannot overflow; most numbers in a table file are that short, and the
-    // plain loop is faster than the library for them.
-    if (!text.empty() && text.size() <= 18 && text[0] != '-') {
-        std::int64_t parsed = 0;
-        for (char c : text) {
-            if (c < '0' || c > '9')
-                return NumberStatus::notANumber;
-            parsed = parsed * 10 + (c - '0');
-        }
-        value = parsed;
-        return NumberStatus::ok;
-    }
+NumberStatus parseLongInt64(std::string_view text, std::int64_t& value) {
     return statusOf(std::from_chars(text.data(), text.data() + text.size(), value), text);
 }
 

@@ -14,8 +14,25 @@ enum class NumberStatus {
     outOfRange,  // the right form, but too large for the type
 };
 
-// A decimal whole number with an optional leading "-", of at most 64 bits.
-NumberStatus parseInt64(std::string_view text, std::int64_t& value);
+// parseInt64 for the numbers the short form does not take.
+NumberStatus parseLongInt64(std::string_view text, std::int64_t& value);
+
+// A decimal whole number with an optional leading "-", of at most 64 bits. Inline: a table file
+// holds one in nearly every row.
+inline NumberStatus parseInt64(std::string_view text, std::int64_t& value) {
+    // Up to 18 digits cannot overflow; most numbers in a table file are that short, and the
+    // plain loop is faster than the library for them.
+    if (text.empty() || text.size() > 18 || text[0] == '-')
+        return parseLongInt64(text, value);
+    std::int64_t parsed = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return NumberStatus::notANumber;
+        parsed = parsed * 10 + (c - '0');
+    }
+    value = parsed;
+    return NumberStatus::ok;
+}
 
 // Digits in `base` (10 or 16, no sign, no prefix) of a value of at most 32 bits.
 NumberStatus parseUInt32(std::string_view digits, int base, std::uint32_t& value);
