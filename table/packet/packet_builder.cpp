@@ -559,12 +559,17 @@ void PacketBuilder::addRowAttribute(std::string_view name, std::string_view valu
 
 void PacketBuilder::addRowValue(std::size_t f, std::string_view value, bool references,
                                 bool ascii) {
-    const TFieldDef& def = packet_.fields[f];
     const std::uint64_t number = slots_.size();
     if (rowLastSeen_[f] == number)
-        failInRow("the field " + quoteForMessage(def.Name) + " has two values");
+        failInRow("the field " + quoteForMessage(packet_.fields[f].Name) + " has two values");
     rowLastSeen_[f] = number;
+    addUniqueValue(f, value, references, ascii);
+}
+
+void PacketBuilder::addUniqueValue(std::size_t f, std::string_view value, bool references,
+                                   bool ascii) {
     if (references) {
+        const TFieldDef& def = packet_.fields[f];
         std::string problem = resolveReferences(value, resolved_);
         if (!problem.empty())
             failInRow("the value of " + quoteForMessage(def.Name) + " holds " + problem);
@@ -589,12 +594,19 @@ void PacketBuilder::failValue(std::size_t f, std::string_view value) const {
                                                    const ScannedAttribute* attributes,
                                                    std::size_t count) {
     beginRow(offset);
+    // The scanner knows fields by their starts in field order, so a row whose attributes it
+    // knows them all by names no field twice.
+    bool allKnown = true;
+    for (std::size_t i = 0; i < count; ++i)
+        allKnown &= attributes[i].field != ScannedAttribute::kNoField;
     for (std::size_t i = 0; i < count; ++i) {
         const ScannedAttribute& a = attributes[i];
         std::string_view value = a.value;
         if (a.rawSpace)
             value = normaliseSpace(value, normalised_);
-        if (a.field != ScannedAttribute::kNoField)
+        if (allKnown)
+            addUniqueValue(a.field, value, a.references, a.ascii);
+        else if (a.field != ScannedAttribute::kNoField)
             addRowValue(a.field, value, a.references, a.ascii);
         else
             addRowAttribute(a.name, value, a.references);

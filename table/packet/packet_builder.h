@@ -108,6 +108,8 @@ private:
     void readChangeLog(std::string_view list, std::size_t offset);
     void setRowState(std::string_view raw);
     int fieldIndex(std::string_view name, std::size_t position) const;
+    // addRowValue for a field the row has given no value yet.
+    void addUniqueValue(std::size_t field, std::string_view raw, bool references, bool ascii);
     // Stores `value` as field `field` of the record; false when it does not fit the type.
     bool storeValue(std::size_t field, std::string_view value, bool ascii);
     [[noreturn]] void failInRow(const std::string& what) const;
