@@ -15,6 +15,13 @@ bool isDeclarationMark(std::string_view text, std::size_t at) {
 
 }  // namespace
 
+#if defined(CONTACTS_AVX2_STEPS)
+bool hasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+    return has;
+}
+#endif
+
 std::size_t countByte(std::string_view text, char byte) {
     std::size_t count = 0, i = 0;
 #if defined(__SSE2__)

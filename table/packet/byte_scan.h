@@ -6,7 +6,19 @@
 #include <cstddef>
 #include <string_view>
 
+// Where the compiler can build code for AVX2 beside the code for the processors the build
+// assumes, the wide scans take thirty-two bytes a step on processors that have it.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define CONTACTS_AVX2_STEPS 1
+#include <immintrin.h>
+#endif
+
 namespace table {
+
+#if defined(CONTACTS_AVX2_STEPS)
+// True when the processor has AVX2 (and POPCNT, which comes with it).
+bool hasAvx2();
+#endif
 
 // How many times `byte` occurs in `text`.
 std::size_t countByte(std::string_view text, char byte);

@@ -8,6 +8,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "byte_scan.h"
 #include "text/ascii.h"
 #include "xml_text.h"
 
@@ -60,6 +61,24 @@ inline ValueMasks valueMasks(__m128i bytes, __m128i quotes) {
 }
 #endif
 
+// valueEnd's last steps, a byte at a time from `at`, for a value that starts at `from`; `special`
+// and `high` tell what the steps before found.
+std::size_t valueEndByBytes(std::string_view text, std::size_t from, std::size_t at, char quote,
+                            bool special, bool high, ScannedAttribute& traits) {
+    for (; at < text.size(); ++at) {
+        char c = text[at];
+        if (c == quote) {
+            traits.ascii = !high;
+            if (special)
+                classifyValue(text, from, at, traits);
+            return at;
+        }
+        special |= c == '&' || c == '<' || c == '\t' || c == '\n' || c == '\r';
+        high |= static_cast<unsigned char>(c) >= 0x80;
+    }
+    return npos;
+}
+
 // The offset of the `quote` that closes the value starting at `at`, npos when there is
 // none. Sets `rawSpace` when the value holds a tab, line feed or carriage return, and
 // `references` when it holds "&" or "<", and `ascii` when it is 7-bit ASCII, in `traits`.
@@ -90,19 +109,40 @@ std::size_t valueEnd(std::string_view text, std::size_t at, char quote, ScannedA
         }
     }
 #endif
-    for (; at < text.size(); ++at) {
-        char c = text[at];
-        if (c == quote) {
+    return valueEndByBytes(text, from, at, quote, special, high, traits);
+}
+
+#if defined(CONTACTS_AVX2_STEPS)
+// valueEnd, thirty-two bytes in one AVX2 step.
+[[gnu::target("avx2")]] std::size_t valueEnd32(std::string_view text, std::size_t at, char quote,
+                                               ScannedAttribute& traits) {
+    const std::size_t from = at;
+    traits.rawSpace = false;
+    traits.references = false;
+    bool special = false, high = false;
+    const __m256i quotes = _mm256_set1_epi8(quote), amp = _mm256_set1_epi8('&'),
+                  lt = _mm256_set1_epi8('<'), belowSpace = _mm256_set1_epi8(0x1F);
+    for (; at + 32 <= text.size(); at += 32) {
+        __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text.data() + at));
+        __m256i control = _mm256_cmpeq_epi8(_mm256_min_epu8(bytes, belowSpace), bytes);
+        __m256i specials = _mm256_or_si256(
+            control, _mm256_or_si256(_mm256_cmpeq_epi8(bytes, amp), _mm256_cmpeq_epi8(bytes, lt)));
+        auto quoteMask =
+            static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, quotes)));
+        std::uint32_t before = quoteMask == 0 ? ~0u : (quoteMask & (0u - quoteMask)) - 1;
+        special |= (static_cast<std::uint32_t>(_mm256_movemask_epi8(specials)) & before) != 0;
+        high |= (static_cast<std::uint32_t>(_mm256_movemask_epi8(bytes)) & before) != 0;
+        if (quoteMask != 0) {
+            std::size_t close = at + static_cast<std::size_t>(std::countr_zero(quoteMask));
             traits.ascii = !high;
             if (special)
-                classifyValue(text, from, at, traits);
-            return at;
+                classifyValue(text, from, close, traits);
+            return close;
         }
-        special |= c == '&' || c == '<' || c == '\t' || c == '\n' || c == '\r';
-        high |= static_cast<unsigned char>(c) >= 0x80;
     }
-    return npos;
+    return valueEndByBytes(text, from, at, quote, special, high, traits);
 }
+#endif
 
 }  // namespace
 
@@ -110,7 +150,8 @@ RowScanner::RowScanner(std::string_view text, PacketBuilder* builder)
     : text_(text), builder_(builder) {
     if (builder_ != nullptr) {
         for (const TFieldDef& field : builder_->fields()) {
-            FieldStart start{" " + field.Name + "=\"", 0, 0};
+            FieldStart start{" " + field.Name + "=\"", 0, 0, 0};
+            start.length = start.text.size();
             std::size_t length = std::min<std::size_t>(start.text.size(), 8);
             std::memcpy(&start.word, start.text.data(), length);
             std::memset(&start.mask, 0xFF, length);
@@ -138,6 +179,7 @@ std::size_t RowScanner::skipMisc(std::size_t at) const {
     return found == npos ? npos : found + end.size();
 }
 
+template <bool kAvx2>
 std::size_t RowScanner::readRow(std::size_t at) {
     attributeCount_ = 0;
     std::size_t i = at + 4;  // past "<ROW"
@@ -148,9 +190,12 @@ std::size_t RowScanner::readRow(std::size_t at) {
             attributes_.emplace_back();
         // Filled in place: a copy of it, written piece by piece, would be read back whole.
         ScannedAttribute& attribute = attributes_[attributeCount_];
-        attribute.field = ScannedAttribute::kNoField;
-        std::size_t open = i;  // the value's opening quote
-        if (!matchStart(i, nextField, attribute.field, open)) {
+        std::size_t open;  // the value's opening quote
+        attribute.field = matchStart(i, nextField);
+        if (attribute.field != ScannedAttribute::kNoField) {
+            open = i + starts_[attribute.field].length - 1;
+            nextField = attribute.field + 1;
+        } else {
             std::size_t next = skipSpace(i);
             char c = byteAt(next);
             if (c == '/')
@@ -163,14 +208,18 @@ std::size_t RowScanner::readRow(std::size_t at) {
             if (open == npos)
                 return npos;
         }
-        char quote = byteAt(open);
-        std::size_t close = valueEnd(text_, open + 1, quote, attribute);
+        // The start or readName has seen the quote.
+        std::size_t close;
+#if defined(CONTACTS_AVX2_STEPS)
+        if constexpr (kAvx2)
+            close = valueEnd32(text_, open + 1, text_[open], attribute);
+        else
+#endif
+            close = valueEnd(text_, open + 1, text_[open], attribute);
         if (close == npos)
             return npos;
-        attribute.value = text_.substr(open + 1, close - open - 1);
+        attribute.value = std::string_view(text_.data() + open + 1, close - open - 1);
         ++attributeCount_;
-        if (attribute.field != ScannedAttribute::kNoField)
-            nextField = attribute.field + 1;
         i = close + 1;
     }
     // A start tag: only white space, comments and processing instructions before </ROW>.
@@ -186,24 +235,19 @@ std::size_t RowScanner::readRow(std::size_t at) {
     return npos;
 }
 
-bool RowScanner::matchStart(std::size_t at, std::size_t fromField, std::size_t& field,
-                            std::size_t& quote) const {
+std::size_t RowScanner::matchStart(std::size_t at, std::size_t fromField) const {
     std::uint64_t word = 0;
     const bool wordFits = at + 8 <= text_.size();
     if (wordFits)
         std::memcpy(&word, text_.data() + at, 8);
     for (std::size_t f = fromField; f < starts_.size(); ++f) {
         const FieldStart& start = starts_[f];
-        bool matches = start.text.size() <= 8 && wordFits
-                           ? ((word ^ start.word) & start.mask) == 0
-                           : text_.substr(at).starts_with(start.text);
-        if (matches) {
-            field = f;
-            quote = at + start.text.size() - 1;
-            return true;
-        }
+        bool matches = start.length <= 8 && wordFits ? ((word ^ start.word) & start.mask) == 0
+                                                     : text_.substr(at).starts_with(start.text);
+        if (matches)
+            return f;
     }
-    return false;
+    return ScannedAttribute::kNoField;
 }
 
 std::size_t RowScanner::readName(std::size_t at, std::string_view& name) const {
@@ -232,9 +276,30 @@ void RowScanner::addRow(std::size_t at) {
         builder_->addScannedRow(at, attributes_.data(), attributeCount_);
 }
 
+RowScanner::Stop RowScanner::scan(std::size_t from, std::size_t pauseAt) {
+#if defined(CONTACTS_AVX2_STEPS)
+    if (hasAvx2())
+        return scanAvx2(from, pauseAt);
+#endif
+    return scanPortable(from, pauseAt);
+}
+
 // Flattened: the row, its attributes and their values are read in one body, without a call
 // per attribute, which bench/file_bench.cpp shows to cost a tenth to a sixth of an opening.
-[[gnu::flatten]] RowScanner::Stop RowScanner::scan(std::size_t from, std::size_t pauseAt) {
+[[gnu::flatten]] RowScanner::Stop RowScanner::scanPortable(std::size_t from, std::size_t pauseAt) {
+    return scanRows<false>(from, pauseAt);
+}
+
+#if defined(CONTACTS_AVX2_STEPS)
+// The same, built for AVX2 throughout: its wide steps, and fewer instructions for the others.
+[[gnu::flatten, gnu::target("avx2")]] RowScanner::Stop RowScanner::scanAvx2(std::size_t from,
+                                                                            std::size_t pauseAt) {
+    return scanRows<true>(from, pauseAt);
+}
+#endif
+
+template <bool kAvx2>
+RowScanner::Stop RowScanner::scanRows(std::size_t from, std::size_t pauseAt) {
     // A refusal stops before the white space in front of what is refused, which the parser
     // counts as part of text there.
     std::size_t clean = from;
@@ -246,7 +311,7 @@ void RowScanner::addRow(std::size_t at) {
             (isXmlSpace(after) || after == '/' || after == '>')) {
             if (at >= pauseAt)
                 return {at, Outcome::paused};
-            std::size_t end = readRow(at);
+            std::size_t end = readRow<kAvx2>(at);
             if (end == npos)
                 return {clean, Outcome::refused};
             addRow(at);

@@ -39,8 +39,14 @@ public:
     Stop scan(std::size_t from, std::size_t pauseAt = SIZE_MAX);
 
 private:
+    // scan, built for any processor of the build and for one with AVX2.
+    Stop scanPortable(std::size_t from, std::size_t pauseAt);
+    Stop scanAvx2(std::size_t from, std::size_t pauseAt);
+    template <bool kAvx2>
+    Stop scanRows(std::size_t from, std::size_t pauseAt);
     // Reads the row whose "<ROW" is at `at` into attributes_; returns the offset past it, or
     // npos when the row is not one the scanner takes.
+    template <bool kAvx2>
     std::size_t readRow(std::size_t at);
     // Skips a comment or processing instruction at `at`; npos when there is none there.
     std::size_t skipMisc(std::size_t at) const;
@@ -48,10 +54,9 @@ private:
     // Hands the row read to the builder.
     void addRow(std::size_t at);
 
-    // True when the text at `at` is the start the writer gives the attribute of a field from
-    // `fromField` on; sets that field and the offset of the value's quote.
-    bool matchStart(std::size_t at, std::size_t fromField, std::size_t& field,
-                    std::size_t& quote) const;
+    // The field from `fromField` on whose start, as the writer gives its attribute, the text
+    // at `at` is; kNoField when there is none.
+    std::size_t matchStart(std::size_t at, std::size_t fromField) const;
     // Reads the attribute name at `at` and the "=" after it; returns the offset of the value's
     // quote, or npos when the text there is not an attribute the scanner takes.
     std::size_t readName(std::size_t at, std::string_view& name) const;
@@ -62,6 +67,7 @@ private:
     struct FieldStart {
         std::string text;
         std::uint64_t word, mask;
+        std::size_t length;  // of text, ending with the value's quote
     };
     std::vector<FieldStart> starts_;
     // The row's attributes are the first attributeCount_; the vector only grows, so that a

@@ -11,11 +11,8 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-#define CONTACTS_AVX2_STEPS 1
-#endif
 
+#include "byte_scan.h"
 #include "text/encoding.h"
 #include "text/numbers.h"
 #include "text/utf8.h"
@@ -113,12 +110,6 @@ void surveyByte(std::string_view text, std::size_t i, TextSurvey& survey) {
 }
 
 #if defined(CONTACTS_AVX2_STEPS)
-// True when the processor has AVX2, which the build does not assume.
-bool hasAvx2() {
-    static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
-    return has;
-}
-
 [[gnu::target("avx2")]] inline std::uint32_t mask(__m256i lanes) {
     return static_cast<std::uint32_t>(_mm256_movemask_epi8(lanes));
 }
