@@ -4,6 +4,7 @@
 // the reader checks itself. Sixteen bytes are looked at in one step where the processor can.
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 // Where the compiler can build code for AVX2 beside the code for the processors the build
@@ -18,6 +19,11 @@ namespace table {
 #if defined(CONTACTS_AVX2_STEPS)
 // True when the processor has AVX2 (and POPCNT, which comes with it).
 bool hasAvx2();
+
+// A bit for each of the 32 bytes of `lanes`: its top bit.
+[[gnu::target("avx2")]] inline std::uint32_t maskOf(__m256i lanes) {
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(lanes));
+}
 #endif
 
 // How many times `byte` occurs in `text`.

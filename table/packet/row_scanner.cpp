@@ -61,6 +61,41 @@ inline ValueMasks valueMasks(__m128i bytes, __m128i quotes) {
 }
 #endif
 
+#if defined(__SSE2__)
+// The window of the 64 bytes at `p`.
+ValueWindow windowAt(std::size_t base, const char* p) {
+    const __m128i quotes = _mm_set1_epi8('"');
+    ValueWindow window{base, 0, 0, 0};
+    for (unsigned block = 0; block < 4; ++block) {
+        ValueMasks masks =
+            valueMasks(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * block)), quotes);
+        window.quotes |= std::uint64_t{masks.quotes} << (16 * block);
+        window.special |= std::uint64_t{masks.special} << (16 * block);
+        window.high |= std::uint64_t{masks.high} << (16 * block);
+    }
+    return window;
+}
+#endif
+
+#if defined(CONTACTS_AVX2_STEPS)
+[[gnu::target("avx2")]] ValueWindow windowAt32(std::size_t base, const char* p) {
+    const __m256i quotes = _mm256_set1_epi8('"'), amp = _mm256_set1_epi8('&'),
+                  lt = _mm256_set1_epi8('<'), belowSpace = _mm256_set1_epi8(0x1F);
+    ValueWindow window{base, 0, 0, 0};
+    for (unsigned half = 0; half < 2; ++half) {
+        __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * half));
+        __m256i control = _mm256_cmpeq_epi8(_mm256_min_epu8(bytes, belowSpace), bytes);
+        __m256i specials = _mm256_or_si256(
+            control, _mm256_or_si256(_mm256_cmpeq_epi8(bytes, amp), _mm256_cmpeq_epi8(bytes, lt)));
+        const unsigned shift = 32 * half;
+        window.quotes |= std::uint64_t{maskOf(_mm256_cmpeq_epi8(bytes, quotes))} << shift;
+        window.special |= std::uint64_t{maskOf(specials)} << shift;
+        window.high |= std::uint64_t{maskOf(bytes)} << shift;
+    }
+    return window;
+}
+#endif
+
 // valueEnd's last steps, a byte at a time from `at`, for a value that starts at `from`; `special`
 // and `high` tell what the steps before found.
 std::size_t valueEndByBytes(std::string_view text, std::size_t from, std::size_t at, char quote,
@@ -180,6 +215,42 @@ std::size_t RowScanner::skipMisc(std::size_t at) const {
 }
 
 template <bool kAvx2>
+std::size_t RowScanner::windowValueEnd(std::size_t at, char quote, ScannedAttribute& traits) {
+#if defined(__SSE2__)
+    if (quote == '"') {
+        // Wraps around when `at` lies before the window.
+        std::size_t shift = at - window_.base;
+        if (shift >= 64 || (window_.quotes >> shift) == 0) {
+            if (at + 64 <= text_.size()) {
+#if defined(CONTACTS_AVX2_STEPS)
+                if constexpr (kAvx2)
+                    window_ = windowAt32(at, text_.data() + at);
+                else
+#endif
+                    window_ = windowAt(at, text_.data() + at);
+                shift = 0;
+            }
+        }
+        if (std::uint64_t quotes = shift < 64 ? window_.quotes >> shift : 0) {
+            std::uint64_t before = (quotes & (0 - quotes)) - 1;
+            std::size_t close = at + static_cast<std::size_t>(std::countr_zero(quotes));
+            traits.rawSpace = false;
+            traits.references = false;
+            traits.ascii = ((window_.high >> shift) & before) == 0;
+            if (((window_.special >> shift) & before) != 0)
+                classifyValue(text_, at, close, traits);
+            return close;
+        }
+    }
+#endif
+#if defined(CONTACTS_AVX2_STEPS)
+    if constexpr (kAvx2)
+        return valueEnd32(text_, at, quote, traits);
+#endif
+    return valueEnd(text_, at, quote, traits);
+}
+
+template <bool kAvx2>
 std::size_t RowScanner::readRow(std::size_t at) {
     attributeCount_ = 0;
     std::size_t i = at + 4;  // past "<ROW"
@@ -209,13 +280,7 @@ std::size_t RowScanner::readRow(std::size_t at) {
                 return npos;
         }
         // The start or readName has seen the quote.
-        std::size_t close;
-#if defined(CONTACTS_AVX2_STEPS)
-        if constexpr (kAvx2)
-            close = valueEnd32(text_, open + 1, text_[open], attribute);
-        else
-#endif
-            close = valueEnd(text_, open + 1, text_[open], attribute);
+        std::size_t close = windowValueEnd<kAvx2>(open + 1, text_[open], attribute);
         if (close == npos)
             return npos;
         attribute.value = std::string_view(text_.data() + open + 1, close - open - 1);

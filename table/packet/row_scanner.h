@@ -17,6 +17,15 @@
 
 namespace table {
 
+// What the 64 bytes of a text from `base` hold, a bit a byte: double quotes, bytes that may be
+// raw white space, "&" or "<", and bytes from 0x80. One window serves most of a row, whose
+// values in double quotes are then found by a few operations on bits, without waiting for the
+// text after each one to be loaded and looked at.
+struct ValueWindow {
+    std::size_t base = 0;
+    std::uint64_t quotes = 0, special = 0, high = 0;
+};
+
 class RowScanner {
 public:
     enum class Outcome {
@@ -74,6 +83,12 @@ private:
     // row costs no allocation.
     std::vector<ScannedAttribute> attributes_;
     std::size_t attributeCount_ = 0;
+
+    ValueWindow window_;
+    // valueEnd, through the window: refilled from `at` when the window does not hold the
+    // value's end.
+    template <bool kAvx2>
+    std::size_t windowValueEnd(std::size_t at, char quote, ScannedAttribute& traits);
 };
 
 }  // namespace table

@@ -110,10 +110,6 @@ void surveyByte(std::string_view text, std::size_t i, TextSurvey& survey) {
 }
 
 #if defined(CONTACTS_AVX2_STEPS)
-[[gnu::target("avx2")]] inline std::uint32_t mask(__m256i lanes) {
-    return static_cast<std::uint32_t>(_mm256_movemask_epi8(lanes));
-}
-
 // skipPlainText's steps, thirty-two bytes at a time: returns the offset of the first block of
 // 32 that is not plain text, or of the last bytes, too few for a block, with `carry` set for
 // the block there, and the "<" and marks before it in `survey`.
@@ -134,18 +130,19 @@ void surveyByte(std::string_view text, std::size_t i, TextSurvey& survey) {
         __m256i allowed = _mm256_or_si256(
             _mm256_or_si256(_mm256_cmpeq_epi8(bytes, lineFeed), _mm256_cmpeq_epi8(bytes, tab)),
             _mm256_cmpeq_epi8(bytes, carriageReturn));
-        std::uint32_t bad = mask(_mm256_andnot_si256(allowed, control));
-        std::uint32_t high = mask(bytes);
-        std::uint32_t leads = mask(_mm256_and_si256(_mm256_cmpgt_epi8(bytes, leadFloor),
-                                                    _mm256_cmpgt_epi8(leadCeiling, bytes)));
-        std::uint32_t continuations = mask(_mm256_cmpgt_epi8(continuationCeiling, bytes));
+        std::uint32_t bad = maskOf(_mm256_andnot_si256(allowed, control));
+        std::uint32_t high = maskOf(bytes);
+        std::uint32_t leads = maskOf(_mm256_and_si256(_mm256_cmpgt_epi8(bytes, leadFloor),
+                                                      _mm256_cmpgt_epi8(leadCeiling, bytes)));
+        std::uint32_t continuations = maskOf(_mm256_cmpgt_epi8(continuationCeiling, bytes));
         bool pairsOnly = (leads | continuations) == high && ((leads << 1) | carry) == continuations;
         if (bad != 0 || !pairsOnly)
             return i;
-        std::uint32_t lessThans = mask(_mm256_cmpeq_epi8(bytes, lessThan));
+        std::uint32_t lessThans = maskOf(_mm256_cmpeq_epi8(bytes, lessThan));
         survey.lessThans += static_cast<std::size_t>(std::popcount(lessThans));
-        std::uint32_t marks = lessThans & mask(_mm256_or_si256(_mm256_cmpeq_epi8(next, bang),
-                                                               _mm256_cmpeq_epi8(next, question)));
+        std::uint32_t marks =
+            lessThans & maskOf(_mm256_or_si256(_mm256_cmpeq_epi8(next, bang),
+                                               _mm256_cmpeq_epi8(next, question)));
         for (; marks != 0; marks &= marks - 1) {
             surveyByte(text, i + static_cast<std::size_t>(std::countr_zero(marks)), survey);
             --survey.lessThans;  // counted with the block
