@@ -240,6 +240,29 @@ TEST(PacketXml, ReadingInPiecesGivesWhatReadingTheWholeDocumentGives) {
     EXPECT_EQ(xmlOf(read(commented)), xml);
 }
 
+// The row scanner looks at values through windows of 64 bytes: values of every length up to
+// past two windows, each with raw white space, a reference or a Cyrillic letter somewhere in
+// it, read as the parser of the whole document reads them, wherever a window starts or ends.
+TEST(PacketXml, ValuesOfEveryLengthReadAsTheWholeDocumentReadsThem) {
+    const char* const marks[] = {"\t", "&amp;", "Ж", "\r\n", "\"", ""};
+    std::string rows;
+    for (int length = 0; length <= 150; ++length) {
+        std::string name(static_cast<std::size_t>(length), 'a');
+        const char* mark = marks[length % 6];
+        const char quote = *mark == '"' ? '\'' : '"';
+        name.insert(static_cast<std::size_t>(length * 7 % (length + 1)), mark);
+        rows += "<ROW ID=\"" + std::to_string(length) + "\" Name=" + quote + name + quote +
+                " Phone=\"" + std::string(static_cast<std::size_t>(length % 40), '7') + "\"/>\n";
+    }
+    std::string xml = xmlOf(contactPacket({}));
+    xml.replace(xml.find("</ROWDATA>"), 0, rows);
+    DataPacket whole = read(xml, {0, true});
+    EXPECT_EQ(rowsOf(read(xml)), rowsOf(whole));
+    // The last value: its tab read as a blank.
+    EXPECT_EQ(rowsOf(whole)[150][1], Variant(std::string(150 * 7 % 151, 'a') + " " +
+                                             std::string(150 - 150 * 7 % 151, 'a')));
+}
+
 TEST(PacketXml, BothReadingPathsReportTheSameProblemAtTheSamePlace) {
     const std::string xml = manyRows(3000);
     const std::string row = "<ROW ID=\"2500\"";
