@@ -186,6 +186,10 @@ std::optional<DataPacket> readFromRow(const PacketSource& source, const RowRegio
 std::size_t readPiece(const PacketSource& source, const RowRegion& region, std::size_t from,
                       std::size_t chunkBytes, PacketBuilder& builder) {
     std::string_view text = source.text();
+    // The parser takes a U+FEFF at the start of what it is given for a byte-order mark and
+    // drops it, where the file has it as text among the rows: such a piece is not read here.
+    if (text.substr(from).starts_with("\xEF\xBB\xBF"))
+        return npos;
     std::size_t end = text.substr(0, region.rowsEnd).find("<ROW", from + chunkBytes);
     end = std::min(end, region.rowsEnd);
     pugi::xml_document document;

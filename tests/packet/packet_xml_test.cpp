@@ -266,11 +266,13 @@ TEST(PacketXml, ValuesOfEveryLengthReadAsTheWholeDocumentReadsThem) {
 TEST(PacketXml, BothReadingPathsReportTheSameProblemAtTheSamePlace) {
     const std::string xml = manyRows(3000);
     const std::string row = "<ROW ID=\"2500\"";
-    std::string damaged[] = {xml, xml, xml, xml};
+    std::string damaged[] = {xml, xml, xml, xml, xml};
     damaged[0].replace(damaged[0].find(row), row.size(), "<ROW ID=\"x2500\"");
     damaged[1].replace(damaged[1].find(row), row.size(), row + " Email=\"a@b\"");
     damaged[2].replace(damaged[2].find(row), row.size(), row + " Name=\"&nbsp;\"");
     damaged[3].resize(xml.find(row) + 20);
+    // U+FEFF as text right after a row, where a piece read on its own would start with it.
+    damaged[4].insert(xml.find(row) - 1, "\xEF\xBB\xBF");
     for (const std::string& file : damaged) {
         std::string wholeError;
         try {
