@@ -115,7 +115,7 @@ void surveyByte(std::string_view text, std::size_t i, TextSurvey& survey) {
 // the block there, and the "<" and marks before it in `survey`.
 [[gnu::target("avx2,popcnt")]] std::size_t skipPlainText32(std::string_view text, std::size_t i,
                                                            TextSurvey& survey, unsigned& carry) {
-    const __m256i space = _mm256_set1_epi8(0x20), minusOne = _mm256_set1_epi8(-1);
+    const __m256i belowSpace = _mm256_set1_epi8(0x1F);
     const __m256i lineFeed = _mm256_set1_epi8('\n'), tab = _mm256_set1_epi8('\t'),
                   carriageReturn = _mm256_set1_epi8('\r');
     const __m256i leadFloor = _mm256_set1_epi8(-63), leadCeiling = _mm256_set1_epi8(-32),
@@ -125,12 +125,15 @@ void surveyByte(std::string_view text, std::size_t i, TextSurvey& survey) {
     while (i + 33 <= text.size()) {
         __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text.data() + i));
         __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text.data() + i + 1));
-        __m256i control =
-            _mm256_and_si256(_mm256_cmpgt_epi8(space, bytes), _mm256_cmpgt_epi8(bytes, minusOne));
-        __m256i allowed = _mm256_or_si256(
-            _mm256_or_si256(_mm256_cmpeq_epi8(bytes, lineFeed), _mm256_cmpeq_epi8(bytes, tab)),
-            _mm256_cmpeq_epi8(bytes, carriageReturn));
-        std::uint32_t bad = maskOf(_mm256_andnot_si256(allowed, control));
+        // Bytes below 0x20 but line feeds, which end every row; the tabs and carriage returns
+        // among them, which are allowed too, are looked for only when there are any.
+        __m256i control = _mm256_cmpeq_epi8(_mm256_min_epu8(bytes, belowSpace), bytes);
+        std::uint32_t bad =
+            maskOf(_mm256_andnot_si256(_mm256_cmpeq_epi8(bytes, lineFeed), control));
+        if (bad != 0) {
+            bad &= ~maskOf(_mm256_or_si256(_mm256_cmpeq_epi8(bytes, tab),
+                                           _mm256_cmpeq_epi8(bytes, carriageReturn)));
+        }
         std::uint32_t high = maskOf(bytes);
         std::uint32_t leads = maskOf(_mm256_and_si256(_mm256_cmpgt_epi8(bytes, leadFloor),
                                                       _mm256_cmpgt_epi8(leadCeiling, bytes)));
