@@ -5,9 +5,9 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <utility>
 
+#include "scratch_array.h"
 #include "store/value_order.h"
 
 namespace table {
@@ -29,32 +29,58 @@ constexpr std::size_t kSplitParts = std::size_t{1} << 16;
 
 struct Entry {
     std::array<std::uint64_t, kPrefixWords> prefix;
-    std::uint32_t length;    // of the text in bytes, at most UINT32_MAX
-    std::uint32_t position;  // in the given order
+    std::uint32_t length;  // of the text in bytes, at most UINT32_MAX
+    Slot slot;
 };
 
 // What the radix passes move: one prefix word of an entry, the entry's index, and the text's
-// length, so that ties on short texts read no entry.
+// length, so that ties on short texts read no entry. Within a part the entries keep the given
+// order, so the index also breaks ties between equal texts.
 struct Item {
     std::uint64_t word;
     std::uint32_t entry;
     std::uint32_t length;
 };
 
-// The eight bytes of `text` from `offset` as a big-endian word, zero-padded.
-std::uint64_t wordAt(std::string_view text, std::size_t offset) {
-    std::uint64_t word = 0;
-    if (offset + 8 <= text.size())
-        std::memcpy(&word, text.data() + offset, 8);
-    else if (offset < text.size())
-        std::memcpy(&word, text.data() + offset, text.size() - offset);
-    if constexpr (std::endian::native == std::endian::little)
-        word = __builtin_bswap64(word);
+template <class Word>
+std::uint64_t bigEndian(const char* at) {
+    Word word;
+    std::memcpy(&word, at, sizeof word);
+    if constexpr (std::endian::native == std::endian::little) {
+        if constexpr (sizeof word == 8)
+            word = __builtin_bswap64(word);
+        else if constexpr (sizeof word == 4)
+            word = __builtin_bswap32(word);
+        else
+            word = __builtin_bswap16(word);
+    }
     return word;
 }
 
-Entry makeEntry(std::string_view text, std::uint32_t position) {
-    Entry entry{{}, static_cast<std::uint32_t>(text.size()), position};
+// The eight bytes of `text` from `offset` as a big-endian word, zero-padded. Built from whole
+// loads, overlapping where the text ends inside the word, and never from a copy of variable
+// length: reading back what such a copy stored stalls on every text.
+std::uint64_t wordAt(std::string_view text, std::size_t offset) {
+    if (offset >= text.size())
+        return 0;
+    std::size_t count = std::min<std::size_t>(text.size() - offset, 8);
+    const char* at = text.data() + offset;
+    if (count == 8)
+        return bigEndian<std::uint64_t>(at);
+    unsigned padding = 8 * static_cast<unsigned>(8 - count);  // bits after the text's end
+    if (text.size() >= 8)
+        return bigEndian<std::uint64_t>(text.data() + text.size() - 8) << padding;
+    if (count >= 4)
+        return bigEndian<std::uint32_t>(at) << 32 | bigEndian<std::uint32_t>(at + count - 4)
+                                                        << padding;
+    if (count >= 2)
+        return bigEndian<std::uint16_t>(at) << 48 | bigEndian<std::uint16_t>(at + count - 2)
+                                                        << padding;
+    return std::uint64_t{static_cast<unsigned char>(*at)} << 56;
+}
+
+Entry makeEntry(std::string_view text, Slot slot) {
+    Entry entry{{}, static_cast<std::uint32_t>(text.size()), slot};
     for (std::size_t w = 0; w < kPrefixWords; ++w)
         entry.prefix[w] = wordAt(text, w * 8);
     return entry;
@@ -70,26 +96,28 @@ std::size_t partOf(std::string_view text) {
 
 class KeySorter {
 public:
-    KeySorter(const RecordStore& store, std::size_t field, const std::vector<Slot>& slots)
-        : store_(store), field_(field), slots_(slots), entries_(new Entry[slots.size()]) {}
+    KeySorter(const RecordStore& store, std::size_t field, std::vector<Slot>& slots)
+        : store_(store), field_(field), slots_(slots), entries_(slots.size()) {}
 
-    // The positions of the given slots in key order, equal keys in their given order.
-    std::vector<std::uint32_t> sortedPositions() {
+    // Puts the slots in key order, equal keys in their given order.
+    void sort() {
         std::vector<std::uint32_t> starts = gatherEntries();
-        std::vector<std::uint32_t> positions(slots_.size());
+        std::size_t largest = 0;
+        for (std::size_t part = 0; part + 1 < starts.size(); ++part)
+            largest = std::max<std::size_t>(largest, starts[part + 1] - starts[part]);
+        items_.resize(largest);
+        buffer_.resize(largest);
+        // The entries hold every slot now, so the sorted slots can take the given ones' place.
         for (std::size_t part = 0; part + 1 < starts.size(); ++part) {
             std::size_t begin = starts[part], count = starts[part + 1] - begin;
-            items_.resize(count);
-            buffer_.resize(count);
             for (std::size_t i = 0; i < count; ++i) {
                 const Entry& entry = entries_[begin + i];
                 items_[i] = {entry.prefix[0], static_cast<std::uint32_t>(begin + i), entry.length};
             }
             sortRange(items_.data(), count, starts.size() > 2 ? 2 : 0);
             for (std::size_t i = 0; i < count; ++i)
-                positions[begin + i] = entries_[items_[i].entry].position;
+                slots_[begin + i] = entries_[items_[i].entry].slot;
         }
-        return positions;
     }
 
 private:
@@ -99,18 +127,18 @@ private:
         std::size_t count = slots_.size();
         if (count < kSplitFrom) {
             for (std::size_t i = 0; i < count; ++i)
-                entries_[i] = makeEntry(text(i), static_cast<std::uint32_t>(i));
+                entries_[i] = makeEntry(text(slots_[i]), slots_[i]);
             return {0, static_cast<std::uint32_t>(count)};
         }
         std::vector<std::uint32_t> starts(kSplitParts + 1, 0);
-        for (std::size_t i = 0; i < count; ++i)
-            ++starts[partOf(text(i)) + 1];
+        for (Slot slot : slots_)
+            ++starts[partOf(text(slot)) + 1];
         for (std::size_t part = 0; part < kSplitParts; ++part)
             starts[part + 1] += starts[part];
         std::vector<std::uint32_t> next(starts.begin(), starts.end() - 1);
-        for (std::size_t i = 0; i < count; ++i) {
-            std::string_view given = text(i);
-            entries_[next[partOf(given)]++] = makeEntry(given, static_cast<std::uint32_t>(i));
+        for (Slot slot : slots_) {
+            std::string_view given = text(slot);
+            entries_[next[partOf(given)]++] = makeEntry(given, slot);
         }
         return starts;
     }
@@ -191,8 +219,7 @@ private:
     }
 
     // The full order of two items whose texts agree on the words before `level`: prefix
-    // words, then the text past the prefix or the length, then the given order (which the
-    // entries' order within a part follows).
+    // words, then the text past the prefix or the length, then the given order.
     bool less(const Item& a, const Item& b, std::size_t level) const {
         const Entry& x = entries_[a.entry];
         const Entry& y = entries_[b.entry];
@@ -201,26 +228,22 @@ private:
                 return x.prefix[w] < y.prefix[w];
         }
         if (x.length > kPrefixBytes && y.length > kPrefixBytes) {
-            int c = text(x.position)
-                        .substr(kPrefixBytes)
-                        .compare(text(y.position).substr(kPrefixBytes));
+            int c = text(x.slot).substr(kPrefixBytes).compare(text(y.slot).substr(kPrefixBytes));
             if (c != 0)
                 return c < 0;
         } else if (x.length != y.length) {
             // Equal prefixes and one text within its prefix: that one is a prefix of the other.
             return x.length < y.length;
         }
-        return x.position < y.position;
+        return a.entry < b.entry;
     }
 
-    std::string_view text(std::size_t position) const {
-        return store_.string(slots_[position], field_);
-    }
+    std::string_view text(Slot slot) const { return store_.string(slot, field_); }
 
     const RecordStore& store_;
     std::size_t field_;
-    const std::vector<Slot>& slots_;
-    std::unique_ptr<Entry[]> entries_;
+    std::vector<Slot>& slots_;
+    ScratchArray<Entry> entries_;
     std::vector<Item> items_;
     std::vector<Item> buffer_;
 };
@@ -235,10 +258,7 @@ void stableSortByKey(const RecordStore& store, std::size_t field, std::vector<Sl
                          [&](Slot a, Slot b) { return compareSlots(store, a, b, field) < 0; });
         return;
     }
-    std::vector<std::uint32_t> order = KeySorter(store, field, slots).sortedPositions();
-    std::vector<Slot> given = slots;
-    for (std::size_t i = 0; i < order.size(); ++i)
-        slots[i] = given[order[i]];
+    KeySorter(store, field, slots).sort();
 }
 
 }  // namespace table
