@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <system_error>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "scratch_array.h"
 #include "store/value_order.h"
@@ -26,6 +30,13 @@ constexpr std::size_t kComparisonSortBelow = 24;
 // so that each part's entries and radix passes stay in the cache.
 constexpr std::size_t kSplitFrom = std::size_t{1} << 14;
 constexpr std::size_t kSplitParts = std::size_t{1} << 16;
+
+// From this many texts on, the entries are distributed and the parts sorted on up to
+// kMostWorkers threads. Below it the work fits the caches of one core, and spreading it over
+// others costs more than it saves: what the workers wrote must come back from their caches
+// before this thread can use that memory again.
+constexpr std::size_t kParallelFrom = std::size_t{1} << 18;
+constexpr std::size_t kMostWorkers = 4;
 
 struct Entry {
     std::array<std::uint64_t, kPrefixWords> prefix;
@@ -94,55 +105,50 @@ std::size_t partOf(std::string_view text) {
     return byte(0) << 8 | byte(1);
 }
 
-class KeySorter {
-public:
-    KeySorter(const RecordStore& store, std::size_t field, std::vector<Slot>& slots)
-        : store_(store), field_(field), slots_(slots), entries_(slots.size()) {}
+// Runs task(0) to task(workers - 1), on threads of their own but the first; a task whose
+// thread cannot start runs on this one. Returns when all have ended. The tasks must not throw.
+template <class Task>
+void runOnWorkers(std::size_t workers, const Task& task) {
+    std::vector<std::thread> threads;
+    std::size_t started = 1;
+    try {
+        threads.reserve(workers - 1);
+        for (; started < workers; ++started)
+            threads.emplace_back(task, started);
+    } catch (const std::system_error&) {
+    } catch (const std::bad_alloc&) {
+    }
+    for (std::size_t worker = started; worker < workers; ++worker)
+        task(worker);
+    task(0);
+    for (std::thread& thread : threads)
+        thread.join();
+}
 
-    // Puts the slots in key order, equal keys in their given order.
-    void sort() {
-        std::vector<std::uint32_t> starts = gatherEntries();
-        std::size_t largest = 0;
-        for (std::size_t part = 0; part + 1 < starts.size(); ++part)
-            largest = std::max<std::size_t>(largest, starts[part + 1] - starts[part]);
-        items_.resize(largest);
-        buffer_.resize(largest);
-        // The entries hold every slot now, so the sorted slots can take the given ones' place.
-        for (std::size_t part = 0; part + 1 < starts.size(); ++part) {
-            std::size_t begin = starts[part], count = starts[part + 1] - begin;
-            for (std::size_t i = 0; i < count; ++i) {
-                const Entry& entry = entries_[begin + i];
-                items_[i] = {entry.prefix[0], static_cast<std::uint32_t>(begin + i), entry.length};
-            }
-            sortRange(items_.data(), count, starts.size() > 2 ? 2 : 0);
-            for (std::size_t i = 0; i < count; ++i)
-                slots_[begin + i] = entries_[items_[i].entry].slot;
+// Sorts the parts one worker takes, with buffers of its own; the entries it reads are shared.
+class PartSorter {
+public:
+    PartSorter(const RecordStore& store, std::size_t field, const Entry* entries,
+               std::size_t largestPart)
+        : store_(store),
+          field_(field),
+          entries_(entries),
+          items_(largestPart),
+          buffer_(largestPart) {}
+
+    // Writes the slots of entries [begin, begin + count), whose texts agree on their first
+    // `depth` bytes, in key order to `out`.
+    void sort(std::size_t begin, std::size_t count, std::size_t depth, Slot* out) {
+        for (std::size_t i = 0; i < count; ++i) {
+            const Entry& entry = entries_[begin + i];
+            items_[i] = {entry.prefix[0], static_cast<std::uint32_t>(begin + i), entry.length};
         }
+        sortRange(items_.data(), count, depth);
+        for (std::size_t i = 0; i < count; ++i)
+            out[i] = entries_[items_[i].entry].slot;
     }
 
 private:
-    // Fills the entries in slot order, distributed by their parts (stably) when there are
-    // many; returns where each part starts, and the end.
-    std::vector<std::uint32_t> gatherEntries() {
-        std::size_t count = slots_.size();
-        if (count < kSplitFrom) {
-            for (std::size_t i = 0; i < count; ++i)
-                entries_[i] = makeEntry(text(slots_[i]), slots_[i]);
-            return {0, static_cast<std::uint32_t>(count)};
-        }
-        std::vector<std::uint32_t> starts(kSplitParts + 1, 0);
-        for (Slot slot : slots_)
-            ++starts[partOf(text(slot)) + 1];
-        for (std::size_t part = 0; part < kSplitParts; ++part)
-            starts[part + 1] += starts[part];
-        std::vector<std::uint32_t> next(starts.begin(), starts.end() - 1);
-        for (Slot slot : slots_) {
-            std::string_view given = text(slot);
-            entries_[next[partOf(given)]++] = makeEntry(given, slot);
-        }
-        return starts;
-    }
-
     // Sorts `count` items, in their given order, whose texts agree on the bytes before
     // `depth`; each item holds its entry's word that holds byte `depth`. A byte a pass, most
     // significant first, so that distinct texts are apart after a few passes.
@@ -242,10 +248,93 @@ private:
 
     const RecordStore& store_;
     std::size_t field_;
-    std::vector<Slot>& slots_;
-    ScratchArray<Entry> entries_;
+    const Entry* entries_;
     std::vector<Item> items_;
     std::vector<Item> buffer_;
+};
+
+class KeySorter {
+public:
+    KeySorter(const RecordStore& store, std::size_t field, std::vector<Slot>& slots)
+        : store_(store), field_(field), slots_(slots), entries_(slots.size()) {}
+
+    // Puts the slots in key order, equal keys in their given order.
+    void sort() {
+        std::size_t count = slots_.size();
+        if (count < kSplitFrom) {
+            for (std::size_t i = 0; i < count; ++i)
+                entries_[i] = makeEntry(text(slots_[i]), slots_[i]);
+            PartSorter(store_, field_, entries_.data(), count).sort(0, count, 0, slots_.data());
+            return;
+        }
+        std::size_t workers =
+            count < kParallelFrom
+                ? 1
+                : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kMostWorkers);
+        std::vector<std::uint32_t> starts = gatherEntries(workers);
+        // The entries hold every slot now, so the sorted slots can take the given ones' place.
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> parts;  // begin, end
+        std::size_t largest = 0;
+        for (std::size_t part = 0; part < kSplitParts; ++part) {
+            if (starts[part + 1] > starts[part]) {
+                parts.emplace_back(starts[part], starts[part + 1]);
+                largest = std::max<std::size_t>(largest, starts[part + 1] - starts[part]);
+            }
+        }
+        // Each worker holds buffers for the largest part: no more of them than would hold
+        // the whole table's items.
+        workers = std::clamp<std::size_t>(count / largest, 1, workers);
+        std::vector<PartSorter> sorters;
+        sorters.reserve(workers);
+        for (std::size_t worker = 0; worker < workers; ++worker)
+            sorters.emplace_back(store_, field_, entries_.data(), largest);
+        std::atomic<std::size_t> nextPart{0};
+        runOnWorkers(workers, [&](std::size_t worker) {
+            for (std::size_t p; (p = nextPart.fetch_add(1)) < parts.size();) {
+                auto [begin, end] = parts[p];
+                sorters[worker].sort(begin, end - begin, 2, slots_.data() + begin);
+            }
+        });
+    }
+
+private:
+    // Fills the entries in slot order, distributed stably by their parts, each worker taking
+    // an equal share of the slots; returns where each part starts, and the end.
+    std::vector<std::uint32_t> gatherEntries(std::size_t workers) {
+        std::size_t count = slots_.size();
+        auto shareStart = [&](std::size_t worker) { return count * worker / workers; };
+        // counts[w][p] is the number of worker w's texts in part p, then where they go.
+        std::vector<std::vector<std::uint32_t>> counts(workers,
+                                                       std::vector<std::uint32_t>(kSplitParts));
+        runOnWorkers(workers, [&](std::size_t worker) {
+            std::vector<std::uint32_t>& mine = counts[worker];
+            for (std::size_t i = shareStart(worker); i < shareStart(worker + 1); ++i)
+                ++mine[partOf(text(slots_[i]))];
+        });
+        std::vector<std::uint32_t> starts(kSplitParts + 1);
+        std::uint32_t next = 0;
+        for (std::size_t part = 0; part < kSplitParts; ++part) {
+            starts[part] = next;
+            for (std::vector<std::uint32_t>& mine : counts)
+                next += std::exchange(mine[part], next);
+        }
+        starts[kSplitParts] = next;
+        runOnWorkers(workers, [&](std::size_t worker) {
+            std::vector<std::uint32_t>& mine = counts[worker];
+            for (std::size_t i = shareStart(worker); i < shareStart(worker + 1); ++i) {
+                std::string_view given = text(slots_[i]);
+                entries_[mine[partOf(given)]++] = makeEntry(given, slots_[i]);
+            }
+        });
+        return starts;
+    }
+
+    std::string_view text(Slot slot) const { return store_.string(slot, field_); }
+
+    const RecordStore& store_;
+    std::size_t field_;
+    std::vector<Slot>& slots_;
+    ScratchArray<Entry> entries_;
 };
 
 }  // namespace

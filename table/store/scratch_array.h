@@ -23,8 +23,8 @@ public:
             return;
         }
         mappedBytes_ = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-        void* memory = mmap(nullptr, mappedBytes_, PROT_READ | PROT_WRITE,
-                            MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        void* memory =
+            mmap(nullptr, mappedBytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (memory == MAP_FAILED)
             throw std::bad_alloc();
         // Only advice: where huge pages are off, the array simply has ordinary pages.
