@@ -90,11 +90,15 @@ std::uint64_t wordAt(std::string_view text, std::size_t offset) {
     return std::uint64_t{static_cast<unsigned char>(*at)} << 56;
 }
 
-Entry makeEntry(std::string_view text, Slot slot) {
-    Entry entry{{}, static_cast<std::uint32_t>(text.size()), slot};
-    for (std::size_t w = 0; w < kPrefixWords; ++w)
-        entry.prefix[w] = wordAt(text, w * 8);
-    return entry;
+// Fills `entry` for `text`: the whole words straight, then the one the text ends in.
+void fillEntry(Entry& entry, std::string_view text, Slot slot) {
+    entry.length = static_cast<std::uint32_t>(text.size());
+    entry.slot = slot;
+    std::size_t whole = std::min(text.size() / 8, kPrefixWords);
+    for (std::size_t w = 0; w < whole; ++w)
+        entry.prefix[w] = bigEndian<std::uint64_t>(text.data() + w * 8);
+    for (std::size_t w = whole; w < kPrefixWords; ++w)
+        entry.prefix[w] = w == whole ? wordAt(text, w * 8) : 0;
 }
 
 // The part a text goes to: its first two bytes, zero-padded.
@@ -154,6 +158,13 @@ private:
     // significant first, so that distinct texts are apart after a few passes.
     void sortRange(Item* items, std::size_t count, std::size_t depth) {
         std::size_t level = depth / 8;
+        // Bytes that every item shares need no pass: go to the first that differs. Equal
+        // texts, often many copies of one name, so pass word by word without a comparison.
+        std::uint64_t differing = 0;
+        for (std::size_t i = 0; i < count; ++i)
+            differing |= items[i].word ^ items[0].word;
+        if (differing == 0)
+            return sortTies(items, count, level);
         if (count < kComparisonSortBelow) {
             // The items' own words decide most pairs without reading an entry.
             std::sort(items, items + count, [&](const Item& a, const Item& b) {
@@ -161,12 +172,6 @@ private:
             });
             return;
         }
-        // Bytes that every item shares need no pass: go to the first that differs.
-        std::uint64_t differing = 0;
-        for (std::size_t i = 0; i < count; ++i)
-            differing |= items[i].word ^ items[0].word;
-        if (differing == 0)
-            return sortTies(items, count, level);
         depth = level * 8 + static_cast<std::size_t>(std::countl_zero(differing)) / 8;
         unsigned shift = 56 - 8 * static_cast<unsigned>(depth % 8);
         auto digitOf = [shift](const Item& item) { return (item.word >> shift) & 0xFF; };
@@ -263,7 +268,7 @@ public:
         std::size_t count = slots_.size();
         if (count < kSplitFrom) {
             for (std::size_t i = 0; i < count; ++i)
-                entries_[i] = makeEntry(text(slots_[i]), slots_[i]);
+                fillEntry(entries_[i], text(slots_[i]), slots_[i]);
             PartSorter(store_, field_, entries_.data(), count).sort(0, count, 0, slots_.data());
             return;
         }
@@ -323,7 +328,7 @@ private:
             std::vector<std::uint32_t>& mine = counts[worker];
             for (std::size_t i = shareStart(worker); i < shareStart(worker + 1); ++i) {
                 std::string_view given = text(slots_[i]);
-                entries_[mine[partOf(given)]++] = makeEntry(given, slots_[i]);
+                fillEntry(entries_[mine[partOf(given)]++], given, slots_[i]);
             }
         });
         return starts;
