@@ -80,6 +80,23 @@ TEST(KeySortTest, MatchesStableSortOnRandomTexts) {
     }
 }
 
+// From 2^18 texts on, shares of the slots are distributed and the parts sorted on several
+// threads: the result is the same, equal texts in their given order across the shares.
+TEST(KeySortTest, SortsAsManyTextsAsTheThreadsTakeAsOneThreadWould) {
+    std::mt19937 random(20240602);
+    std::vector<std::optional<std::string>> values;
+    for (std::size_t i = 0; i < (std::size_t{1} << 18) + 1000; ++i)
+        values.push_back(randomText(random, 3));
+    RecordStore store(1);
+    std::vector<Slot> slots = fill(store, values);
+    std::shuffle(slots.begin(), slots.end(), random);
+    std::vector<Slot> expected = slots;
+    std::stable_sort(expected.begin(), expected.end(),
+                     [&](Slot a, Slot b) { return compareSlots(store, a, b, 0) < 0; });
+    stableSortByKey(store, 0, slots);
+    EXPECT_EQ(slots, expected);
+}
+
 // Equal texts, all sharing more than the prefix, keep their given order.
 TEST(KeySortTest, KeepsTheGivenOrderOfEqualTexts) {
     std::vector<std::optional<std::string>> values;
