@@ -50,6 +50,20 @@ std::vector<Slot> fill(RecordStore& store, const std::vector<std::optional<std::
     return slots;
 }
 
+// Sorts the slots of `values`, given in a shuffled order, and expects what std::stable_sort by
+// the index order gives.
+void expectSortedAsStableSortWould(const std::vector<std::optional<std::string>>& values,
+                                   std::mt19937& random) {
+    RecordStore store(1);
+    std::vector<Slot> slots = fill(store, values);
+    std::shuffle(slots.begin(), slots.end(), random);
+    std::vector<Slot> expected = slots;
+    std::stable_sort(expected.begin(), expected.end(),
+                     [&](Slot a, Slot b) { return compareSlots(store, a, b, 0) < 0; });
+    stableSortByKey(store, 0, slots);
+    EXPECT_EQ(slots, expected);
+}
+
 // The sort matches std::stable_sort by the index order on random texts of several sizes
 // (the radix passes, the comparison sort of short ranges and the first distribution of many
 // texts), with and without nulls, and
@@ -66,15 +80,9 @@ TEST(KeySortTest, MatchesStableSortOnRandomTexts) {
                     else
                         values.push_back(randomText(random, pieceCount));
                 }
-                RecordStore store(1);
-                std::vector<Slot> slots = fill(store, values);
-                std::shuffle(slots.begin(), slots.end(), random);
-                std::vector<Slot> expected = slots;
-                std::stable_sort(expected.begin(), expected.end(),
-                                 [&](Slot a, Slot b) { return compareSlots(store, a, b, 0) < 0; });
-                stableSortByKey(store, 0, slots);
-                EXPECT_EQ(slots, expected)
-                    << count << " texts of up to " << pieceCount << " pieces, nulls " << withNulls;
+                SCOPED_TRACE(testing::Message() << count << " texts of up to " << pieceCount
+                                                << " pieces, nulls " << withNulls);
+                expectSortedAsStableSortWould(values, random);
             }
         }
     }
@@ -87,14 +95,7 @@ TEST(KeySortTest, SortsAsManyTextsAsTheThreadsTakeAsOneThreadWould) {
     std::vector<std::optional<std::string>> values;
     for (std::size_t i = 0; i < (std::size_t{1} << 18) + 1000; ++i)
         values.push_back(randomText(random, 3));
-    RecordStore store(1);
-    std::vector<Slot> slots = fill(store, values);
-    std::shuffle(slots.begin(), slots.end(), random);
-    std::vector<Slot> expected = slots;
-    std::stable_sort(expected.begin(), expected.end(),
-                     [&](Slot a, Slot b) { return compareSlots(store, a, b, 0) < 0; });
-    stableSortByKey(store, 0, slots);
-    EXPECT_EQ(slots, expected);
+    expectSortedAsStableSortWould(values, random);
 }
 
 // Equal texts, all sharing more than the prefix, keep their given order.
