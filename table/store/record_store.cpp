@@ -26,10 +26,12 @@ RecordStore::RecordStore(const RecordStore& other)
       freeSlots_(other.freeSlots_),
       arena_(other.arena_),
       deadTextBytes_(other.deadTextBytes_) {
+    if (!other.columns_.empty())
+        blocks_.reserve(other.columns_.front().size() * fieldCount_ * sizeof(Block));
     for (std::size_t f = 0; f < fieldCount_; ++f) {
         columns_[f].reserve(other.columns_[f].size());
-        for (const auto& block : other.columns_[f])
-            columns_[f].push_back(std::make_unique<Block>(*block));
+        for (const Block* block : other.columns_[f])
+            columns_[f].push_back(new (blocks_.allocate(sizeof(Block))) Block(*block));
     }
 }
 
@@ -40,8 +42,11 @@ RecordStore& RecordStore::operator=(const RecordStore& other) {
 }
 
 void RecordStore::reserve(std::size_t records, std::size_t textBytes) {
+    std::size_t blocks = records / kSlotsPerBlock + 1;
     for (auto& column : columns_)
-        column.reserve(records / kSlotsPerBlock + 1);
+        column.reserve(blocks);
+    if (!columns_.empty() && blocks > columns_.front().size())
+        blocks_.reserve((blocks - columns_.front().size()) * fieldCount_ * sizeof(Block));
     arena_.reserve(textBytes);
 }
 
@@ -56,7 +61,7 @@ Slot RecordStore::add() {
     }
     if (slotCount_ % kSlotsPerBlock == 0) {
         for (auto& column : columns_)
-            column.push_back(std::make_unique<Block>());
+            column.push_back(newBlock());
     }
     return static_cast<Slot>(slotCount_++);
 }
@@ -183,8 +188,8 @@ RecordStore RecordStore::copyInOrder(const std::vector<Slot>& slots) const {
 std::size_t RecordStore::memoryBytes() const {
     std::size_t bytes = freeSlots_.capacity() * sizeof(Slot) + arena_.memoryBytes();
     for (const auto& column : columns_)
-        bytes += column.capacity() * sizeof(Column::value_type) + column.size() * sizeof(Block);
-    return bytes;
+        bytes += column.capacity() * sizeof(Column::value_type);
+    return bytes + blocks_.bytesHeld();
 }
 
 }  // namespace table

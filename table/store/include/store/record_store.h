@@ -6,18 +6,21 @@
 // TextArena that string payloads name, so a record costs nine bytes a field plus its text,
 // with no allocation of its own; a scan of one field reads its column in slot order.
 // Columns grow by blocks of kSlotsPerBlock slots and text by arena blocks, so nothing
-// already stored is ever copied to make room. Slots of removed records are reused. The
-// store knows nothing of order; RowOrder arranges slots.
+// already stored is ever copied to make room; the blocks of a large store come from huge
+// pages (BlockPool). Slots of removed records are reused. The store knows nothing of order;
+// RowOrder arranges slots.
 
 #include <array>
 #include <bit>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "store/block_pool.h"
 #include "store/text_arena.h"
 #include "store/variant.h"
 
@@ -99,12 +102,12 @@ private:
     static constexpr std::uint8_t kKindMask = 3;  // a VarType
     static constexpr std::uint8_t kAscii = 4;
 
-    // kSlotsPerBlock cells of one column; a new block is all null.
+    // kSlotsPerBlock cells of one column; a new block is all null. Blocks live in blocks_.
     struct Block {
         std::array<std::uint64_t, kSlotsPerBlock> payload{};  // integer, double bits, TextRef
         std::array<std::uint8_t, kSlotsPerBlock> tag{};       // kind | kAscii
     };
-    using Column = std::vector<std::unique_ptr<Block>>;
+    using Column = std::vector<Block*>;
 
     std::uint64_t& payload(Slot slot, std::size_t field) {
         return columns_[field][slot >> kSlotShift]->payload[slot & (kSlotsPerBlock - 1)];
@@ -129,6 +132,10 @@ private:
     void compactArena();
 
     std::size_t fieldCount_;
+    // A new all-null block from blocks_.
+    Block* newBlock() { return new (blocks_.allocate(sizeof(Block))) Block(); }
+
+    BlockPool blocks_;  // declared before the columns that point into it
     std::vector<Column> columns_;
     std::size_t slotCount_ = 0;
     std::vector<Slot> freeSlots_;
