@@ -151,8 +151,7 @@ TEST(RowOrderTest, FencedUpperBoundFollowsASortedVector) {
                 int low = row > 0 ? keyAt(row - 1) : 0;
                 int high = row + 1 < expected.size() ? keyAt(row + 1) : kKeys;
                 keyOf[expected[row]] = low + static_cast<int>(random() % (high - low + 1));
-                if (phase.fenced)
-                    order.keyChanged(row, fenceOf);
+                order.keyChanged(row, changeFence);
             } else {
                 // Now and then past every key, so that chunks gain new last slots.
                 int key = static_cast<int>(random() % 16 ? random() % kKeys : kKeys + step);
