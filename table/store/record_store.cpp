@@ -54,6 +54,9 @@ Slot RecordStore::add() {
     if (!freeSlots_.empty()) {
         Slot slot = freeSlots_.back();
         freeSlots_.pop_back();
+        clearedFreeSlots_ = std::min(clearedFreeSlots_, freeSlots_.size());
+        for (std::size_t f = 0; f < fieldCount_; ++f)
+            forget(slot, f);
         return slot;
     }
     if (slotCount_ >= UINT32_MAX) {
@@ -64,12 +67,6 @@ Slot RecordStore::add() {
             column.push_back(newBlock());
     }
     return static_cast<Slot>(slotCount_++);
-}
-
-void RecordStore::remove(Slot slot) {
-    for (std::size_t f = 0; f < fieldCount_; ++f)
-        forget(slot, f);
-    freeSlots_.push_back(slot);
 }
 
 void RecordStore::forget(Slot slot, std::size_t field) {
@@ -101,7 +98,7 @@ void RecordStore::setString(Slot slot, std::size_t field, std::string_view value
         throw std::length_error("A text value is too long");
     }
     forget(slot, field);
-    if (deadTextBytes_ >= kMinDeadBytesToCompact && deadTextBytes_ * 2 > arena_.size()) {
+    if (compactionDue()) {
         if (arena_.holds(value)) {
             // Compaction would move the text out from under the view.
             std::string copy(value);
@@ -155,7 +152,23 @@ Variant RecordStore::get(Slot slot, std::size_t field) const {
     return {};
 }
 
+bool RecordStore::compactionDue() const {
+    // The texts of removed records are not read to be counted: each is taken to be of the
+    // average size. Wrong guesses cost at most one compaction per half of the records
+    // removed, which stays linear.
+    std::size_t uncleared = freeSlots_.size() - clearedFreeSlots_;
+    std::size_t dead =
+        deadTextBytes_ + uncleared * (arena_.size() / std::max<std::size_t>(slotCount_, 1));
+    return dead >= kMinDeadBytesToCompact && dead * 2 > arena_.size();
+}
+
 void RecordStore::compactArena() {
+    // Free slots still hold their texts; those are dead too.
+    for (Slot slot : freeSlots_) {
+        for (std::size_t f = 0; f < fieldCount_; ++f)
+            forget(slot, f);
+    }
+    clearedFreeSlots_ = freeSlots_.size();
     TextArena packed;
     packed.reserve(arena_.size() - deadTextBytes_);
     // Record by record, so that a record's texts stay side by side.

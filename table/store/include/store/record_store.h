@@ -48,8 +48,10 @@ public:
 
     // A new record with every field null.
     Slot add();
-    // REQUIRES: `slot` is live. Its slot may be handed out again by add().
-    void remove(Slot slot);
+    // REQUIRES: `slot` is live. Its slot may be handed out again by add(). The cells keep
+    // their values, unread, until then: a delete need not touch them, and the add that
+    // reuses the slot writes them anyway.
+    void remove(Slot slot) { freeSlots_.push_back(slot); }
 
     // REQUIRES for all accessors: `slot` is live and `field` < fieldCount().
     void setNull(Slot slot, std::size_t field);
@@ -129,6 +131,8 @@ private:
     }
     // Makes the cell null, counting its text as dead.
     void forget(Slot slot, std::size_t field);
+    // True when enough of the arena is dead that compacting pays for itself.
+    bool compactionDue() const;
     void compactArena();
 
     std::size_t fieldCount_;
@@ -139,6 +143,7 @@ private:
     std::vector<Column> columns_;
     std::size_t slotCount_ = 0;
     std::vector<Slot> freeSlots_;
+    std::size_t clearedFreeSlots_ = 0;  // freeSlots_[i] for i below this hold only nulls
     TextArena arena_;
     std::size_t deadTextBytes_ = 0;
 };
