@@ -610,14 +610,28 @@ std::size_t TClientDataSet::firstMatchingRow(const LocateMatcher& matcher,
     constexpr int kMatchesBeforeWalkingRows = 32;
     std::size_t best = t.order.size();
     int matches = 0;
-    for (Slot slot = 0; slot < t.store.slotLimit(); ++slot) {
-        if (!matcher.matches(t.store, slot, field) || !t.order.contains(slot))
-            continue;
-        if (++matches > kMatchesBeforeWalkingRows) {
-            return t.order.findIf(
-                [&](Slot candidate) { return matcher.matches(t.store, candidate, field); });
-        }
+    // True to stop the scan: past the matches worth placing one by one.
+    auto place = [&](Slot slot) {
+        if (!t.order.contains(slot))
+            return false;
+        if (++matches > kMatchesBeforeWalkingRows)
+            return true;
         best = std::min(best, t.order.rowOf(slot));
+        return false;
+    };
+    if (matcher.matchesOnlyText()) {
+        t.store.forEachText(field, [&](Slot slot, std::size_t length, bool ascii) {
+            return matcher.matchesTextCell(t.store, slot, field, length, ascii) && place(slot);
+        });
+    } else {
+        for (Slot slot = 0; slot < t.store.slotLimit(); ++slot) {
+            if (matcher.matches(t.store, slot, field) && place(slot))
+                break;
+        }
+    }
+    if (matches > kMatchesBeforeWalkingRows) {
+        return t.order.findIf(
+            [&](Slot candidate) { return matcher.matches(t.store, candidate, field); });
     }
     return best;
 }

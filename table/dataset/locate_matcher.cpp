@@ -1,5 +1,7 @@
 #include "locate_matcher.h"
 
+#include <cstring>
+
 #include "dataset/locate_options.h"
 #include "store/value_order.h"
 #include "text/ascii.h"
@@ -43,6 +45,8 @@ LocateMatcher::LocateMatcher(const TFieldDef& field, const Variant& key, unsigne
         if (caseInsensitive_)
             key_ = isAsciiText(key_) ? toLowerAscii(key_) : foldCase(key_);
         keyIsAscii_ = isAsciiText(key_);
+        if (keyIsAscii_ && key_.size() <= RecordStore::kInlineTextLimit)
+            std::memcpy(&keyWord_, key_.data(), key_.size());
     }
 }
 

@@ -6,11 +6,13 @@
 // that rejects on length alone, and ASCII text never matches a key that folds to other
 // letters, so a search over a million records stays within a few milliseconds.
 
+#include <cstdint>
 #include <string>
 
 #include "store/field_defs.h"
 #include "store/record_store.h"
 #include "store/variant.h"
+#include "text/ascii.h"
 
 namespace table {
 
@@ -20,16 +22,32 @@ public:
     LocateMatcher(const TFieldDef& field, const Variant& key, unsigned options);
 
     bool matches(const RecordStore& store, Slot slot, std::size_t field) const {
-        // Most records of a search are settled here from the cell alone, without a call.
-        if (mode_ == Mode::Text && store.kind(slot, field) == VarType::String &&
-            store.isAscii(slot, field)) {
+        if (mode_ == Mode::Text && store.kind(slot, field) == VarType::String)
+            return matchesTextCell(store, slot, field, store.textLength(slot, field),
+                                   store.isAscii(slot, field));
+        return matchesFully(store, slot, field);
+    }
+
+    // True when only text cells can match, so that a scan may visit those alone.
+    bool matchesOnlyText() const { return mode_ == Mode::Text; }
+
+    // matches() for a cell holding text of `length` bytes, ASCII or not. Most records of a
+    // search are settled here from the cell alone, without a call.
+    bool matchesTextCell(const RecordStore& store, Slot slot, std::size_t field, std::size_t length,
+                         bool ascii) const {
+        if (ascii) {
             // ASCII folds to ASCII: it cannot hold the key's other letters.
             if (!keyIsAscii_)
                 return false;
             if (!partial_) {
                 // ASCII folding keeps lengths.
-                return store.textLength(slot, field) == key_.size() &&
-                       asciiEquals(store.string(slot, field));
+                if (length != key_.size())
+                    return false;
+                if (length <= RecordStore::kInlineTextLimit) {
+                    std::uint64_t word = store.shortText(slot, field);
+                    return (caseInsensitive_ ? toLowerAsciiWord(word) : word) == keyWord_;
+                }
+                return asciiEquals(store.string(slot, field));
             }
         }
         return matchesFully(store, slot, field);
@@ -55,7 +73,8 @@ private:
     bool partial_;
     std::string key_;  // the key as text (folded when case-insensitive)
     bool keyIsAscii_ = true;
-    Variant number_;  // the key as a number, for numeric fields
+    std::uint64_t keyWord_ = 0;  // an ASCII key of up to kInlineTextLimit bytes, zero-padded
+    Variant number_;             // the key as a number, for numeric fields
 };
 
 }  // namespace table

@@ -71,7 +71,7 @@ Slot RecordStore::add() {
 
 void RecordStore::forget(Slot slot, std::size_t field) {
     std::uint8_t& t = tag(slot, field);
-    if ((t & kKindMask) == kindTag(VarType::String))
+    if ((t & kKindMask) == kindTag(VarType::String) && (t & kInline) == 0)
         deadTextBytes_ += textLength(slot, field);
     t = kindTag(VarType::Null);
     payload(slot, field) = 0;
@@ -94,6 +94,13 @@ void RecordStore::setFloat(Slot slot, std::size_t field, double value) {
 }
 
 void RecordStore::setString(Slot slot, std::size_t field, std::string_view value) {
+    if (value.size() <= kInlineTextLimit) {
+        // Copied first: `value` may be this very cell's text.
+        std::string copy(value);
+        forget(slot, field);
+        fillInline(slot, field, copy, isAsciiText(copy));
+        return;
+    }
     if (value.size() > UINT32_MAX) {
         throw std::length_error("A text value is too long");
     }
@@ -174,7 +181,8 @@ void RecordStore::compactArena() {
     // Record by record, so that a record's texts stay side by side.
     for (Slot slot = 0; slot < slotCount_; ++slot) {
         for (std::size_t f = 0; f < fieldCount_; ++f) {
-            if (kind(slot, f) == VarType::String)
+            std::uint8_t t = tag(slot, f);
+            if ((t & kKindMask) == kindTag(VarType::String) && (t & kInline) == 0)
                 payload(slot, f) = packed.append(string(slot, f));
         }
     }
@@ -190,9 +198,9 @@ RecordStore RecordStore::copyInOrder(const std::vector<Slot>& slots) const {
         for (std::size_t f = 0; f < fieldCount_; ++f) {
             std::uint8_t t = tag(slots[i], f);
             copy.tag(to, f) = t;
-            copy.payload(to, f) = (t & kKindMask) == kindTag(VarType::String)
-                                      ? copy.arena_.append(string(slots[i], f))
-                                      : payload(slots[i], f);
+            bool inArena = (t & kKindMask) == kindTag(VarType::String) && (t & kInline) == 0;
+            copy.payload(to, f) =
+                inArena ? copy.arena_.append(string(slots[i], f)) : payload(slots[i], f);
         }
     }
     return copy;

@@ -381,6 +381,13 @@ TEST_F(ContactTableTest, LocateFoldsCaseFullyInEveryScript) {
         {"Straße", "strase", loPartialKey, false},
         {"Straße", "strass", 0, false},
         {"k", "\u212A", 0, true},  // KELVIN SIGN folds to k
+        {"\u212A", "K", 0, true},
+        // Around the length held in a cell, and the bytes beside the Latin capitals.
+        {"ABCDEFGH", "abcdefgh", 0, true},
+        {"ABCDEFGHI", "abcdefghi", 0, true},
+        {"ZYXWVUTA", "zyxwvuta", 0, true},
+        {"@@@@", "````", 0, false},
+        {"[[[[", "{{{{", 0, false},
         {"σίσυφος", "ΣΊΣΥΦΟΣ", 0, true},
         {"σίσυφοσ", "ΣΊΣΥΦΟς", 0, true},  // final sigma folds to sigma
         {"ЁЛКИН", "ёлкин", 0, true},

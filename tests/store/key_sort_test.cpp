@@ -50,6 +50,20 @@ std::vector<Slot> fill(RecordStore& store, const std::vector<std::optional<std::
     return slots;
 }
 
+// Sorts the slots of `values`, given in a shuffled order, and expects what std::stable_sort by
+// the index order gives.
+void expectSortedAsStableSortWould(const std::vector<std::optional<std::string>>& values,
+                                   std::mt19937& random) {
+    RecordStore store(1);
+    std::vector<Slot> slots = fill(store, values);
+    std::shuffle(slots.begin(), slots.end(), random);
+    std::vector<Slot> expected = slots;
+    std::stable_sort(expected.begin(), expected.end(),
+                     [&](Slot a, Slot b) { return compareSlots(store, a, b, 0) < 0; });
+    stableSortByKey(store, 0, slots);
+    EXPECT_EQ(slots, expected);
+}
+
 // The sort matches std::stable_sort by the index order on random texts of several sizes
 // (the radix passes, the comparison sort of short ranges and the first distribution of many
 // texts), with and without nulls, and
@@ -66,18 +80,22 @@ TEST(KeySortTest, MatchesStableSortOnRandomTexts) {
                     else
                         values.push_back(randomText(random, pieceCount));
                 }
-                RecordStore store(1);
-                std::vector<Slot> slots = fill(store, values);
-                std::shuffle(slots.begin(), slots.end(), random);
-                std::vector<Slot> expected = slots;
-                std::stable_sort(expected.begin(), expected.end(),
-                                 [&](Slot a, Slot b) { return compareSlots(store, a, b, 0) < 0; });
-                stableSortByKey(store, 0, slots);
-                EXPECT_EQ(slots, expected)
-                    << count << " texts of up to " << pieceCount << " pieces, nulls " << withNulls;
+                SCOPED_TRACE(testing::Message() << count << " texts of up to " << pieceCount
+                                                << " pieces, nulls " << withNulls);
+                expectSortedAsStableSortWould(values, random);
             }
         }
     }
+}
+
+// From 2^18 texts on, shares of the slots are distributed and the parts sorted on several
+// threads: the result is the same, equal texts in their given order across the shares.
+TEST(KeySortTest, SortsAsManyTextsAsTheThreadsTakeAsOneThreadWould) {
+    std::mt19937 random(20240602);
+    std::vector<std::optional<std::string>> values;
+    for (std::size_t i = 0; i < (std::size_t{1} << 18) + 1000; ++i)
+        values.push_back(randomText(random, 3));
+    expectSortedAsStableSortWould(values, random);
 }
 
 // Equal texts, all sharing more than the prefix, keep their given order.

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace table {
 namespace {
 
@@ -50,28 +53,63 @@ TEST(RecordStoreTest, TextSurvivesArenaCompaction) {
     EXPECT_LT(store.memoryBytes(), std::size_t{8} << 20);
 }
 
-// Texts of every size round-trip, whether they share an arena block or need one of their
-// own, and a copy of the store owns its text.
+// Texts of every size round-trip, whether they fit in the cell, share an arena block or
+// need one of their own, written either way; copies of the store own their text.
 TEST(RecordStoreTest, TextOfEverySizeRoundTripsAndCopiesAreIndependent) {
     const std::size_t lengths[] = {0,
                                    1,
+                                   8,
+                                   9,
                                    TextArena::kSharedTextLimit,
                                    TextArena::kSharedTextLimit + 1,
                                    TextArena::kBlockBytes + 3,
                                    (std::size_t{1} << 24) + 5};
-    RecordStore store(1);
+    RecordStore store(2);
     std::vector<std::string> texts;
     for (std::size_t length : lengths) {
         texts.push_back(std::string(length, static_cast<char>('a' + texts.size())));
-        store.setString(store.add(), 0, texts.back());
+        Slot slot = store.add();
+        store.setString(slot, 0, texts.back());
+        store.appendString(slot, 1, texts.back(), true);
     }
     RecordStore copy = store;
+    std::vector<Slot> reversed;
+    for (Slot s = static_cast<Slot>(texts.size()); s-- > 0;)
+        reversed.push_back(s);
+    RecordStore reordered = store.copyInOrder(reversed);
     store.setString(0, 0, "changed");
+    store.setString(1, 1, std::string(40, 'z'));
     for (Slot s = 0; s < texts.size(); ++s) {
-        EXPECT_EQ(copy.textLength(s, 0), texts[s].size()) << "length " << lengths[s];
-        EXPECT_EQ(copy.string(s, 0), texts[s]) << "length " << lengths[s];
+        for (std::size_t field : {0u, 1u}) {
+            EXPECT_EQ(copy.textLength(s, field), texts[s].size()) << "length " << lengths[s];
+            EXPECT_EQ(copy.string(s, field), texts[s]) << "length " << lengths[s];
+            EXPECT_TRUE(copy.isAscii(s, field));
+            EXPECT_EQ(reordered.string(static_cast<Slot>(texts.size() - 1 - s), field), texts[s]);
+        }
     }
     EXPECT_EQ(store.string(0, 0), "changed");
+    EXPECT_EQ(store.string(1, 1), std::string(40, 'z'));
+}
+
+// A cell may be set from its own text, and a text replacing one of the other size (in the
+// cell or in the arena) leaves no trace of it.
+TEST(RecordStoreTest, TextSetFromItsOwnCellOrOverAnotherSizeKeepsItsValue) {
+    RecordStore store(1);
+    Slot slot = store.add();
+    const struct {
+        std::string text;
+        bool ascii;
+    } cases[] = {
+        {"Иван", false}, {"12345678", true}, {"123456789", true}, {"Ли", false}, {"", true}};
+    for (const auto& [text, ascii] : cases) {
+        store.setString(slot, 0, text);
+        store.setString(slot, 0, store.string(slot, 0));
+        EXPECT_EQ(store.string(slot, 0), text);
+        EXPECT_EQ(store.textLength(slot, 0), text.size());
+        EXPECT_EQ(store.isAscii(slot, 0), ascii) << text;
+    }
+    store.setInteger(slot, 0, 42);
+    EXPECT_EQ(store.get(slot, 0), Variant(42));
 }
 
 }  // namespace

@@ -2,17 +2,21 @@
 // Compact storage for the records of one table or data packet.
 //
 // A record is a slot: a cell in each field's column, nine bytes (an eight-byte payload
-// and a byte that holds the kind of value and whether its text is ASCII). Text lives in a
-// TextArena that string payloads name, so a record costs nine bytes a field plus its text,
-// with no allocation of its own; a scan of one field reads its column in slot order.
+// and a byte that holds the kind of value and whether its text is ASCII). A text of up to
+// eight bytes lives in the payload itself, its length in the tag; a longer one lives in a
+// TextArena that the payload names. So a record costs nine bytes a field plus its longer
+// texts, with no allocation of its own, and a scan of one field reads its column in slot
+// order and reaches the arena only for texts longer than a payload.
 // Columns grow by blocks of kSlotsPerBlock slots and text by arena blocks, so nothing
 // already stored is ever copied to make room; the blocks of a large store come from huge
 // pages (BlockPool). Slots of removed records are reused. The store knows nothing of order;
 // RowOrder arranges slots.
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <stdexcept>
@@ -30,6 +34,9 @@ using Slot = std::uint32_t;
 
 class RecordStore {
 public:
+    // Texts up to this many bytes are held in their cells.
+    static constexpr std::size_t kInlineTextLimit = sizeof(std::uint64_t);
+
     explicit RecordStore(std::size_t fieldCount = 0)
         : fieldCount_(fieldCount), columns_(fieldCount) {}
     RecordStore(const RecordStore& other);
@@ -63,6 +70,10 @@ public:
     // them for every value: `ascii` tells whether `value` is 7-bit ASCII. REQUIRES: the cell is
     // null, and `value` does not lie in this store's text.
     void appendString(Slot slot, std::size_t field, std::string_view value, bool ascii) {
+        if (value.size() <= kInlineTextLimit) {
+            fillInline(slot, field, value, ascii);
+            return;
+        }
         if (value.size() > UINT32_MAX)
             throw std::length_error("A text value is too long");
         fill(slot, field, arena_.append(value), VarType::String, ascii);
@@ -80,17 +91,50 @@ public:
     // REQUIRES: kind() is the matching type.
     std::int64_t integer(Slot slot, std::size_t field) const;
     double real(Slot slot, std::size_t field) const;
+    // The view stays valid until the cell changes or the store is destroyed.
     std::string_view string(Slot slot, std::size_t field) const {
-        return arena_.view(payload(slot, field));
+        const Block& block = *columns_[field][slot >> kSlotShift];
+        std::size_t index = slot & (kSlotsPerBlock - 1);
+        std::uint8_t t = block.tag[index];
+        if ((t & kInline) != 0)
+            return {reinterpret_cast<const char*>(&block.payload[index]), inlineLength(t)};
+        return arena_.view(block.payload[index]);
     }
     // Byte length of a string cell's text.
     std::size_t textLength(Slot slot, std::size_t field) const {
-        return arena_.length(payload(slot, field));
+        std::uint8_t t = tag(slot, field);
+        return (t & kInline) != 0 ? inlineLength(t) : arena_.length(payload(slot, field));
     }
     // True when the text of a string cell is 7-bit ASCII.
     bool isAscii(Slot slot, std::size_t field) const { return (tag(slot, field) & kAscii) != 0; }
 
+    // The bytes of a string cell's text in memory order, zero-padded, as one word.
+    // REQUIRES: textLength() <= kInlineTextLimit.
+    std::uint64_t shortText(Slot slot, std::size_t field) const { return payload(slot, field); }
+
     Variant get(Slot slot, std::size_t field) const;
+
+    // Calls visit(slot, length, ascii) for each slot below slotLimit(), live or free, whose
+    // cell in `field` holds text, in slot order, with the text's length in bytes and whether
+    // it is ASCII, until visit returns true. Reads the column block by block, and the text
+    // itself never: a scan that can reject on length settles most cells on nine bytes.
+    template <class Visit>
+    void forEachText(std::size_t field, Visit&& visit) const {
+        const Column& column = columns_[field];
+        for (std::size_t b = 0; b < column.size(); ++b) {
+            const Block& block = *column[b];
+            std::size_t count = std::min(kSlotsPerBlock, slotCount_ - b * kSlotsPerBlock);
+            for (std::size_t i = 0; i < count; ++i) {
+                std::uint8_t t = block.tag[i];
+                if ((t & kKindMask) != static_cast<std::uint8_t>(VarType::String))
+                    continue;
+                std::size_t length =
+                    (t & kInline) != 0 ? inlineLength(t) : arena_.length(block.payload[i]);
+                if (visit(static_cast<Slot>(b * kSlotsPerBlock + i), length, (t & kAscii) != 0))
+                    return;
+            }
+        }
+    }
 
     // A compact copy holding the records of `slots`, the record of slots[i] in slot i.
     RecordStore copyInOrder(const std::vector<Slot>& slots) const;
@@ -103,6 +147,11 @@ private:
     static constexpr std::size_t kSlotsPerBlock = std::size_t{1} << kSlotShift;
     static constexpr std::uint8_t kKindMask = 3;  // a VarType
     static constexpr std::uint8_t kAscii = 4;
+    // A string cell whose text is in its payload; the text's length is the tag's high nibble.
+    static constexpr std::uint8_t kInline = 8;
+    static constexpr unsigned kInlineLengthShift = 4;
+
+    static std::size_t inlineLength(std::uint8_t tag) { return tag >> kInlineLengthShift; }
 
     // kSlotsPerBlock cells of one column; a new block is all null. Blocks live in blocks_.
     struct Block {
@@ -128,6 +177,14 @@ private:
         block.payload[slot & (kSlotsPerBlock - 1)] = value;
         block.tag[slot & (kSlotsPerBlock - 1)] =
             static_cast<std::uint8_t>(static_cast<std::uint8_t>(kind) | (ascii ? kAscii : 0));
+    }
+    // REQUIRES: value.size() <= kInlineTextLimit, and `value` does not lie in this cell.
+    void fillInline(Slot slot, std::size_t field, std::string_view value, bool ascii) {
+        std::uint64_t bytes = 0;
+        if (!value.empty())
+            std::memcpy(&bytes, value.data(), value.size());
+        fill(slot, field, bytes, VarType::String, ascii);
+        tag(slot, field) |= static_cast<std::uint8_t>(kInline | value.size() << kInlineLengthShift);
     }
     // Makes the cell null, counting its text as dead.
     void forget(Slot slot, std::size_t field);

@@ -2,6 +2,7 @@
 // ASCII character helpers for the engine's parsers: the blanks of XML and of expressions,
 // and case mapping of the 26 Latin letters only, which no locale can change.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,16 @@ constexpr char toLowerAscii(char c) {
 
 constexpr char toUpperAscii(char c) {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// Eight ASCII bytes packed in a word with their Latin capitals made small, all at once.
+// REQUIRES: every byte of `word` is below 0x80.
+constexpr std::uint64_t toLowerAsciiWord(std::uint64_t word) {
+    constexpr std::uint64_t kEachByte = 0x0101010101010101;
+    std::uint64_t fromA = word + (0x80 - 'A') * kEachByte;      // high bit: byte >= 'A'
+    std::uint64_t pastZ = word + (0x80 - 'Z' - 1) * kEachByte;  // high bit: byte > 'Z'
+    std::uint64_t capitals = fromA & ~pastZ & 0x80 * kEachByte;
+    return word | capitals >> 2;  // 0x80 >> 2 is the case bit, 0x20
 }
 
 // `text` with its Latin capitals made small; every other byte is kept.
