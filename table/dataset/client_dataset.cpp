@@ -419,9 +419,9 @@ void TClientDataSet::Edit() {
         fail("Modifications are not allowed");
     OpenTable& t = *open_;
     t.buffer.clear();
-    for (int f = 0; f < static_cast<int>(t.fields.size()); ++f) {
-        t.buffer.push_back(t.postedValue(t.current, f));
-    }
+    Slot slot = t.slotAt(t.current);
+    for (std::size_t f = 0; f < t.fields.size(); ++f)
+        t.buffer.push_back(t.store.get(slot, f));
     t.modified = false;
     state_ = TDataSetState::dsEdit;
     notify([](TDataSetListener& l) { l.stateChanged(); });

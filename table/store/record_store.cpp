@@ -26,10 +26,12 @@ RecordStore::RecordStore(const RecordStore& other)
       freeSlots_(other.freeSlots_),
       arena_(other.arena_),
       deadTextBytes_(other.deadTextBytes_) {
+    if (!other.columns_.empty())
+        blocks_.reserve(other.columns_.front().size() * fieldCount_ * sizeof(Block));
     for (std::size_t f = 0; f < fieldCount_; ++f) {
         columns_[f].reserve(other.columns_[f].size());
-        for (const auto& block : other.columns_[f])
-            columns_[f].push_back(std::make_unique<Block>(*block));
+        for (const Block* block : other.columns_[f])
+            columns_[f].push_back(new (blocks_.allocate(sizeof(Block))) Block(*block));
     }
 }
 
@@ -40,8 +42,11 @@ RecordStore& RecordStore::operator=(const RecordStore& other) {
 }
 
 void RecordStore::reserve(std::size_t records, std::size_t textBytes) {
+    std::size_t blocks = records / kSlotsPerBlock + 1;
     for (auto& column : columns_)
-        column.reserve(records / kSlotsPerBlock + 1);
+        column.reserve(blocks);
+    if (!columns_.empty() && blocks > columns_.front().size())
+        blocks_.reserve((blocks - columns_.front().size()) * fieldCount_ * sizeof(Block));
     arena_.reserve(textBytes);
 }
 
@@ -49,6 +54,9 @@ Slot RecordStore::add() {
     if (!freeSlots_.empty()) {
         Slot slot = freeSlots_.back();
         freeSlots_.pop_back();
+        clearedFreeSlots_ = std::min(clearedFreeSlots_, freeSlots_.size());
+        for (std::size_t f = 0; f < fieldCount_; ++f)
+            forget(slot, f);
         return slot;
     }
     if (slotCount_ >= UINT32_MAX) {
@@ -56,15 +64,9 @@ Slot RecordStore::add() {
     }
     if (slotCount_ % kSlotsPerBlock == 0) {
         for (auto& column : columns_)
-            column.push_back(std::make_unique<Block>());
+            column.push_back(newBlock());
     }
     return static_cast<Slot>(slotCount_++);
-}
-
-void RecordStore::remove(Slot slot) {
-    for (std::size_t f = 0; f < fieldCount_; ++f)
-        forget(slot, f);
-    freeSlots_.push_back(slot);
 }
 
 void RecordStore::forget(Slot slot, std::size_t field) {
@@ -103,7 +105,7 @@ void RecordStore::setString(Slot slot, std::size_t field, std::string_view value
         throw std::length_error("A text value is too long");
     }
     forget(slot, field);
-    if (deadTextBytes_ >= kMinDeadBytesToCompact && deadTextBytes_ * 2 > arena_.size()) {
+    if (compactionDue()) {
         if (arena_.holds(value)) {
             // Compaction would move the text out from under the view.
             std::string copy(value);
@@ -157,7 +159,23 @@ Variant RecordStore::get(Slot slot, std::size_t field) const {
     return {};
 }
 
+bool RecordStore::compactionDue() const {
+    // The texts of removed records are not read to be counted: each is taken to be of the
+    // average size. Wrong guesses cost at most one compaction per half of the records
+    // removed, which stays linear.
+    std::size_t uncleared = freeSlots_.size() - clearedFreeSlots_;
+    std::size_t dead =
+        deadTextBytes_ + uncleared * (arena_.size() / std::max<std::size_t>(slotCount_, 1));
+    return dead >= kMinDeadBytesToCompact && dead * 2 > arena_.size();
+}
+
 void RecordStore::compactArena() {
+    // Free slots still hold their texts; those are dead too.
+    for (Slot slot : freeSlots_) {
+        for (std::size_t f = 0; f < fieldCount_; ++f)
+            forget(slot, f);
+    }
+    clearedFreeSlots_ = freeSlots_.size();
     TextArena packed;
     packed.reserve(arena_.size() - deadTextBytes_);
     // Record by record, so that a record's texts stay side by side.
@@ -191,8 +209,8 @@ RecordStore RecordStore::copyInOrder(const std::vector<Slot>& slots) const {
 std::size_t RecordStore::memoryBytes() const {
     std::size_t bytes = freeSlots_.capacity() * sizeof(Slot) + arena_.memoryBytes();
     for (const auto& column : columns_)
-        bytes += column.capacity() * sizeof(Column::value_type) + column.size() * sizeof(Block);
-    return bytes;
+        bytes += column.capacity() * sizeof(Column::value_type);
+    return bytes + blocks_.bytesHeld();
 }
 
 }  // namespace table

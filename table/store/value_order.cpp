@@ -1,6 +1,8 @@
 #include "store/value_order.h"
 
+#include <bit>
 #include <compare>
+#include <cstring>
 
 #include "text/utf8.h"
 
@@ -47,6 +49,11 @@ int directed(int comparison, KeyOrder order) {
 }
 
 std::uint64_t bigEndianWord(std::string_view text, std::size_t from) {
+    if (text.size() >= from + 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + from, 8);
+        return std::endian::native == std::endian::little ? __builtin_bswap64(word) : word;
+    }
     std::uint64_t word = 0;
     for (std::size_t i = from; i < from + 8; ++i)
         word = word << 8 | (i < text.size() ? static_cast<unsigned char>(text[i]) : 0u);

@@ -28,16 +28,19 @@ TEST(RecordStoreTest, KeepsEveryKindAndReusesRemovedSlots) {
 }
 
 // Rewriting text many times forces the arena to compact; values must survive it,
-// including a value copied from the store into itself.
+// including a value copied from the store into itself; the texts of removed records go.
 TEST(RecordStoreTest, TextSurvivesArenaCompaction) {
     RecordStore store(2);
     std::vector<Slot> slots;
-    for (int i = 0; i < 100; ++i) {
-        Slot s = store.add();
-        store.setString(s, 0, "keep" + std::to_string(i));
-        slots.push_back(s);
-    }
+    std::vector<Slot> removed;
     std::string big(4096, 'x');
+    for (int i = 0; i < 2100; ++i) {
+        Slot s = store.add();
+        store.setString(s, 0, i < 100 ? "keep" + std::to_string(i) : big);
+        (i < 100 ? slots : removed).push_back(s);
+    }
+    for (Slot s : removed)
+        store.remove(s);
     for (int round = 0; round < 600; ++round) {
         for (Slot s : {slots[0], slots[1]})
             store.setString(s, 1, big);

@@ -103,12 +103,14 @@ TEST(RowOrderTest, UpperBoundPlacesAfterEqualKeys) {
 
 // A sorted order kept with fences through inserts at the upper bound, erases, keys changed
 // in place and a stretch of changes without fences, checked against a sorted vector of
-// keys. The fences are coarse (a key divided by kCoarse), so some searches fall back on
-// ties, yet a stale fence shows.
-TEST(RowOrderTest, FencedUpperBoundFollowsASortedVector) {
+// keys. The prefixes are coarse (a key divided by kCoarse), so some searches fall back on
+// ties, yet a stale prefix shows; with every prefix alike, every step is a tie.
+class FencedUpperBound : public testing::TestWithParam<int> {};
+
+TEST_P(FencedUpperBound, FollowsASortedVector) {
     std::mt19937 random(5);
     constexpr int kKeys = 1'000'000;
-    constexpr int kCoarse = 4;
+    const int kCoarse = GetParam();
     std::vector<int> keyOf;  // by slot
     RowOrder order;
     std::vector<Slot> expected;
@@ -151,8 +153,7 @@ TEST(RowOrderTest, FencedUpperBoundFollowsASortedVector) {
                 int low = row > 0 ? keyAt(row - 1) : 0;
                 int high = row + 1 < expected.size() ? keyAt(row + 1) : kKeys;
                 keyOf[expected[row]] = low + static_cast<int>(random() % (high - low + 1));
-                if (phase.fenced)
-                    order.keyChanged(row, fenceOf);
+                order.keyChanged(row, changeFence);
             } else {
                 // Now and then past every key, so that chunks gain new last slots.
                 int key = static_cast<int>(random() % 16 ? random() % kKeys : kKeys + step);
@@ -172,6 +173,8 @@ TEST(RowOrderTest, FencedUpperBoundFollowsASortedVector) {
     }
     ASSERT_EQ(order.toVector(), expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(RowOrderTest, FencedUpperBound, testing::Values(4, 2'000'000));
 
 }  // namespace
 }  // namespace table

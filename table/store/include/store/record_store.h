@@ -8,8 +8,9 @@
 // texts, with no allocation of its own, and a scan of one field reads its column in slot
 // order and reaches the arena only for texts longer than a payload.
 // Columns grow by blocks of kSlotsPerBlock slots and text by arena blocks, so nothing
-// already stored is ever copied to make room. Slots of removed records are reused. The
-// store knows nothing of order; RowOrder arranges slots.
+// already stored is ever copied to make room; the blocks of a large store come from huge
+// pages (BlockPool). Slots of removed records are reused. The store knows nothing of order;
+// RowOrder arranges slots.
 
 #include <algorithm>
 #include <array>
@@ -17,11 +18,13 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "store/block_pool.h"
 #include "store/text_arena.h"
 #include "store/variant.h"
 
@@ -52,8 +55,10 @@ public:
 
     // A new record with every field null.
     Slot add();
-    // REQUIRES: `slot` is live. Its slot may be handed out again by add().
-    void remove(Slot slot);
+    // REQUIRES: `slot` is live. Its slot may be handed out again by add(). The cells keep
+    // their values, unread, until then: a delete need not touch them, and the add that
+    // reuses the slot writes them anyway.
+    void remove(Slot slot) { freeSlots_.push_back(slot); }
 
     // REQUIRES for all accessors: `slot` is live and `field` < fieldCount().
     void setNull(Slot slot, std::size_t field);
@@ -148,12 +153,12 @@ private:
 
     static std::size_t inlineLength(std::uint8_t tag) { return tag >> kInlineLengthShift; }
 
-    // kSlotsPerBlock cells of one column; a new block is all null.
+    // kSlotsPerBlock cells of one column; a new block is all null. Blocks live in blocks_.
     struct Block {
         std::array<std::uint64_t, kSlotsPerBlock> payload{};  // integer, double bits, TextRef
         std::array<std::uint8_t, kSlotsPerBlock> tag{};       // kind | kAscii
     };
-    using Column = std::vector<std::unique_ptr<Block>>;
+    using Column = std::vector<Block*>;
 
     std::uint64_t& payload(Slot slot, std::size_t field) {
         return columns_[field][slot >> kSlotShift]->payload[slot & (kSlotsPerBlock - 1)];
@@ -183,12 +188,19 @@ private:
     }
     // Makes the cell null, counting its text as dead.
     void forget(Slot slot, std::size_t field);
+    // True when enough of the arena is dead that compacting pays for itself.
+    bool compactionDue() const;
     void compactArena();
 
     std::size_t fieldCount_;
+    // A new all-null block from blocks_.
+    Block* newBlock() { return new (blocks_.allocate(sizeof(Block))) Block(); }
+
+    BlockPool blocks_;  // declared before the columns that point into it
     std::vector<Column> columns_;
     std::size_t slotCount_ = 0;
     std::vector<Slot> freeSlots_;
+    std::size_t clearedFreeSlots_ = 0;  // freeSlots_[i] for i below this hold only nulls
     TextArena arena_;
     std::size_t deadTextBytes_ = 0;
 };

@@ -8,14 +8,17 @@
 // changes, rebuilds the per-chunk tables (O(n / kMaxChunk)). Walking the rows in order is
 // a linear scan.
 //
-// An order sorted by a key can carry fences: the KeyPrefix of each chunk's last key, kept
-// side by side in row order, so that the search for a key's chunk reads records only where
-// two prefixes tie. The fences hold while every change passes the owner's FenceOf; a change
-// without one, or assign(), drops them, and searches then read records throughout.
+// An order sorted by a key can carry keys and fences: the KeyPrefix of each slot's key,
+// kept in its chunk beside the slots, and of each chunk's last key (its fence), kept side by
+// side in row order. The search for a key's place then reads small contiguous arrays, and
+// records only where two prefixes tie. They hold while every change passes the owner's
+// FenceOf; a change without one, or assign(), drops them, and searches then read records
+// throughout.
 //
 // Invariants: no chunk is empty; chunkOf_[s] names the chunk holding slot s, for every
 // slot in the order (a slot that appears more than once has no defined row, see rowOf);
-// when fenced_, fences_[p] is the FenceOf of the last slot of the chunk at position p.
+// when fenced_, each chunk's keys[i] is the FenceOf of its members[i], and fences_[p] is the
+// last key of the chunk at position p; when not, every chunk's keys are empty.
 
 #include <algorithm>
 #include <cstddef>
@@ -30,7 +33,7 @@ namespace table {
 
 class RowOrder {
 public:
-    static constexpr std::size_t kMaxChunk = 1024;
+    static constexpr std::size_t kMaxChunk = 256;
     // The KeyPrefix of a slot's key as it stands in the store.
     using FenceOf = std::function<KeyPrefix(Slot)>;
 
@@ -39,15 +42,16 @@ public:
 
     // REQUIRES: row < size().
     Slot at(std::size_t row) const;
-    // REQUIRES: row <= size(). With a `fenceOf`, the fences (if any) are kept.
+    // REQUIRES: row <= size(). With a `fenceOf`, the keys and fences (if any) are kept.
     void insert(std::size_t row, Slot slot, const FenceOf& fenceOf = {});
-    // REQUIRES: row < size(). Returns the slot that was there. With a `fenceOf`, the fences
-    // (if any) are kept.
+    // REQUIRES: row < size(). Returns the slot that was there. With a `fenceOf`, the keys and
+    // fences (if any) are kept.
     Slot erase(std::size_t row, const FenceOf& fenceOf = {});
-    // Tells the order that the key of the slot in `row` changed while it stays in its row.
-    // REQUIRES: row < size().
+    // Tells the order that the key of the slot in `row` changed while it stays in its row;
+    // without a `fenceOf`, the keys and fences are dropped. REQUIRES: row < size().
     void keyChanged(std::size_t row, const FenceOf& fenceOf);
-    // Makes fences for the whole order. REQUIRES: the order is sorted by fenceOf's key.
+    // Makes keys and fences for the whole order. REQUIRES: the order is sorted by fenceOf's
+    // key.
     void setFences(const FenceOf& fenceOf);
     // The row holding `slot`. REQUIRES: `slot` is in the order exactly once.
     std::size_t rowOf(Slot slot) const;
@@ -62,7 +66,7 @@ public:
     template <class F>
     void forEach(F&& f) const {
         for (std::uint32_t id : sequence_) {
-            for (Slot slot : chunks_[id])
+            for (Slot slot : chunks_[id].members)
                 f(slot);
         }
     }
@@ -73,7 +77,7 @@ public:
     std::size_t findIf(F&& f) const {
         std::size_t row = 0;
         for (std::uint32_t id : sequence_) {
-            for (Slot slot : chunks_[id]) {
+            for (Slot slot : chunks_[id].members) {
                 if (f(slot))
                     return row;
                 ++row;
@@ -97,19 +101,57 @@ public:
 private:
     static constexpr std::uint32_t kNoChunk = UINT32_MAX;
 
-    // upperBound, by the fences when `key` is given and the order has them.
+    // upperBound, by the fences and keys when `key` is given and the order has them.
     template <class KeyLess>
     std::size_t search(const KeyPrefix* key, KeyLess& keyLess) const {
-        const bool byFences = key != nullptr && fenced_;
-        auto lastNotAbove = [&](std::size_t position) {
-            if (byFences && fences_[position] != *key)
-                return fences_[position] < *key;
-            return !keyLess(chunks_[sequence_[position]].back());
-        };
+        if (key == nullptr || !fenced_)
+            return searchByRecords(keyLess);
+        std::size_t position = tiedUpperBound(fences_, *key, [&](std::size_t p) {
+            return keyLess(chunks_[sequence_[p]].members.back());
+        });
+        if (position == sequence_.size())
+            return size_;
+        const Chunk& chunk = chunks_[sequence_[position]];
+        return rowsBefore(position) + tiedUpperBound(chunk.keys, *key, [&](std::size_t i) {
+                   return keyLess(chunk.members[i]);
+               });
+    }
+
+    // The first index of `prefixes` (sorted) whose key is above the one summarised as
+    // `key`; above(i) compares the keys themselves, and is asked only where prefixes tie.
+    // The last of a run of ties is asked first: a key equal to a run of equal keys, the
+    // common case, then costs one record.
+    template <class Above>
+    static std::size_t tiedUpperBound(const std::vector<KeyPrefix>& prefixes, const KeyPrefix& key,
+                                      Above&& above) {
+        auto tieEnd = std::upper_bound(prefixes.begin(), prefixes.end(), key);
+        if (tieEnd == prefixes.begin() || *(tieEnd - 1) != key)
+            return static_cast<std::size_t>(tieEnd - prefixes.begin());
+        auto last = static_cast<std::size_t>(tieEnd - prefixes.begin()) - 1;
+        if (!above(last))
+            return last + 1;
+        auto first = static_cast<std::size_t>(
+            std::lower_bound(prefixes.begin(), prefixes.begin() + static_cast<std::ptrdiff_t>(last),
+                             key) -
+            prefixes.begin());
+        for (std::size_t count = last - first; count > 0;) {
+            std::size_t half = count / 2;
+            if (!above(first + half)) {
+                first += half + 1;
+                count -= half + 1;
+            } else {
+                count = half;
+            }
+        }
+        return first;
+    }
+
+    template <class KeyLess>
+    std::size_t searchByRecords(KeyLess& keyLess) const {
         std::size_t position = 0;
         for (std::size_t count = sequence_.size(); count > 0;) {
             std::size_t half = count / 2;
-            if (lastNotAbove(position + half)) {
+            if (!keyLess(chunks_[sequence_[position + half]].members.back())) {
                 position += half + 1;
                 count -= half + 1;
             } else {
@@ -118,7 +160,7 @@ private:
         }
         if (position == sequence_.size())
             return size_;
-        const std::vector<Slot>& members = chunks_[sequence_[position]];
+        const std::vector<Slot>& members = chunks_[sequence_[position]].members;
         auto inChunk = std::partition_point(members.begin(), members.end(),
                                             [&](Slot s) { return !keyLess(s); });
         return rowsBefore(position) + static_cast<std::size_t>(inChunk - members.begin());
@@ -131,21 +173,31 @@ private:
     std::size_t rowsBefore(std::size_t position) const;
     // Adds `delta` to the size of the chunk at `position` in the Fenwick tree.
     void addToSize(std::size_t position, std::ptrdiff_t delta);
-    // Rebuilds the Fenwick tree and positionOf_ after chunks were added or removed.
+    // Rebuilds the Fenwick tree and positionOf_ from the chunks.
     void rebuildIndex();
-    std::uint32_t newChunk(std::vector<Slot> members);
+    // The same after the chunk at `position` was split in two, or removed (`chunksAdded`
+    // 1 or -1), before the tree was told of the change: from the tree itself, reading no
+    // chunk but the changed ones.
+    void reindexAfter(std::size_t position, int chunksAdded);
+    std::uint32_t newChunk(std::vector<Slot> slots, std::vector<KeyPrefix> keys = {});
     void setChunkOf(Slot slot, std::uint32_t id);
-    // Sets the fence of chunk `id`, at `position`, from its last slot; or drops the fences
-    // when there is no `fenceOf`.
-    void refreshFence(std::uint32_t id, std::size_t position, const FenceOf& fenceOf);
+    // Sets the fence of chunk `id`, at `position`, from its last key.
+    void refreshFence(std::uint32_t id, std::size_t position);
+    // Forgets every key and fence.
+    void dropFences();
 
-    std::vector<std::vector<Slot>> chunks_;  // by chunk id; free ids hold empty vectors
+    // Slots in row order; when fenced_, keys[i] is the FenceOf of members[i].
+    struct Chunk {
+        std::vector<Slot> members;
+        std::vector<KeyPrefix> keys;
+    };
+
+    std::vector<Chunk> chunks_;  // by chunk id; free ids hold empty chunks
     std::vector<std::uint32_t> freeIds_;
     std::vector<std::uint32_t> sequence_;    // chunk ids in row order
     std::vector<std::uint32_t> positionOf_;  // chunk id -> its position in sequence_
     std::vector<std::size_t> tree_;          // Fenwick tree of chunk sizes, 1-based
     std::vector<std::uint32_t> chunkOf_;     // slot -> chunk id, kNoChunk when absent
-    std::vector<KeyPrefix> fenceOfChunk_;    // by chunk id, when fenced_
     std::vector<KeyPrefix> fences_;          // by position in sequence_, when fenced_
     bool fenced_ = false;
     std::size_t size_ = 0;

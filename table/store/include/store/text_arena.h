@@ -5,13 +5,15 @@
 // A text is named by a TextRef, eight bytes that hold its block, its offset in the block
 // and its length, so its length is known without reading the arena. Texts up to
 // kSharedTextLimit bytes share blocks of kBlockBytes; a longer one has a block of its own.
+// The blocks come from a BlockPool, so a large arena lies in huge pages.
 // Nothing is ever freed one text at a time: the owner rebuilds the arena from the texts
 // still in use (RecordStore compacts it when most of it is dead).
 
 #include <cstdint>
-#include <memory>
 #include <string_view>
 #include <vector>
+
+#include "store/block_pool.h"
 
 namespace table {
 
@@ -39,13 +41,13 @@ public:
         std::size_t size = length(ref);
         if (size == 0)
             return {};
-        return {blocks_[ref >> kBlockShift].get() + (ref >> kOffsetShift & kOffsetMask), size};
+        return {blocks_[ref >> kBlockShift] + (ref >> kOffsetShift & kOffsetMask), size};
     }
 
     // True when `text` lies in this arena.
     bool holds(std::string_view text) const;
-    // Makes room to list blocks for `bytes` of text.
-    void reserve(std::size_t bytes) { blocks_.reserve(bytes / kBlockBytes + 1); }
+    // Makes room for `bytes` of text in texts of at most kSharedTextLimit bytes.
+    void reserve(std::size_t bytes);
     // Bytes taken in, live or dead.
     std::size_t size() const { return size_; }
     // Bytes held, for memory accounting.
@@ -60,7 +62,8 @@ private:
     // Starts a block of `blockBytes` with `text` at its start.
     TextRef newBlock(std::string_view text, std::size_t blockBytes);
 
-    std::vector<std::unique_ptr<char[]>> blocks_;
+    BlockPool pool_;  // holds what blocks_ point to
+    std::vector<char*> blocks_;
     std::vector<std::size_t> sizes_;       // bytes used in each block
     std::vector<std::size_t> capacities_;  // bytes allocated for each block
     std::size_t filling_ = SIZE_MAX;       // the shared block being filled, if any

@@ -1,0 +1,107 @@
+#include "store/block_pool.h"
+
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+#include <utility>
+
+namespace table {
+namespace {
+
+constexpr std::size_t kLineBytes = 64;
+constexpr std::size_t kPageBytes = 4096;
+constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
+
+std::size_t roundUp(std::size_t value, std::size_t unit) {
+    return (value + unit - 1) / unit * unit;
+}
+
+// Whole pages only: the kernel refuses a range that does not start on one. Adjacent
+// advised regions merge, so huge pages may span the boundary between two of them.
+void adviseHugePages(void* start, std::size_t bytes) {
+#ifdef MADV_HUGEPAGE
+    auto first = roundUp(reinterpret_cast<std::uintptr_t>(start), kPageBytes);
+    auto last = (reinterpret_cast<std::uintptr_t>(start) + bytes) / kPageBytes * kPageBytes;
+    if (last > first)
+        madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);  // a hint
+#else
+    (void)start;
+    (void)bytes;
+#endif
+}
+
+}  // namespace
+
+BlockPool::BlockPool(BlockPool&& other) noexcept
+    : owned_(std::move(other.owned_)),
+      cursor_(std::exchange(other.cursor_, nullptr)),
+      end_(std::exchange(other.end_, nullptr)),
+      held_(std::exchange(other.held_, 0)) {
+    other.owned_.clear();
+}
+
+BlockPool& BlockPool::operator=(BlockPool&& other) noexcept {
+    if (this != &other) {
+        release();
+        owned_ = std::move(other.owned_);
+        other.owned_.clear();
+        cursor_ = std::exchange(other.cursor_, nullptr);
+        end_ = std::exchange(other.end_, nullptr);
+        held_ = std::exchange(other.held_, 0);
+    }
+    return *this;
+}
+
+BlockPool::~BlockPool() {
+    release();
+}
+
+void BlockPool::release() {
+    for (void* memory : owned_)
+        std::free(memory);
+    owned_.clear();
+    cursor_ = end_ = nullptr;
+    held_ = 0;
+}
+
+void* BlockPool::allocateAlone(std::size_t bytes) {
+    owned_.reserve(owned_.size() + 1);
+    void* memory = std::aligned_alloc(kLineBytes, bytes);
+    if (memory == nullptr)
+        throw std::bad_alloc();
+    owned_.push_back(memory);
+    held_ += bytes;
+    return memory;
+}
+
+void BlockPool::newRegion(std::size_t bytes) {
+    // malloc rather than mmap, so that the heap's own accounting sees the region.
+    auto* region = static_cast<char*>(allocateAlone(bytes));
+    adviseHugePages(region, bytes);
+    cursor_ = region;
+    end_ = region + bytes;
+}
+
+void BlockPool::reserve(std::size_t bytes) {
+    bytes = roundUp(bytes, kLineBytes);
+    if (bytes >= kLargeBytes && static_cast<std::size_t>(end_ - cursor_) < bytes)
+        newRegion(bytes);
+}
+
+void* BlockPool::allocate(std::size_t bytes) {
+    bytes = roundUp(bytes, kLineBytes);
+    if (static_cast<std::size_t>(end_ - cursor_) < bytes) {
+        std::size_t region = std::max(kMinRegionBytes, roundUp(held_ / 4, kHugePageBytes));
+        if (held_ < kLargeBytes || bytes > region / 8)
+            return allocateAlone(bytes);
+        newRegion(region);
+    }
+    void* memory = cursor_;
+    cursor_ += bytes;
+    return memory;
+}
+
+}  // namespace table
