@@ -117,6 +117,28 @@ std::size_t valueEndByBytes(std::string_view text, std::size_t from, std::size_t
 // The offset of the `quote` that closes the value starting at `at`, npos when there is
 // none. Sets `rawSpace` when the value holds a tab, line feed or carriage return, and
 // `references` when it holds "&" or "<", and `ascii` when it is 7-bit ASCII, in `traits`.
+constexpr std::size_t kNoClose = std::string_view::npos;
+
+// Folds one step of thirty-two bytes from `at` into what is known of the value: its masks
+// give each byte's bit for the closing quote, a byte that needs a closer look, and a byte
+// above ASCII. Returns where the closing quote stands, or kNoClose when it is further on.
+inline std::size_t takeStep(std::size_t at, std::uint32_t quotes, std::uint32_t specials,
+                            std::uint32_t highs, bool& special, bool& high) {
+    std::uint32_t before = quotes == 0 ? ~0u : (quotes & (0u - quotes)) - 1;
+    special |= (specials & before) != 0;
+    high |= (highs & before) != 0;
+    return quotes == 0 ? kNoClose : at + static_cast<std::size_t>(std::countr_zero(quotes));
+}
+
+// The end of a value found by steps, its traits set from what the steps saw.
+inline std::size_t closeValue(std::string_view text, std::size_t from, std::size_t close,
+                              bool special, bool high, ScannedAttribute& traits) {
+    traits.ascii = !high;
+    if (special)
+        classifyValue(text, from, close, traits);
+    return close;
+}
+
 // Values are short and many, so where the processor can, thirty-two bytes are looked at in
 // one step, which takes nearly every value whole: the steps a value takes are hard to foretell.
 std::size_t valueEnd(std::string_view text, std::size_t at, char quote, ScannedAttribute& traits) {
@@ -131,17 +153,11 @@ std::size_t valueEnd(std::string_view text, std::size_t at, char quote, ScannedA
         ValueMasks low = valueMasks(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), quotes);
         ValueMasks upper =
             valueMasks(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)), quotes);
-        std::uint32_t quoteMask = low.quotes | upper.quotes << 16;
-        std::uint32_t before = quoteMask == 0 ? ~0u : (quoteMask & (0u - quoteMask)) - 1;
-        special |= ((low.special | upper.special << 16) & before) != 0;
-        high |= ((low.high | upper.high << 16) & before) != 0;
-        if (quoteMask != 0) {
-            std::size_t close = at + static_cast<std::size_t>(std::countr_zero(quoteMask));
-            traits.ascii = !high;
-            if (special)
-                classifyValue(text, from, close, traits);
-            return close;
-        }
+        std::size_t close =
+            takeStep(at, low.quotes | upper.quotes << 16, low.special | upper.special << 16,
+                     low.high | upper.high << 16, special, high);
+        if (close != kNoClose)
+            return closeValue(text, from, close, special, high, traits);
     }
 #endif
     return valueEndByBytes(text, from, at, quote, special, high, traits);
@@ -162,18 +178,12 @@ std::size_t valueEnd(std::string_view text, std::size_t at, char quote, ScannedA
         __m256i control = _mm256_cmpeq_epi8(_mm256_min_epu8(bytes, belowSpace), bytes);
         __m256i specials = _mm256_or_si256(
             control, _mm256_or_si256(_mm256_cmpeq_epi8(bytes, amp), _mm256_cmpeq_epi8(bytes, lt)));
-        auto quoteMask =
-            static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, quotes)));
-        std::uint32_t before = quoteMask == 0 ? ~0u : (quoteMask & (0u - quoteMask)) - 1;
-        special |= (static_cast<std::uint32_t>(_mm256_movemask_epi8(specials)) & before) != 0;
-        high |= (static_cast<std::uint32_t>(_mm256_movemask_epi8(bytes)) & before) != 0;
-        if (quoteMask != 0) {
-            std::size_t close = at + static_cast<std::size_t>(std::countr_zero(quoteMask));
-            traits.ascii = !high;
-            if (special)
-                classifyValue(text, from, close, traits);
-            return close;
-        }
+        std::size_t close = takeStep(
+            at, static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, quotes))),
+            static_cast<std::uint32_t>(_mm256_movemask_epi8(specials)),
+            static_cast<std::uint32_t>(_mm256_movemask_epi8(bytes)), special, high);
+        if (close != kNoClose)
+            return closeValue(text, from, close, special, high, traits);
     }
     return valueEndByBytes(text, from, at, quote, special, high, traits);
 }
