@@ -45,12 +45,12 @@ struct Entry {
     Slot slot;
 };
 
-// What the radix passes move: one prefix word of an entry, the entry's index, and the text's
-// length, so that ties on short texts read no entry. Within a part the entries keep the given
-// order, so the index also breaks ties between equal texts.
+// What the radix passes move: one prefix word of a text, what names the text (an entry's
+// index or a slot, see EntryTexts and StoreTexts), and the text's length, so that ties on
+// short texts read nothing more. Every pass keeps equal items in their given order.
 struct Item {
     std::uint64_t word;
-    std::uint32_t entry;
+    std::uint32_t ref;
     std::uint32_t length;
 };
 
@@ -63,31 +63,23 @@ std::uint64_t bigEndian(const char* at) {
     return word;
 }
 
-// Fills `entry` for `text`, of at least eight bytes, from whole loads that stay within the
-// text, and without a branch on its length: names of every length come mixed, and a branch
-// on it would be mispredicted for most of them. A word that the text ends in is loaded from
-// the text's last eight bytes and shifted into place; a word past the end is zero.
-void fillEntry(Entry& entry, std::string_view text, Slot slot) {
-    entry.length = static_cast<std::uint32_t>(text.size());
-    entry.slot = slot;
-    const std::size_t lastLoad = text.size() - 8;
-    for (std::size_t w = 0; w < kPrefixWords; ++w) {
-        std::size_t start = w * 8;
-        std::size_t at = std::min(start, lastLoad);
-        std::size_t before = start - at;  // bytes loaded that lie before `start`
-        std::uint64_t word = bigEndian(text.data() + at) << (8 * (before & 7));
-        entry.prefix[w] = word & (before < 8 ? ~std::uint64_t{0} : 0);
-    }
+// The word of `text` from byte 8 * w, zero-padded: from one load within the text, without a
+// branch on its length, since names of every length come mixed and such a branch would be
+// mispredicted for most of them. A word that the text ends in is loaded from the text's last
+// eight bytes and shifted into place; a word past the end is zero.
+// REQUIRES: text.size() >= 8.
+std::uint64_t prefixWord(std::string_view text, std::size_t w) {
+    std::size_t start = w * 8;
+    std::size_t at = std::min(start, text.size() - 8);
+    std::size_t before = start - at;  // bytes loaded that lie before `start`
+    std::uint64_t word = bigEndian(text.data() + at) << (8 * (before & 7));
+    return word & (before < 8 ? ~std::uint64_t{0} : 0);
 }
 
-// Fills `entry` for a text of at most eight bytes, given as its cell holds it: the bytes in
+// The first word of a text of at most eight bytes, given as its cell holds it: the bytes in
 // memory order, zero-padded.
-void fillShortEntry(Entry& entry, std::uint64_t cell, std::size_t length, Slot slot) {
-    entry.length = static_cast<std::uint32_t>(length);
-    entry.slot = slot;
-    entry.prefix[0] = bigEndian(reinterpret_cast<const char*>(&cell));
-    for (std::size_t w = 1; w < kPrefixWords; ++w)
-        entry.prefix[w] = 0;
+std::uint64_t shortWord(std::uint64_t cell) {
+    return bigEndian(reinterpret_cast<const char*>(&cell));
 }
 
 // The part a text goes to: its first two bytes, zero-padded.
@@ -118,24 +110,67 @@ void runOnWorkers(std::size_t workers, const Task& task) {
         thread.join();
 }
 
-// Sorts the parts one worker takes, with buffers of its own; the entries it reads are shared.
+// Texts gathered as entries beforehand, items naming them by index: the entries of a part
+// lie together, where reading the store in their order would miss the cache on most.
+class EntryTexts {
+public:
+    EntryTexts(const RecordStore& store, std::size_t field, const Entry* entries)
+        : store_(store), field_(field), entries_(entries) {}
+
+    Item item(std::uint32_t ref) const {
+        return {entries_[ref].prefix[0], ref, entries_[ref].length};
+    }
+    std::uint64_t word(std::uint32_t ref, std::size_t w) const { return entries_[ref].prefix[w]; }
+    Slot slot(std::uint32_t ref) const { return entries_[ref].slot; }
+    std::string_view text(std::uint32_t ref) const { return store_.string(slot(ref), field_); }
+
+private:
+    const RecordStore& store_;
+    std::size_t field_;
+    const Entry* entries_;
+};
+
+// Texts read from the store where needed, items naming slots: for a table whose texts stay
+// in the cache, where entries would only cost their fill and fresh memory.
+class StoreTexts {
+public:
+    StoreTexts(const RecordStore& store, std::size_t field) : store_(store), field_(field) {}
+
+    // REQUIRES: the slot's value is a text.
+    Item item(Slot slot) const {
+        std::string_view given = text(slot);
+        std::uint64_t word =
+            given.size() >= 8 ? prefixWord(given, 0) : shortWord(store_.shortText(slot, field_));
+        return {word, slot, static_cast<std::uint32_t>(given.size())};
+    }
+    // REQUIRES: w >= 1.
+    std::uint64_t word(Slot slot, std::size_t w) const {
+        std::string_view given = text(slot);
+        return given.size() >= 8 ? prefixWord(given, w) : 0;
+    }
+    Slot slot(Slot ref) const { return ref; }
+    std::string_view text(Slot slot) const { return store_.string(slot, field_); }
+
+private:
+    const RecordStore& store_;
+    std::size_t field_;
+};
+
+// Sorts items with buffers of its own, reading their texts from `Texts`; a worker's sorter
+// takes the parts it is given one after another.
+template <class Texts>
 class PartSorter {
 public:
-    PartSorter(const RecordStore& store, std::size_t field, const Entry* entries,
-               std::size_t largestPart)
-        : store_(store),
-          field_(field),
-          entries_(entries),
-          items_(largestPart),
-          spare_(largestPart) {}
+    PartSorter(const Texts& texts, std::size_t largestPart)
+        : texts_(texts), items_(largestPart), spare_(largestPart) {}
 
-    // Writes the slots of entries [begin, begin + count), whose texts agree on their first
+    const Texts& texts() const { return texts_; }
+    // Where the caller puts the items to sort, in their given order.
+    Item* items() { return items_.data(); }
+
+    // Writes the slots of the first `count` of items(), whose texts agree on their first
     // `depth` bytes, in key order to `out`.
-    void sort(std::size_t begin, std::size_t count, std::size_t depth, Slot* out) {
-        for (std::size_t i = 0; i < count; ++i) {
-            const Entry& entry = entries_[begin + i];
-            items_[i] = {entry.prefix[0], static_cast<std::uint32_t>(begin + i), entry.length};
-        }
+    void sort(std::size_t count, std::size_t depth, Slot* out) {
         sortRange(items_.data(), spare_.data(), count, depth, out);
     }
 
@@ -179,7 +214,7 @@ private:
         for (std::size_t digit = 0; digit < digits; ++digit) {
             std::size_t start = starts[digit], size = starts[digit + 1] - start;
             if (size == 1)
-                out[start] = entries_[spare[start].entry].slot;
+                out[start] = texts_.slot(spare[start].ref);
             else if (size > 1)
                 sortByte(spare + start, items + start, size, depth, out + start);
         }
@@ -200,7 +235,7 @@ private:
             for (end = run + 1; end < count && items[end].word == items[run].word;)
                 ++end;
             if (end - run == 1)
-                out[run] = entries_[items[run].entry].slot;
+                out[run] = texts_.slot(items[run].ref);
             else
                 sortTies(items + run, spare + run, end - run, level, out + run);
         }
@@ -227,11 +262,11 @@ private:
                 std::stable_sort(items, items + count, shorter);
         } else if (level + 1 < kPrefixWords) {
             for (std::size_t i = 0; i < count; ++i)
-                items[i].word = entries_[items[i].entry].prefix[level + 1];
+                items[i].word = texts_.word(items[i].ref, level + 1);
             return sortRange(items, spare, count, (level + 1) * 8, out);
         } else {
-            std::sort(items, items + count,
-                      [&](const Item& a, const Item& b) { return less(a, b, kPrefixWords); });
+            std::stable_sort(items, items + count,
+                             [&](const Item& a, const Item& b) { return lessPastPrefix(a, b); });
         }
         emit(items, count, out);
     }
@@ -239,34 +274,19 @@ private:
     // Writes the slots of `count` items, sorted, to `out`.
     void emit(const Item* items, std::size_t count, Slot* out) const {
         for (std::size_t i = 0; i < count; ++i)
-            out[i] = entries_[items[i].entry].slot;
+            out[i] = texts_.slot(items[i].ref);
     }
 
-    // The full order of two items whose texts agree on the words before `level`: prefix
-    // words, then the text past the prefix or the length, then the given order.
-    bool less(const Item& a, const Item& b, std::size_t level) const {
-        const Entry& x = entries_[a.entry];
-        const Entry& y = entries_[b.entry];
-        for (std::size_t w = level; w < kPrefixWords; ++w) {
-            if (x.prefix[w] != y.prefix[w])
-                return x.prefix[w] < y.prefix[w];
-        }
-        if (x.length > kPrefixBytes && y.length > kPrefixBytes) {
-            int c = text(x.slot).substr(kPrefixBytes).compare(text(y.slot).substr(kPrefixBytes));
-            if (c != 0)
-                return c < 0;
-        } else if (x.length != y.length) {
-            // Equal prefixes and one text within its prefix: that one is a prefix of the other.
-            return x.length < y.length;
-        }
-        return a.entry < b.entry;
+    // The order of two items whose texts agree on the whole prefix: the text past the
+    // prefix, or the length where one lies within it, as that one is a prefix of the other.
+    bool lessPastPrefix(const Item& a, const Item& b) const {
+        if (a.length > kPrefixBytes && b.length > kPrefixBytes)
+            return texts_.text(a.ref).substr(kPrefixBytes) <
+                   texts_.text(b.ref).substr(kPrefixBytes);
+        return a.length < b.length;
     }
 
-    std::string_view text(Slot slot) const { return store_.string(slot, field_); }
-
-    const RecordStore& store_;
-    std::size_t field_;
-    const Entry* entries_;
+    Texts texts_;
     ScratchArray<Item> items_;
     ScratchArray<Item> spare_;
 };
@@ -274,27 +294,39 @@ private:
 class KeySorter {
 public:
     KeySorter(const RecordStore& store, std::size_t field, std::vector<Slot>& slots)
-        : store_(store), field_(field), slots_(slots), entries_(slots.size()) {}
+        : store_(store), field_(field), slots_(slots) {}
 
     // Puts the slots in key order, equal keys in their given order, and returns true; or
     // returns false, the slots untouched, when a slot's value is not a text.
-    bool sort() {
+    bool sort() { return slots_.size() < kSplitFrom ? sortFew() : sortByParts(); }
+
+private:
+    // The sort of a table small enough for its texts to stay in the cache: the items name
+    // the slots, and the sorter reads their texts from the store.
+    bool sortFew() {
         std::size_t count = slots_.size();
-        if (count < kSplitFrom) {
-            for (std::size_t i = 0; i < count; ++i) {
-                if (!isText(slots_[i]))
-                    return false;
-                fill(entries_[i], slots_[i]);
-            }
-            PartSorter(store_, field_, entries_.data(), count).sort(0, count, 0, slots_.data());
-            return true;
+        PartSorter<StoreTexts> sorter(StoreTexts(store_, field_), count);
+        Item* items = sorter.items();
+        for (std::size_t i = 0; i < count; ++i) {
+            if (!isText(slots_[i]))
+                return false;
+            items[i] = sorter.texts().item(slots_[i]);
         }
+        sorter.sort(count, 0, slots_.data());
+        return true;
+    }
+
+    // The sort of a large table: entries gathered by their texts' first two bytes, and each
+    // part of them sorted on its own, where its entries and buffers stay in the cache.
+    bool sortByParts() {
+        std::size_t count = slots_.size();
+        ScratchArray<Entry> entries(count);
         std::size_t workers =
             count < kParallelFrom
                 ? 1
                 : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kMostWorkers);
         std::vector<std::uint32_t> starts;
-        if (!gatherEntries(workers, starts))
+        if (!gatherEntries(entries, workers, starts))
             return false;
         // The entries hold every slot now, so the sorted slots can take the given ones' place.
         std::vector<std::pair<std::uint32_t, std::uint32_t>> parts;  // begin, end
@@ -308,24 +340,27 @@ public:
         // Each worker holds buffers for the largest part: no more of them than would hold
         // the whole table's items.
         workers = std::clamp<std::size_t>(count / largest, 1, workers);
-        std::deque<PartSorter> sorters;
+        std::deque<PartSorter<EntryTexts>> sorters;
         for (std::size_t worker = 0; worker < workers; ++worker)
-            sorters.emplace_back(store_, field_, entries_.data(), largest);
+            sorters.emplace_back(EntryTexts(store_, field_, entries.data()), largest);
         std::atomic<std::size_t> nextPart{0};
         runOnWorkers(workers, [&](std::size_t worker) {
             for (std::size_t p; (p = nextPart.fetch_add(1)) < parts.size();) {
                 auto [begin, end] = parts[p];
-                sorters[worker].sort(begin, end - begin, 2, slots_.data() + begin);
+                PartSorter<EntryTexts>& sorter = sorters[worker];
+                for (std::uint32_t ref = begin; ref < end; ++ref)
+                    sorter.items()[ref - begin] = sorter.texts().item(ref);
+                sorter.sort(end - begin, 2, slots_.data() + begin);
             }
         });
         return true;
     }
 
-private:
     // Fills the entries in slot order, distributed stably by their parts, each worker taking
     // an equal share of the slots; sets `starts` to where each part starts, and the end.
     // Returns false, the entries unfilled, when a slot's value is not a text.
-    bool gatherEntries(std::size_t workers, std::vector<std::uint32_t>& starts) {
+    bool gatherEntries(ScratchArray<Entry>& entries, std::size_t workers,
+                       std::vector<std::uint32_t>& starts) {
         std::size_t count = slots_.size();
         auto shareStart = [&](std::size_t worker) { return count * worker / workers; };
         // counts[w][p] is the number of worker w's texts in part p, then where they go.
@@ -355,7 +390,7 @@ private:
         runOnWorkers(workers, [&](std::size_t worker) {
             std::vector<std::uint32_t>& mine = counts[worker];
             for (std::size_t i = shareStart(worker); i < shareStart(worker + 1); ++i) {
-                fill(entries_[mine[partOf(text(slots_[i]))]++], slots_[i]);
+                fill(entries[mine[partOf(text(slots_[i]))]++], slots_[i]);
             }
         });
         return true;
@@ -367,16 +402,20 @@ private:
     // Fills `entry` for the text of `slot`; one that fits its cell is read from there whole.
     void fill(Entry& entry, Slot slot) const {
         std::string_view given = text(slot);
-        if (given.size() >= 8)
-            fillEntry(entry, given, slot);
-        else
-            fillShortEntry(entry, store_.shortText(slot, field_), given.size(), slot);
+        entry.length = static_cast<std::uint32_t>(given.size());
+        entry.slot = slot;
+        if (given.size() >= 8) {
+            for (std::size_t w = 0; w < kPrefixWords; ++w)
+                entry.prefix[w] = prefixWord(given, w);
+        } else {
+            entry.prefix[0] = shortWord(store_.shortText(slot, field_));
+            std::fill(entry.prefix.begin() + 1, entry.prefix.end(), 0);
+        }
     }
 
     const RecordStore& store_;
     std::size_t field_;
     std::vector<Slot>& slots_;
-    ScratchArray<Entry> entries_;
 };
 
 }  // namespace
