@@ -185,11 +185,22 @@ private:
         // Bytes that every item shares need no pass: go to the first that differs, the first
         // where the smallest and the largest word differ. Equal texts, often many copies of
         // one name, so pass word by word without a comparison.
+        // Two of each, on alternate items, so that neither waits for the other's compare.
         std::uint64_t smallest = items[0].word, largest = items[0].word;
-        for (std::size_t i = 1; i < count; ++i) {
-            smallest = std::min(smallest, items[i].word);
-            largest = std::max(largest, items[i].word);
+        std::uint64_t smallest2 = smallest, largest2 = largest;
+        std::size_t at = 1;
+        for (; at + 1 < count; at += 2) {
+            smallest = std::min(smallest, items[at].word);
+            largest = std::max(largest, items[at].word);
+            smallest2 = std::min(smallest2, items[at + 1].word);
+            largest2 = std::max(largest2, items[at + 1].word);
         }
+        if (at < count) {
+            smallest = std::min(smallest, items[at].word);
+            largest = std::max(largest, items[at].word);
+        }
+        smallest = std::min(smallest, smallest2);
+        largest = std::max(largest, largest2);
         if (smallest == largest)
             return sortTies(items, spare, count, level, out);
         if (count < kInsertionSortBelow)
@@ -201,12 +212,21 @@ private:
         const std::uint64_t lowest = (smallest >> shift) & 0xFF;
         const auto digits = static_cast<std::size_t>(((largest >> shift) & 0xFF) - lowest) + 1;
         auto digitOf = [&](const Item& item) { return ((item.word >> shift) & 0xFF) - lowest; };
+        // Counted in two tables, alternate items, so that a run of one digit does not wait
+        // on each count's store before the next.
         std::array<std::uint32_t, 257> starts;
+        std::array<std::uint32_t, 256> others;
         std::fill_n(starts.begin(), digits + 1, 0);
-        for (std::size_t i = 0; i < count; ++i)
+        std::fill_n(others.begin(), digits, 0);
+        std::size_t i = 0;
+        for (; i + 1 < count; i += 2) {
+            ++starts[digitOf(items[i]) + 1];
+            ++others[digitOf(items[i + 1])];
+        }
+        if (i < count)
             ++starts[digitOf(items[i]) + 1];
         for (std::size_t digit = 0; digit < digits; ++digit)
-            starts[digit + 1] += starts[digit];
+            starts[digit + 1] += starts[digit] + others[digit];
         std::array<std::uint32_t, 256> next;
         std::copy_n(starts.begin(), digits, next.begin());
         for (std::size_t i = 0; i < count; ++i)
