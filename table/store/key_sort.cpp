@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -23,8 +24,8 @@ namespace {
 constexpr std::size_t kPrefixWords = 5;  // 40 bytes: a name of 20 Cyrillic letters
 constexpr std::size_t kPrefixBytes = kPrefixWords * 8;
 
-// Ranges this short are sorted by comparison; the radix passes cost more than they save.
-constexpr std::size_t kComparisonSortBelow = 24;
+// Ranges this short are sorted by insertion; the radix passes cost more than they save.
+constexpr std::size_t kInsertionSortBelow = 24;
 
 // From this many texts on, the entries are first distributed by the texts' first two bytes,
 // so that each part's entries and radix passes stay in the cache.
@@ -44,61 +45,41 @@ struct Entry {
     Slot slot;
 };
 
-// What the radix passes move: one prefix word of an entry, the entry's index, and the text's
-// length, so that ties on short texts read no entry. Within a part the entries keep the given
-// order, so the index also breaks ties between equal texts.
+// What the radix passes move: one prefix word of a text, what names the text (an entry's
+// index or a slot, see EntryTexts and StoreTexts), and the text's length, so that ties on
+// short texts read nothing more. Every pass keeps equal items in their given order.
 struct Item {
     std::uint64_t word;
-    std::uint32_t entry;
+    std::uint32_t ref;
     std::uint32_t length;
 };
 
-template <class Word>
+// The eight bytes at `at` as a big-endian word.
 std::uint64_t bigEndian(const char* at) {
-    Word word;
+    std::uint64_t word;
     std::memcpy(&word, at, sizeof word);
-    if constexpr (std::endian::native == std::endian::little) {
-        if constexpr (sizeof word == 8)
-            word = __builtin_bswap64(word);
-        else if constexpr (sizeof word == 4)
-            word = __builtin_bswap32(word);
-        else
-            word = __builtin_bswap16(word);
-    }
+    if constexpr (std::endian::native == std::endian::little)
+        word = __builtin_bswap64(word);
     return word;
 }
 
-// The eight bytes of `text` from `offset` as a big-endian word, zero-padded. Built from whole
-// loads, overlapping where the text ends inside the word, and never from a copy of variable
-// length: reading back what such a copy stored stalls on every text.
-std::uint64_t wordAt(std::string_view text, std::size_t offset) {
-    if (offset >= text.size())
-        return 0;
-    std::size_t count = std::min<std::size_t>(text.size() - offset, 8);
-    const char* at = text.data() + offset;
-    if (count == 8)
-        return bigEndian<std::uint64_t>(at);
-    unsigned padding = 8 * static_cast<unsigned>(8 - count);  // bits after the text's end
-    if (text.size() >= 8)
-        return bigEndian<std::uint64_t>(text.data() + text.size() - 8) << padding;
-    if (count >= 4)
-        return bigEndian<std::uint32_t>(at) << 32 | bigEndian<std::uint32_t>(at + count - 4)
-                                                        << padding;
-    if (count >= 2)
-        return bigEndian<std::uint16_t>(at) << 48 | bigEndian<std::uint16_t>(at + count - 2)
-                                                        << padding;
-    return std::uint64_t{static_cast<unsigned char>(*at)} << 56;
+// The word of `text` from byte 8 * w, zero-padded: from one load within the text, without a
+// branch on its length, since names of every length come mixed and such a branch would be
+// mispredicted for most of them. A word that the text ends in is loaded from the text's last
+// eight bytes and shifted into place; a word past the end is zero.
+// REQUIRES: text.size() >= 8.
+std::uint64_t prefixWord(std::string_view text, std::size_t w) {
+    std::size_t start = w * 8;
+    std::size_t at = std::min(start, text.size() - 8);
+    std::size_t before = start - at;  // bytes loaded that lie before `start`
+    std::uint64_t word = bigEndian(text.data() + at) << (8 * (before & 7));
+    return word & (before < 8 ? ~std::uint64_t{0} : 0);
 }
 
-// Fills `entry` for `text`: the whole words straight, then the one the text ends in.
-void fillEntry(Entry& entry, std::string_view text, Slot slot) {
-    entry.length = static_cast<std::uint32_t>(text.size());
-    entry.slot = slot;
-    std::size_t whole = std::min(text.size() / 8, kPrefixWords);
-    for (std::size_t w = 0; w < whole; ++w)
-        entry.prefix[w] = bigEndian<std::uint64_t>(text.data() + w * 8);
-    for (std::size_t w = whole; w < kPrefixWords; ++w)
-        entry.prefix[w] = w == whole ? wordAt(text, w * 8) : 0;
+// The first word of a text of at most eight bytes, given as its cell holds it: the bytes in
+// memory order, zero-padded.
+std::uint64_t shortWord(std::uint64_t cell) {
+    return bigEndian(reinterpret_cast<const char*>(&cell));
 }
 
 // The part a text goes to: its first two bytes, zero-padded.
@@ -129,87 +110,167 @@ void runOnWorkers(std::size_t workers, const Task& task) {
         thread.join();
 }
 
-// Sorts the parts one worker takes, with buffers of its own; the entries it reads are shared.
+// Texts gathered as entries beforehand, items naming them by index: the entries of a part
+// lie together, where reading the store in their order would miss the cache on most.
+class EntryTexts {
+public:
+    EntryTexts(const RecordStore& store, std::size_t field, const Entry* entries)
+        : store_(store), field_(field), entries_(entries) {}
+
+    Item item(std::uint32_t ref) const {
+        return {entries_[ref].prefix[0], ref, entries_[ref].length};
+    }
+    std::uint64_t word(std::uint32_t ref, std::size_t w) const { return entries_[ref].prefix[w]; }
+    Slot slot(std::uint32_t ref) const { return entries_[ref].slot; }
+    std::string_view text(std::uint32_t ref) const { return store_.string(slot(ref), field_); }
+
+private:
+    const RecordStore& store_;
+    std::size_t field_;
+    const Entry* entries_;
+};
+
+// Texts read from the store where needed, items naming slots: for a table whose texts stay
+// in the cache, where entries would only cost their fill and fresh memory.
+class StoreTexts {
+public:
+    StoreTexts(const RecordStore& store, std::size_t field) : store_(store), field_(field) {}
+
+    // REQUIRES: the slot's value is a text.
+    Item item(Slot slot) const {
+        std::string_view given = text(slot);
+        std::uint64_t word =
+            given.size() >= 8 ? prefixWord(given, 0) : shortWord(store_.shortText(slot, field_));
+        return {word, slot, static_cast<std::uint32_t>(given.size())};
+    }
+    // REQUIRES: w >= 1.
+    std::uint64_t word(Slot slot, std::size_t w) const {
+        std::string_view given = text(slot);
+        return given.size() >= 8 ? prefixWord(given, w) : 0;
+    }
+    Slot slot(Slot ref) const { return ref; }
+    std::string_view text(Slot slot) const { return store_.string(slot, field_); }
+
+private:
+    const RecordStore& store_;
+    std::size_t field_;
+};
+
+// Sorts items with buffers of its own, reading their texts from `Texts`; a worker's sorter
+// takes the parts it is given one after another.
+template <class Texts>
 class PartSorter {
 public:
-    PartSorter(const RecordStore& store, std::size_t field, const Entry* entries,
-               std::size_t largestPart)
-        : store_(store),
-          field_(field),
-          entries_(entries),
-          items_(largestPart),
-          buffer_(largestPart) {}
+    PartSorter(const Texts& texts, std::size_t largestPart)
+        : texts_(texts), items_(largestPart), spare_(largestPart) {}
 
-    // Writes the slots of entries [begin, begin + count), whose texts agree on their first
+    const Texts& texts() const { return texts_; }
+    // Where the caller puts the items to sort, in their given order.
+    Item* items() { return items_.data(); }
+
+    // Writes the slots of the first `count` of items(), whose texts agree on their first
     // `depth` bytes, in key order to `out`.
-    void sort(std::size_t begin, std::size_t count, std::size_t depth, Slot* out) {
-        for (std::size_t i = 0; i < count; ++i) {
-            const Entry& entry = entries_[begin + i];
-            items_[i] = {entry.prefix[0], static_cast<std::uint32_t>(begin + i), entry.length};
-        }
-        sortRange(items_.data(), count, depth);
-        for (std::size_t i = 0; i < count; ++i)
-            out[i] = entries_[items_[i].entry].slot;
+    void sort(std::size_t count, std::size_t depth, Slot* out) {
+        sortRange(items_.data(), spare_.data(), count, depth, out);
     }
 
 private:
     // Sorts `count` items, in their given order, whose texts agree on the bytes before
-    // `depth`; each item holds its entry's word that holds byte `depth`. A byte a pass, most
-    // significant first, so that distinct texts are apart after a few passes.
-    void sortRange(Item* items, std::size_t count, std::size_t depth) {
+    // `depth`, and writes their slots in that order to `out`; each item holds its entry's
+    // word that holds byte `depth`. A byte a pass, most significant first, so that distinct
+    // texts are apart after a few passes. A pass distributes the items into `spare`, which
+    // then holds them for the next: `items` is free for that pass to use as its spare.
+    void sortRange(Item* items, Item* spare, std::size_t count, std::size_t depth, Slot* out) {
         std::size_t level = depth / 8;
-        // Bytes that every item shares need no pass: go to the first that differs. Equal
-        // texts, often many copies of one name, so pass word by word without a comparison.
-        std::uint64_t differing = 0;
-        for (std::size_t i = 0; i < count; ++i)
-            differing |= items[i].word ^ items[0].word;
-        if (differing == 0)
-            return sortTies(items, count, level);
-        if (count < kComparisonSortBelow) {
-            // The items' own words decide most pairs without reading an entry.
-            std::sort(items, items + count, [&](const Item& a, const Item& b) {
-                return a.word != b.word ? a.word < b.word : less(a, b, level);
-            });
-            return;
+        // Bytes that every item shares need no pass: go to the first that differs, the first
+        // where the smallest and the largest word differ. Equal texts, often many copies of
+        // one name, so pass word by word without a comparison.
+        // Two of each, on alternate items, so that neither waits for the other's compare.
+        std::uint64_t smallest = items[0].word, largest = items[0].word;
+        std::uint64_t smallest2 = smallest, largest2 = largest;
+        std::size_t at = 1;
+        for (; at + 1 < count; at += 2) {
+            smallest = std::min(smallest, items[at].word);
+            largest = std::max(largest, items[at].word);
+            smallest2 = std::min(smallest2, items[at + 1].word);
+            largest2 = std::max(largest2, items[at + 1].word);
         }
-        depth = level * 8 + static_cast<std::size_t>(std::countl_zero(differing)) / 8;
-        unsigned shift = 56 - 8 * static_cast<unsigned>(depth % 8);
-        auto digitOf = [shift](const Item& item) { return (item.word >> shift) & 0xFF; };
-        std::array<std::uint32_t, 257> starts{};
-        std::size_t lowest = 255, highest = 0;
-        for (std::size_t i = 0; i < count; ++i) {
-            std::size_t digit = digitOf(items[i]);
-            ++starts[digit + 1];
-            lowest = std::min(lowest, digit);
-            highest = std::max(highest, digit);
+        if (at < count) {
+            smallest = std::min(smallest, items[at].word);
+            largest = std::max(largest, items[at].word);
         }
-        // Only the digits present are visited: a bucket pass costs what its items cost.
-        for (std::size_t digit = lowest; digit <= highest; ++digit)
-            starts[digit + 1] += starts[digit];
+        smallest = std::min(smallest, smallest2);
+        largest = std::max(largest, largest2);
+        if (smallest == largest)
+            return sortTies(items, spare, count, level, out);
+        if (count < kInsertionSortBelow)
+            return sortFew(items, spare, count, level, out);
+        depth = level * 8 + static_cast<std::size_t>(std::countl_zero(smallest ^ largest)) / 8;
+        const unsigned shift = 56 - 8 * static_cast<unsigned>(depth % 8);
+        // Digits count from the smallest present, and only those up to the largest are
+        // visited: a bucket pass costs what its items cost.
+        const std::uint64_t lowest = (smallest >> shift) & 0xFF;
+        const auto digits = static_cast<std::size_t>(((largest >> shift) & 0xFF) - lowest) + 1;
+        auto digitOf = [&](const Item& item) { return ((item.word >> shift) & 0xFF) - lowest; };
+        // Counted in two tables, alternate items, so that a run of one digit does not wait
+        // on each count's store before the next.
+        std::array<std::uint32_t, 257> starts;
+        std::array<std::uint32_t, 256> others;
+        std::fill_n(starts.begin(), digits + 1, 0);
+        std::fill_n(others.begin(), digits, 0);
+        std::size_t i = 0;
+        for (; i + 1 < count; i += 2) {
+            ++starts[digitOf(items[i]) + 1];
+            ++others[digitOf(items[i + 1])];
+        }
+        if (i < count)
+            ++starts[digitOf(items[i]) + 1];
+        for (std::size_t digit = 0; digit < digits; ++digit)
+            starts[digit + 1] += starts[digit] + others[digit];
         std::array<std::uint32_t, 256> next;
-        std::copy(starts.begin() + static_cast<std::ptrdiff_t>(lowest),
-                  starts.begin() + static_cast<std::ptrdiff_t>(highest) + 1,
-                  next.begin() + static_cast<std::ptrdiff_t>(lowest));
+        std::copy_n(starts.begin(), digits, next.begin());
         for (std::size_t i = 0; i < count; ++i)
-            buffer_[next[digitOf(items[i])]++] = items[i];
-        std::copy(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(count), items);
-        for (std::size_t digit = lowest; digit <= highest; ++digit) {
-            std::size_t size = starts[digit + 1] - starts[digit];
-            if (size > 1)
-                sortByte(items + starts[digit], size, depth);
+            spare[next[digitOf(items[i])]++] = items[i];
+        for (std::size_t digit = 0; digit < digits; ++digit) {
+            std::size_t start = starts[digit], size = starts[digit + 1] - start;
+            if (size == 1)
+                out[start] = texts_.slot(spare[start].ref);
+            else if (size > 1)
+                sortByte(spare + start, items + start, size, depth, out + start);
+        }
+    }
+
+    // sortRange for a few items: by their words alone, by insertion, which keeps equal words
+    // in their given order without reading an entry; then each run of equal words by what
+    // follows them.
+    void sortFew(Item* items, Item* spare, std::size_t count, std::size_t level, Slot* out) {
+        for (std::size_t i = 1; i < count; ++i) {
+            Item item = items[i];
+            std::size_t j = i;
+            for (; j > 0 && items[j - 1].word > item.word; --j)
+                items[j] = items[j - 1];
+            items[j] = item;
+        }
+        for (std::size_t run = 0, end; run < count; run = end) {
+            for (end = run + 1; end < count && items[end].word == items[run].word;)
+                ++end;
+            if (end - run == 1)
+                out[run] = texts_.slot(items[run].ref);
+            else
+                sortTies(items + run, spare + run, end - run, level, out + run);
         }
     }
 
     // Sorts items that agree on the bytes up to and including `depth`.
-    void sortByte(Item* items, std::size_t count, std::size_t depth) {
+    void sortByte(Item* items, Item* spare, std::size_t count, std::size_t depth, Slot* out) {
         if (depth % 8 == 7)
-            sortTies(items, count, depth / 8);
+            sortTies(items, spare, count, depth / 8, out);
         else
-            sortRange(items, count, depth + 1);
+            sortRange(items, spare, count, depth + 1, out);
     }
 
     // Orders items that agree on the words up to and including `level`.
-    void sortTies(Item* items, std::size_t count, std::size_t level) {
+    void sortTies(Item* items, Item* spare, std::size_t count, std::size_t level, Slot* out) {
         std::uint32_t longest = 0;
         for (std::size_t i = 0; i < count; ++i)
             longest = std::max(longest, items[i].length);
@@ -221,62 +282,72 @@ private:
                 std::stable_sort(items, items + count, shorter);
         } else if (level + 1 < kPrefixWords) {
             for (std::size_t i = 0; i < count; ++i)
-                items[i].word = entries_[items[i].entry].prefix[level + 1];
-            sortRange(items, count, (level + 1) * 8);
+                items[i].word = texts_.word(items[i].ref, level + 1);
+            return sortRange(items, spare, count, (level + 1) * 8, out);
         } else {
-            std::sort(items, items + count,
-                      [&](const Item& a, const Item& b) { return less(a, b, kPrefixWords); });
+            std::stable_sort(items, items + count,
+                             [&](const Item& a, const Item& b) { return lessPastPrefix(a, b); });
         }
+        emit(items, count, out);
     }
 
-    // The full order of two items whose texts agree on the words before `level`: prefix
-    // words, then the text past the prefix or the length, then the given order.
-    bool less(const Item& a, const Item& b, std::size_t level) const {
-        const Entry& x = entries_[a.entry];
-        const Entry& y = entries_[b.entry];
-        for (std::size_t w = level; w < kPrefixWords; ++w) {
-            if (x.prefix[w] != y.prefix[w])
-                return x.prefix[w] < y.prefix[w];
-        }
-        if (x.length > kPrefixBytes && y.length > kPrefixBytes) {
-            int c = text(x.slot).substr(kPrefixBytes).compare(text(y.slot).substr(kPrefixBytes));
-            if (c != 0)
-                return c < 0;
-        } else if (x.length != y.length) {
-            // Equal prefixes and one text within its prefix: that one is a prefix of the other.
-            return x.length < y.length;
-        }
-        return a.entry < b.entry;
+    // Writes the slots of `count` items, sorted, to `out`.
+    void emit(const Item* items, std::size_t count, Slot* out) const {
+        for (std::size_t i = 0; i < count; ++i)
+            out[i] = texts_.slot(items[i].ref);
     }
 
-    std::string_view text(Slot slot) const { return store_.string(slot, field_); }
+    // The order of two items whose texts agree on the whole prefix: the text past the
+    // prefix, or the length where one lies within it, as that one is a prefix of the other.
+    bool lessPastPrefix(const Item& a, const Item& b) const {
+        if (a.length > kPrefixBytes && b.length > kPrefixBytes)
+            return texts_.text(a.ref).substr(kPrefixBytes) <
+                   texts_.text(b.ref).substr(kPrefixBytes);
+        return a.length < b.length;
+    }
 
-    const RecordStore& store_;
-    std::size_t field_;
-    const Entry* entries_;
-    std::vector<Item> items_;
-    std::vector<Item> buffer_;
+    Texts texts_;
+    ScratchArray<Item> items_;
+    ScratchArray<Item> spare_;
 };
 
 class KeySorter {
 public:
     KeySorter(const RecordStore& store, std::size_t field, std::vector<Slot>& slots)
-        : store_(store), field_(field), slots_(slots), entries_(slots.size()) {}
+        : store_(store), field_(field), slots_(slots) {}
 
-    // Puts the slots in key order, equal keys in their given order.
-    void sort() {
+    // Puts the slots in key order, equal keys in their given order, and returns true; or
+    // returns false, the slots untouched, when a slot's value is not a text.
+    bool sort() { return slots_.size() < kSplitFrom ? sortFew() : sortByParts(); }
+
+private:
+    // The sort of a table small enough for its texts to stay in the cache: the items name
+    // the slots, and the sorter reads their texts from the store.
+    bool sortFew() {
         std::size_t count = slots_.size();
-        if (count < kSplitFrom) {
-            for (std::size_t i = 0; i < count; ++i)
-                fillEntry(entries_[i], text(slots_[i]), slots_[i]);
-            PartSorter(store_, field_, entries_.data(), count).sort(0, count, 0, slots_.data());
-            return;
+        PartSorter<StoreTexts> sorter(StoreTexts(store_, field_), count);
+        Item* items = sorter.items();
+        for (std::size_t i = 0; i < count; ++i) {
+            if (!isText(slots_[i]))
+                return false;
+            items[i] = sorter.texts().item(slots_[i]);
         }
+        sorter.sort(count, 0, slots_.data());
+        return true;
+    }
+
+    // The sort of a large table: entries gathered by their texts' first two bytes, and each
+    // part of them sorted on its own, where its entries and buffers stay in the cache.
+    bool sortByParts() {
+        std::size_t count = slots_.size();
+        ScratchArray<Entry> entries(count);
         std::size_t workers =
             count < kParallelFrom
                 ? 1
                 : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kMostWorkers);
-        std::vector<std::uint32_t> starts = gatherEntries(workers);
+        std::vector<std::uint32_t> starts;
+        if (!gatherEntries(entries, workers, starts))
+            return false;
         // The entries hold every slot now, so the sorted slots can take the given ones' place.
         std::vector<std::pair<std::uint32_t, std::uint32_t>> parts;  // begin, end
         std::size_t largest = 0;
@@ -289,34 +360,46 @@ public:
         // Each worker holds buffers for the largest part: no more of them than would hold
         // the whole table's items.
         workers = std::clamp<std::size_t>(count / largest, 1, workers);
-        std::vector<PartSorter> sorters;
-        sorters.reserve(workers);
+        std::deque<PartSorter<EntryTexts>> sorters;
         for (std::size_t worker = 0; worker < workers; ++worker)
-            sorters.emplace_back(store_, field_, entries_.data(), largest);
+            sorters.emplace_back(EntryTexts(store_, field_, entries.data()), largest);
         std::atomic<std::size_t> nextPart{0};
         runOnWorkers(workers, [&](std::size_t worker) {
             for (std::size_t p; (p = nextPart.fetch_add(1)) < parts.size();) {
                 auto [begin, end] = parts[p];
-                sorters[worker].sort(begin, end - begin, 2, slots_.data() + begin);
+                PartSorter<EntryTexts>& sorter = sorters[worker];
+                for (std::uint32_t ref = begin; ref < end; ++ref)
+                    sorter.items()[ref - begin] = sorter.texts().item(ref);
+                sorter.sort(end - begin, 2, slots_.data() + begin);
             }
         });
+        return true;
     }
 
-private:
     // Fills the entries in slot order, distributed stably by their parts, each worker taking
-    // an equal share of the slots; returns where each part starts, and the end.
-    std::vector<std::uint32_t> gatherEntries(std::size_t workers) {
+    // an equal share of the slots; sets `starts` to where each part starts, and the end.
+    // Returns false, the entries unfilled, when a slot's value is not a text.
+    bool gatherEntries(ScratchArray<Entry>& entries, std::size_t workers,
+                       std::vector<std::uint32_t>& starts) {
         std::size_t count = slots_.size();
         auto shareStart = [&](std::size_t worker) { return count * worker / workers; };
         // counts[w][p] is the number of worker w's texts in part p, then where they go.
         std::vector<std::vector<std::uint32_t>> counts(workers,
                                                        std::vector<std::uint32_t>(kSplitParts));
+        std::atomic<bool> allText{true};
         runOnWorkers(workers, [&](std::size_t worker) {
             std::vector<std::uint32_t>& mine = counts[worker];
-            for (std::size_t i = shareStart(worker); i < shareStart(worker + 1); ++i)
+            for (std::size_t i = shareStart(worker); i < shareStart(worker + 1); ++i) {
+                if (!isText(slots_[i])) {
+                    allText.store(false, std::memory_order_relaxed);
+                    return;
+                }
                 ++mine[partOf(text(slots_[i]))];
+            }
         });
-        std::vector<std::uint32_t> starts(kSplitParts + 1);
+        if (!allText.load(std::memory_order_relaxed))
+            return false;
+        starts.assign(kSplitParts + 1, 0);
         std::uint32_t next = 0;
         for (std::size_t part = 0; part < kSplitParts; ++part) {
             starts[part] = next;
@@ -327,32 +410,41 @@ private:
         runOnWorkers(workers, [&](std::size_t worker) {
             std::vector<std::uint32_t>& mine = counts[worker];
             for (std::size_t i = shareStart(worker); i < shareStart(worker + 1); ++i) {
-                std::string_view given = text(slots_[i]);
-                fillEntry(entries_[mine[partOf(given)]++], given, slots_[i]);
+                fill(entries[mine[partOf(text(slots_[i]))]++], slots_[i]);
             }
         });
-        return starts;
+        return true;
     }
 
+    bool isText(Slot slot) const { return store_.kind(slot, field_) == VarType::String; }
     std::string_view text(Slot slot) const { return store_.string(slot, field_); }
+
+    // Fills `entry` for the text of `slot`; one that fits its cell is read from there whole.
+    void fill(Entry& entry, Slot slot) const {
+        std::string_view given = text(slot);
+        entry.length = static_cast<std::uint32_t>(given.size());
+        entry.slot = slot;
+        if (given.size() >= 8) {
+            for (std::size_t w = 0; w < kPrefixWords; ++w)
+                entry.prefix[w] = prefixWord(given, w);
+        } else {
+            entry.prefix[0] = shortWord(store_.shortText(slot, field_));
+            std::fill(entry.prefix.begin() + 1, entry.prefix.end(), 0);
+        }
+    }
 
     const RecordStore& store_;
     std::size_t field_;
     std::vector<Slot>& slots_;
-    ScratchArray<Entry> entries_;
 };
 
 }  // namespace
 
 void stableSortByKey(const RecordStore& store, std::size_t field, std::vector<Slot>& slots) {
-    bool allText = std::all_of(slots.begin(), slots.end(),
-                               [&](Slot s) { return store.kind(s, field) == VarType::String; });
-    if (!allText) {
+    if (!KeySorter(store, field, slots).sort()) {
         std::stable_sort(slots.begin(), slots.end(),
                          [&](Slot a, Slot b) { return compareSlots(store, a, b, field) < 0; });
-        return;
     }
-    KeySorter(store, field, slots).sort();
 }
 
 }  // namespace table

@@ -65,7 +65,7 @@ void expectSortedAsStableSortWould(const std::vector<std::optional<std::string>>
 }
 
 // The sort matches std::stable_sort by the index order on random texts of several sizes
-// (the radix passes, the comparison sort of short ranges and the first distribution of many
+// (the radix passes, the insertion sort of short ranges and the first distribution of many
 // texts), with and without nulls, and
 // on slots given out of slot order.
 TEST(KeySortTest, MatchesStableSortOnRandomTexts) {
