@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(CONTACTS_WITHOUT_SIMD)
 #include <emmintrin.h>
 #endif
 
@@ -27,8 +27,13 @@ namespace {
 constexpr std::size_t kMaxNumberBytes = 24;
 // Field names up to 13 characters make an attribute start of 16 bytes, moved in one copy.
 constexpr std::size_t kPaddedStart = 16;
+#if defined(CONTACTS_WITHOUT_PADDED_STARTS)
+constexpr bool kCopyPaddedStarts = false;
+#else
+constexpr bool kCopyPaddedStarts = true;
+#endif
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(CONTACTS_WITHOUT_SIMD)
 // Bit i set for each byte i of the sixteen at `p` that is a lead byte of a two-byte UTF-8
 // sequence (0xC2 to 0xDF) in `leads`, a continuation byte in `continuations`, and any other
 // byte that cannot be copied as it is (a control character, & < > " ', a byte of a longer
@@ -58,7 +63,7 @@ void classifySixteen(const char* p, unsigned& leads, unsigned& continuations, un
 // of which XML allows), the common case of a contact. Returns nullptr, having written nothing,
 // for anything else and for values longer than 64 bytes. REQUIRES: room for the value at `out`.
 char* copyPlainValue(std::string_view value, char* out) {
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(CONTACTS_WITHOUT_SIMD)
     const std::size_t size = value.size();
     if (size == 0 || size > 64)
         return nullptr;
@@ -311,7 +316,7 @@ void writeRows(const PacketRef& packet, PieceWriter& out) {
             std::size_t longest = kind == VarType::String ? 0 : kMaxNumberBytes;
             const Start& start = starts[f];
             p = out.reserveAfter(p, std::max(start.size, kPaddedStart) + longest + 1);
-            if (start.size <= kPaddedStart) {
+            if (kCopyPaddedStarts && start.size <= kPaddedStart) {
                 std::memcpy(p, start.text, kPaddedStart);
                 p += start.size;
             } else {
