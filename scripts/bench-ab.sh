@@ -11,7 +11,6 @@
 #   huge-pages-file-buffer   file_bench  BM_OpenFile, BM_ReadPacketBytes against BM_PugixmlParse
 #   huge-pages-store         engine_bench BM_Insert, BM_OpenFile; file_bench BM_LoadFromFile
 #   simd                     file_bench  opening, reading; save_bench BM_MakeXml, BM_Save
-#   padded-starts            save_bench  BM_MakeXml, BM_Save
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 device="${1:?usage: $0 DEVICE [ROUNDS] [BENCH FILTER]...}"
@@ -23,14 +22,12 @@ declare -A option=(
     [huge-pages-file-buffer]=CONTACTS_WITHOUT_HUGE_PAGES_FILE_BUFFER
     [huge-pages-store]=CONTACTS_WITHOUT_HUGE_PAGES_STORE
     [simd]=CONTACTS_WITHOUT_SIMD
-    [padded-starts]=CONTACTS_WITHOUT_PADDED_STARTS
 )
 declare -A benches=(
     [writer-thread]="save_bench BM_Save/|BM_WriteFsyncRenameFlush/"
     [huge-pages-file-buffer]="file_bench BM_OpenFile/|BM_ReadPacketBytes/|BM_PugixmlParse/"
     [huge-pages-store]="engine_bench BM_Insert/|BM_OpenFile/(Unsorted|NameOrder)/ file_bench BM_LoadFromFile/|BM_PugixmlParse/"
     [simd]="file_bench BM_OpenFile/|BM_ReadPacketBytes/|BM_PugixmlParse/ save_bench BM_MakeXml/|BM_Save/|BM_WriteFsyncRenameFlush/"
-    [padded-starts]="save_bench BM_MakeXml/|BM_Save/|BM_WriteFsyncRenameFlush/"
 )
 if [ -z "${option[$device]:-}" ]; then
     echo "unknown device '$device'; one of: ${!option[*]}" >&2
@@ -70,7 +67,7 @@ for ((round = 0; round < rounds; ++round)); do
     done
 done
 
-echo "$device: medians over $rounds rounds of 5 repetitions, real time in ms"
+echo "$device: medians over $rounds rounds of 5 repetitions, real time in ms (4 significant digits)"
 python3 - "$out" <<'EOF'
 import glob, json, os, statistics, sys
 medians = {}  # (benchmark, side) -> [ms per round]
@@ -86,5 +83,5 @@ print(f"{'benchmark':44} {'with':>10} {'without':>10} {'without/with':>13}")
 for name in names:
     a = statistics.median(medians.get((name, "with"), [float("nan")]))
     b = statistics.median(medians.get((name, "without"), [float("nan")]))
-    print(f"{name:44} {a:10.3f} {b:10.3f} {b / a:13.2f}")
+    print(f"{name:44} {a:10.4g} {b:10.4g} {b / a:13.2f}")
 EOF

@@ -25,13 +25,6 @@ namespace {
 
 // The most bytes a number takes: 20 for a 64-bit integer, 24 for the shortest exact double.
 constexpr std::size_t kMaxNumberBytes = 24;
-// Field names up to 13 characters make an attribute start of 16 bytes, moved in one copy.
-constexpr std::size_t kPaddedStart = 16;
-#if defined(CONTACTS_WITHOUT_PADDED_STARTS)
-constexpr bool kCopyPaddedStarts = false;
-#else
-constexpr bool kCopyPaddedStarts = true;
-#endif
 
 #if defined(__SSE2__) && !defined(CONTACTS_WITHOUT_SIMD)
 // Bit i set for each byte i of the sixteen at `p` that is a lead byte of a two-byte UTF-8
@@ -289,18 +282,10 @@ void writeMetadata(const PacketRef& packet, PieceWriter& out) {
 }
 
 void writeRows(const PacketRef& packet, PieceWriter& out) {
-    // ' Name="' for each field, padded so that it can be copied in one fixed-size move.
-    struct Start {
-        char text[kPaddedStart] = {};
-        std::size_t size;
-        std::string whole;
-    };
-    std::vector<Start> starts;
-    for (const TFieldDef& field : packet.fields) {
-        Start start{{}, field.Name.size() + 3, " " + field.Name + "=\""};
-        std::copy_n(start.whole.begin(), std::min(start.size, kPaddedStart), start.text);
-        starts.push_back(std::move(start));
-    }
+    // ' Name="' for each field.
+    std::vector<std::string> starts;
+    for (const TFieldDef& field : packet.fields)
+        starts.push_back(" " + field.Name + "=\"");
     const RecordStore& rows = packet.rows;
     const std::string rowStart = std::string("<") + pf::kRow;
     openTag(out, pf::kRowData);
@@ -314,14 +299,9 @@ void writeRows(const PacketRef& packet, PieceWriter& out) {
             if (kind == VarType::Null)
                 continue;
             std::size_t longest = kind == VarType::String ? 0 : kMaxNumberBytes;
-            const Start& start = starts[f];
-            p = out.reserveAfter(p, std::max(start.size, kPaddedStart) + longest + 1);
-            if (kCopyPaddedStarts && start.size <= kPaddedStart) {
-                std::memcpy(p, start.text, kPaddedStart);
-                p += start.size;
-            } else {
-                p = std::copy(start.whole.begin(), start.whole.end(), p);
-            }
+            const std::string& start = starts[f];
+            p = out.reserveAfter(p, start.size() + longest + 1);
+            p = std::copy(start.begin(), start.end(), p);
             switch (kind) {
                 case VarType::Integer:
                     p = std::to_chars(p, p + kMaxNumberBytes, rows.integer(slot, f)).ptr;
