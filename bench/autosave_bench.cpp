@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "bench_files.h"
 #include "contact_data.h"
 
 namespace {
@@ -13,8 +14,7 @@ namespace {
 using table::TClientDataSet;
 
 std::string autosavePath() {
-    static const std::string path =
-        (std::filesystem::temp_directory_path() / "contacts-bench-test.xml").string();
+    static const std::string path = bench_support::benchFilePath("contacts-bench-test");
     return path;
 }
 

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_files.h"
 #include "contact_data.h"
 #include "dataset/dataset_listener.h"
 #include "file/packet_file.h"
@@ -269,11 +270,9 @@ table::DataPacket distinctNamePacket(long records, bool nameOrder) {
 class ContactFile {
 public:
     ContactFile(long records, bool nameOrder, bool distinctNames = false)
-        : path_((std::filesystem::temp_directory_path() /
-                 ("contacts-engine-bench-" + std::to_string(records) +
-                  (nameOrder ? "-sorted" : "-unsorted") + (distinctNames ? "-distinct" : "") +
-                  ".xml"))
-                    .string()) {
+        : path_(bench_support::benchFilePath("contacts-engine-bench-" + std::to_string(records) +
+                                             (nameOrder ? "-sorted" : "-unsorted") +
+                                             (distinctNames ? "-distinct" : ""))) {
         const table::DataPacket packet = distinctNames
                                              ? distinctNamePacket(records, nameOrder)
                                              : bench_support::contactPacket(records, nameOrder);
@@ -323,9 +322,8 @@ std::size_t heapInUse() {
 // The heap a window's table keeps after opening the same file several times, per byte of
 // the file.
 void BM_KeptAfterOpens(benchmark::State& state) {
-    const std::string path = (std::filesystem::temp_directory_path() /
-                              ("contacts-engine-bench-" + std::to_string(state.range(0)) + ".xml"))
-                                 .string();
+    const std::string path =
+        bench_support::benchFilePath("contacts-engine-bench-" + std::to_string(state.range(0)));
     {
         TClientDataSet writer("ClientDataSet1");
         bench_support::openContacts(writer, state.range(0));

@@ -25,6 +25,7 @@
 #include <pugixml.hpp>
 #include <string>
 
+#include "bench_files.h"
 #include "contact_data.h"
 #include "file/packet_file.h"
 #include "packet/packet_xml.h"
@@ -106,9 +107,7 @@ const TableFile& tableFile(long records) {
     auto [it, added] = tableFiles().try_emplace(records);
     TableFile& file = it->second;
     if (added) {
-        file.path = (std::filesystem::temp_directory_path() /
-                     ("contacts-file-bench-" + std::to_string(records) + ".xml"))
-                        .string();
+        file.path = bench_support::benchFilePath("contacts-file-bench-" + std::to_string(records));
         table::TClientDataSet table("ClientDataSet1");
         schema::setUpContactTable(table);
         table.SetData(bench_support::contactPacket(records));

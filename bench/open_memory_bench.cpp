@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_files.h"
 #include "contact_data.h"
 #include "file/packet_file.h"
 #include "packet/packet_xml.h"
@@ -115,8 +116,7 @@ double residentBytes() {
 }  // namespace
 
 int main() {
-    const std::string path =
-        (std::filesystem::temp_directory_path() / "contacts-open-memory-bench.xml").string();
+    const std::string path = bench_support::benchFilePath("contacts-open-memory-bench");
     const Shape shapes[] = {{"1M contacts", contacts},
                             {"rows of nulls <ROW/>", nullRows},
                             {"starts with a comment", startingWithAComment},

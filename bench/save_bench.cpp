@@ -15,6 +15,7 @@
 #include <map>
 #include <string>
 
+#include "bench_files.h"
 #include "contact_data.h"
 #include "dataset/client_dataset.h"
 #include "file/packet_file.h"
@@ -29,9 +30,7 @@ struct SavedTable {
 };
 
 std::string targetPath(long records) {
-    return (std::filesystem::temp_directory_path() /
-            ("contacts-save-bench-" + std::to_string(records) + ".xml"))
-        .string();
+    return bench_support::benchFilePath("contacts-save-bench-" + std::to_string(records));
 }
 
 std::map<long, SavedTable>& savedTables() {

@@ -42,10 +42,12 @@ std::size_t writePacket(int fd, SystemCalls& calls, const std::function<PacketRe
     std::size_t written = 0;
     try {
         writePacketXmlInPieces(settle(), kPieceBytes, [&](std::string& piece) {
+#if !defined(CONTACTS_WITHOUT_WRITER_THREAD)
             if (written > 0 && !writer)
                 writer.emplace(fd, calls, written);
+#endif
             const std::size_t size = piece.size();
-            if (writer ? !writer->write(piece) : !writeAll(fd, piece, 0, calls))
+            if (writer ? !writer->write(piece) : !writeAll(fd, piece, written, calls))
                 fail(std::strerror(errno));
             written += size;
         });

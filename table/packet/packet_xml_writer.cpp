@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(CONTACTS_WITHOUT_SIMD)
 #include <emmintrin.h>
 #endif
 
@@ -25,10 +25,8 @@ namespace {
 
 // The most bytes a number takes: 20 for a 64-bit integer, 24 for the shortest exact double.
 constexpr std::size_t kMaxNumberBytes = 24;
-// Field names up to 13 characters make an attribute start of 16 bytes, moved in one copy.
-constexpr std::size_t kPaddedStart = 16;
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(CONTACTS_WITHOUT_SIMD)
 // Bit i set for each byte i of the sixteen at `p` that is a lead byte of a two-byte UTF-8
 // sequence (0xC2 to 0xDF) in `leads`, a continuation byte in `continuations`, and any other
 // byte that cannot be copied as it is (a control character, & < > " ', a byte of a longer
@@ -58,7 +56,7 @@ void classifySixteen(const char* p, unsigned& leads, unsigned& continuations, un
 // of which XML allows), the common case of a contact. Returns nullptr, having written nothing,
 // for anything else and for values longer than 64 bytes. REQUIRES: room for the value at `out`.
 char* copyPlainValue(std::string_view value, char* out) {
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(CONTACTS_WITHOUT_SIMD)
     const std::size_t size = value.size();
     if (size == 0 || size > 64)
         return nullptr;
@@ -284,18 +282,10 @@ void writeMetadata(const PacketRef& packet, PieceWriter& out) {
 }
 
 void writeRows(const PacketRef& packet, PieceWriter& out) {
-    // ' Name="' for each field, padded so that it can be copied in one fixed-size move.
-    struct Start {
-        char text[kPaddedStart] = {};
-        std::size_t size;
-        std::string whole;
-    };
-    std::vector<Start> starts;
-    for (const TFieldDef& field : packet.fields) {
-        Start start{{}, field.Name.size() + 3, " " + field.Name + "=\""};
-        std::copy_n(start.whole.begin(), std::min(start.size, kPaddedStart), start.text);
-        starts.push_back(std::move(start));
-    }
+    // ' Name="' for each field.
+    std::vector<std::string> starts;
+    for (const TFieldDef& field : packet.fields)
+        starts.push_back(" " + field.Name + "=\"");
     const RecordStore& rows = packet.rows;
     const std::string rowStart = std::string("<") + pf::kRow;
     openTag(out, pf::kRowData);
@@ -309,14 +299,9 @@ void writeRows(const PacketRef& packet, PieceWriter& out) {
             if (kind == VarType::Null)
                 continue;
             std::size_t longest = kind == VarType::String ? 0 : kMaxNumberBytes;
-            const Start& start = starts[f];
-            p = out.reserveAfter(p, std::max(start.size, kPaddedStart) + longest + 1);
-            if (start.size <= kPaddedStart) {
-                std::memcpy(p, start.text, kPaddedStart);
-                p += start.size;
-            } else {
-                p = std::copy(start.whole.begin(), start.whole.end(), p);
-            }
+            const std::string& start = starts[f];
+            p = out.reserveAfter(p, start.size() + longest + 1);
+            p = std::copy(start.begin(), start.end(), p);
             switch (kind) {
                 case VarType::Integer:
                     p = std::to_chars(p, p + kMaxNumberBytes, rows.integer(slot, f)).ptr;
