@@ -441,6 +441,9 @@ private:
 }  // namespace
 
 void stableSortByKey(const RecordStore& store, std::size_t field, std::vector<Slot>& slots) {
+    // The sorter's passes begin by reading their first item.
+    if (slots.size() < 2)
+        return;
     if (!KeySorter(store, field, slots).sort()) {
         std::stable_sort(slots.begin(), slots.end(),
                          [&](Slot a, Slot b) { return compareSlots(store, a, b, field) < 0; });

@@ -66,8 +66,7 @@ void expectSortedAsStableSortWould(const std::vector<std::optional<std::string>>
 
 // The sort matches std::stable_sort by the index order on random texts of several sizes
 // (the radix passes, the insertion sort of short ranges and the first distribution of many
-// texts), with and without nulls, and
-// on slots given out of slot order.
+// texts), with and without nulls, and on slots given out of slot order.
 TEST(KeySortTest, MatchesStableSortOnRandomTexts) {
     std::mt19937 random(20240601);
     for (std::size_t count : {0, 1, 2, 23, 24, 47, 48, 300, 5000, 20000}) {
