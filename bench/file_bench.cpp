@@ -37,14 +37,22 @@ std::size_t heapInUse = 0, heapPeak = 0;
 
 // Not inlined into the replaced operators, where the compiler would take free() for a
 // mismatch with new.
-[[gnu::noinline]] void* countedAlloc(std::size_t size) {
-    void* p = std::malloc(size == 0 ? 1 : size);
+[[gnu::noinline]] void* countedAlignedAlloc(std::size_t size, std::size_t alignment) {
+    if (size == 0)
+        size = 1;
+    void* p = alignment == 0
+                  ? std::malloc(size)
+                  : std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
     if (p == nullptr)
         return nullptr;
     heapInUse += malloc_usable_size(p);
     if (heapInUse > heapPeak)
         heapPeak = heapInUse;
     return p;
+}
+
+void* countedAlloc(std::size_t size) {
+    return countedAlignedAlloc(size, 0);
 }
 
 [[gnu::noinline]] void countedFree(void* p) {
@@ -84,6 +92,18 @@ void operator delete(void* p, std::size_t) noexcept {
     countedFree(p);
 }
 void operator delete[](void* p, std::size_t) noexcept {
+    countedFree(p);
+}
+// The store takes its blocks aligned to cache lines.
+void* operator new(std::size_t size, std::align_val_t alignment) {
+    if (void* p = countedAlignedAlloc(size, static_cast<std::size_t>(alignment)))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p, std::align_val_t) noexcept {
+    countedFree(p);
+}
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
     countedFree(p);
 }
 

@@ -61,7 +61,7 @@ BlockPool::~BlockPool() {
 
 void BlockPool::release() {
     for (void* memory : owned_)
-        std::free(memory);
+        ::operator delete (memory, std::align_val_t{kLineBytes});
     owned_.clear();
     cursor_ = end_ = nullptr;
     held_ = 0;
@@ -69,16 +69,15 @@ void BlockPool::release() {
 
 void* BlockPool::allocateAlone(std::size_t bytes) {
     owned_.reserve(owned_.size() + 1);
-    void* memory = std::aligned_alloc(kLineBytes, bytes);
-    if (memory == nullptr)
-        throw std::bad_alloc();
+    void* memory = ::operator new (bytes, std::align_val_t{kLineBytes});
     owned_.push_back(memory);
     held_ += bytes;
     return memory;
 }
 
 void BlockPool::newRegion(std::size_t bytes) {
-    // malloc rather than mmap, so that the heap's own accounting sees the region.
+    // The heap rather than mmap, so that the heap's own accounting, and whoever counts what
+    // operator new hands out, sees the region.
     auto* region = static_cast<char*>(allocateAlone(bytes));
     adviseHugePages(region, bytes);
     cursor_ = region;
