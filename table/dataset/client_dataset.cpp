@@ -241,14 +241,22 @@ void TClientDataSet::prepare(OpenTable& table) {
         // Files this program writes come sorted; only foreign files pay for the sort. The
         // records stay where they are: searches read them in memory order anyway, and a
         // copy in the new order would cost more than the sort.
-        if (!std::is_sorted(slots.begin(), slots.end(), less)) {
+        if (std::is_sorted(slots.begin(), slots.end(), less)) {
+            table.order.setFences(table.fenceOf());
+        } else {
+            // The fences summarise every key. Read in key order, each record would be a
+            // miss of the cache or three; so they are summarised first in the given order,
+            // which is the order of the records in memory.
+            std::vector<KeyPrefix> prefixOf(table.store.slotLimit());
+            for (Slot slot : slots)
+                prefixOf[slot] = keyPrefix(table.store, slot, key, table.keyOrder);
             if (table.keyOrder.descending || table.keyOrder.caseInsensitive)
                 std::stable_sort(slots.begin(), slots.end(), less);
             else
                 stableSortByKey(table.store, key, slots);
             table.order.assign(slots);
+            table.order.setFences([&prefixOf](Slot slot) { return prefixOf[slot]; });
         }
-        table.order.setFences(table.fenceOf());
     }
     // A new ID follows both the packet's counter and every ID present, so none repeats.
     std::int64_t next = table.params.autoIncValue.value_or(1);

@@ -432,6 +432,31 @@ TEST_F(ContactTableTest, EditsThatKeepTheRowStillPlaceLaterRecords) {
     EXPECT_TRUE(std::is_sorted(all.begin(), all.end()));
 }
 
+// Rows out of Name order are sorted on opening, and what the opening notes of each key then
+// places every insert after the equal and smaller names: names drawn from a few first names,
+// alike or not in their first sixteen bytes, across many chunks.
+TEST_F(ContactTableTest, InsertsIntoATableOpenedOutOfOrderLandInNameOrder) {
+    std::mt19937 random(7);
+    const char* firstNames[] = {"Al", "Anna", "Константин", "Светлана", "Zoe"};
+    auto drawName = [&] {
+        return std::string(firstNames[random() % 5]) + " " + std::to_string(random() % 300);
+    };
+    std::vector<ContactRow> rows;
+    for (int id = 1; id <= 2000; ++id)
+        rows.push_back({id, drawName(), "x"});
+    open(rows);
+    std::vector<std::string> expected = names();
+    ASSERT_TRUE(std::is_sorted(expected.begin(), expected.end()));
+    for (int i = 0; i < 300; ++i) {
+        std::string name = drawName();
+        auto row = std::upper_bound(expected.begin(), expected.end(), name);
+        insert(name, "y");
+        ASSERT_EQ(table.RecNo(), row - expected.begin()) << name;
+        expected.insert(row, name);
+    }
+    EXPECT_EQ(names(), expected);
+}
+
 // Locate against a scan of the rows as the grid shows them, on a table whose records were
 // moved about by edits and deletes, with keys matching none, one, a few or many records.
 TEST_F(ContactTableTest, LocateFindsTheFirstMatchInRowOrderAfterEdits) {
