@@ -301,18 +301,14 @@ void BM_OpenFile(benchmark::State& state, bool nameOrder, bool distinctNames) {
         state.ResumeTiming();
     }
 }
-BENCHMARK_CAPTURE(BM_OpenFile, Unsorted, false, false)
-    ->Apply(setRecordCounts)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_OpenFile, NameOrder, true, false)
-    ->Apply(setRecordCounts)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_OpenFile, DistinctUnsorted, false, true)
-    ->Apply(setRecordCounts)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_OpenFile, DistinctNameOrder, true, true)
-    ->Apply(setRecordCounts)
-    ->Unit(benchmark::kMillisecond);
+void setFileCases(benchmark::internal::Benchmark* b) {
+    setRecordCounts(b);
+    b->Unit(benchmark::kMillisecond);
+}
+BENCHMARK_CAPTURE(BM_OpenFile, Unsorted, false, false)->Apply(setFileCases);
+BENCHMARK_CAPTURE(BM_OpenFile, NameOrder, true, false)->Apply(setFileCases);
+BENCHMARK_CAPTURE(BM_OpenFile, DistinctUnsorted, false, true)->Apply(setFileCases);
+BENCHMARK_CAPTURE(BM_OpenFile, DistinctNameOrder, true, true)->Apply(setFileCases);
 
 std::size_t heapInUse() {
     struct mallinfo2 info = mallinfo2();

@@ -43,9 +43,9 @@ void classifyValue(std::string_view text, std::size_t from, std::size_t to,
 }
 
 #if defined(__SSE2__) && !defined(CONTACTS_WITHOUT_SIMD)
-// Of sixteen bytes, the mask of those equal to `quote` and of those that may be raw white
-// space, "&" or "<": every byte below 0x20 is, since the text holds no other control
-// character.
+// Of a step's bytes, the mask of those equal to `quote`, of those that may be raw white
+// space, "&" or "<" (every byte below 0x20 is, since the text holds no other control
+// character), and of those from 0x80.
 struct ValueMasks {
     unsigned quotes, special, high;
 };
@@ -78,19 +78,25 @@ ValueWindow windowAt(std::size_t base, const char* p) {
 #endif
 
 #if defined(CONTACTS_AVX2_STEPS)
-[[gnu::target("avx2")]] ValueWindow windowAt32(std::size_t base, const char* p) {
-    const __m256i quotes = _mm256_set1_epi8('"'), amp = _mm256_set1_epi8('&'),
+// valueMasks for the thirty-two bytes at `p`.
+[[gnu::target("avx2")]] inline ValueMasks valueMasks32(const char* p, char quote) {
+    const __m256i quotes = _mm256_set1_epi8(quote), amp = _mm256_set1_epi8('&'),
                   lt = _mm256_set1_epi8('<'), belowSpace = _mm256_set1_epi8(0x1F);
+    __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    __m256i control = _mm256_cmpeq_epi8(_mm256_min_epu8(bytes, belowSpace), bytes);
+    __m256i specials = _mm256_or_si256(
+        control, _mm256_or_si256(_mm256_cmpeq_epi8(bytes, amp), _mm256_cmpeq_epi8(bytes, lt)));
+    return {maskOf(_mm256_cmpeq_epi8(bytes, quotes)), maskOf(specials), maskOf(bytes)};
+}
+
+[[gnu::target("avx2")]] ValueWindow windowAt32(std::size_t base, const char* p) {
     ValueWindow window{base, 0, 0, 0};
     for (unsigned half = 0; half < 2; ++half) {
-        __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * half));
-        __m256i control = _mm256_cmpeq_epi8(_mm256_min_epu8(bytes, belowSpace), bytes);
-        __m256i specials = _mm256_or_si256(
-            control, _mm256_or_si256(_mm256_cmpeq_epi8(bytes, amp), _mm256_cmpeq_epi8(bytes, lt)));
+        ValueMasks masks = valueMasks32(p + 32 * half, '"');
         const unsigned shift = 32 * half;
-        window.quotes |= std::uint64_t{maskOf(_mm256_cmpeq_epi8(bytes, quotes))} << shift;
-        window.special |= std::uint64_t{maskOf(specials)} << shift;
-        window.high |= std::uint64_t{maskOf(bytes)} << shift;
+        window.quotes |= std::uint64_t{masks.quotes} << shift;
+        window.special |= std::uint64_t{masks.special} << shift;
+        window.high |= std::uint64_t{masks.high} << shift;
     }
     return window;
 }
@@ -114,9 +120,6 @@ std::size_t valueEndByBytes(std::string_view text, std::size_t from, std::size_t
     return npos;
 }
 
-// The offset of the `quote` that closes the value starting at `at`, npos when there is
-// none. Sets `rawSpace` when the value holds a tab, line feed or carriage return, and
-// `references` when it holds "&" or "<", and `ascii` when it is 7-bit ASCII, in `traits`.
 constexpr std::size_t kNoClose = std::string_view::npos;
 
 // Folds one step of thirty-two bytes from `at` into what is known of the value: its masks
@@ -139,6 +142,9 @@ inline std::size_t closeValue(std::string_view text, std::size_t from, std::size
     return close;
 }
 
+// The offset of the `quote` that closes the value starting at `at`, npos when there is
+// none. Sets `rawSpace` when the value holds a tab, line feed or carriage return, and
+// `references` when it holds "&" or "<", and `ascii` when it is 7-bit ASCII, in `traits`.
 // Values are short and many, so where the processor can, thirty-two bytes are looked at in
 // one step, which takes nearly every value whole: the steps a value takes are hard to foretell.
 std::size_t valueEnd(std::string_view text, std::size_t at, char quote, ScannedAttribute& traits) {
@@ -171,17 +177,9 @@ std::size_t valueEnd(std::string_view text, std::size_t at, char quote, ScannedA
     traits.rawSpace = false;
     traits.references = false;
     bool special = false, high = false;
-    const __m256i quotes = _mm256_set1_epi8(quote), amp = _mm256_set1_epi8('&'),
-                  lt = _mm256_set1_epi8('<'), belowSpace = _mm256_set1_epi8(0x1F);
     for (; at + 32 <= text.size(); at += 32) {
-        __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text.data() + at));
-        __m256i control = _mm256_cmpeq_epi8(_mm256_min_epu8(bytes, belowSpace), bytes);
-        __m256i specials = _mm256_or_si256(
-            control, _mm256_or_si256(_mm256_cmpeq_epi8(bytes, amp), _mm256_cmpeq_epi8(bytes, lt)));
-        std::size_t close = takeStep(
-            at, static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, quotes))),
-            static_cast<std::uint32_t>(_mm256_movemask_epi8(specials)),
-            static_cast<std::uint32_t>(_mm256_movemask_epi8(bytes)), special, high);
+        ValueMasks masks = valueMasks32(text.data() + at, quote);
+        std::size_t close = takeStep(at, masks.quotes, masks.special, masks.high, special, high);
         if (close != kNoClose)
             return closeValue(text, from, close, special, high, traits);
     }
@@ -195,8 +193,7 @@ RowScanner::RowScanner(std::string_view text, PacketBuilder* builder)
     : text_(text), builder_(builder) {
     if (builder_ != nullptr) {
         for (const TFieldDef& field : builder_->fields()) {
-            FieldStart start{" " + field.Name + "=\"", 0, 0, 0};
-            start.length = start.text.size();
+            FieldStart start{" " + field.Name + "=\"", 0, 0};
             std::size_t length = std::min<std::size_t>(start.text.size(), 8);
             std::memcpy(&start.word, start.text.data(), length);
             std::memset(&start.mask, 0xFF, length);
@@ -274,7 +271,7 @@ std::size_t RowScanner::readRow(std::size_t at) {
         std::size_t open;  // the value's opening quote
         attribute.field = matchStart(i, nextField);
         if (attribute.field != ScannedAttribute::kNoField) {
-            open = i + starts_[attribute.field].length - 1;
+            open = i + starts_[attribute.field].text.size() - 1;
             nextField = attribute.field + 1;
         } else {
             std::size_t next = skipSpace(i);
@@ -317,8 +314,9 @@ std::size_t RowScanner::matchStart(std::size_t at, std::size_t fromField) const 
         std::memcpy(&word, text_.data() + at, 8);
     for (std::size_t f = fromField; f < starts_.size(); ++f) {
         const FieldStart& start = starts_[f];
-        bool matches = start.length <= 8 && wordFits ? ((word ^ start.word) & start.mask) == 0
-                                                     : text_.substr(at).starts_with(start.text);
+        bool matches = start.text.size() <= 8 && wordFits
+                           ? ((word ^ start.word) & start.mask) == 0
+                           : text_.substr(at).starts_with(start.text);
         if (matches)
             return f;
     }

@@ -76,7 +76,6 @@ private:
     struct FieldStart {
         std::string text;
         std::uint64_t word, mask;
-        std::size_t length;  // of text, ending with the value's quote
     };
     std::vector<FieldStart> starts_;
     // The row's attributes are the first attributeCount_; the vector only grows, so that a

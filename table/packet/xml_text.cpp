@@ -94,19 +94,23 @@ char32_t characterReference(std::string_view digits) {
     return isXmlChar(value) ? value : 0;
 }
 
+// Notes a declaration mark at `at`, while the survey has room for one.
+void noteMark(std::size_t at, TextSurvey& survey) {
+    for (std::size_t& mark : survey.marks) {
+        if (mark == std::string_view::npos) {
+            mark = at;
+            return;
+        }
+    }
+}
+
 // Counts the "<" at text[i] and notes it when it begins a declaration mark.
 void surveyByte(std::string_view text, std::size_t i, TextSurvey& survey) {
     if (text[i] != '<')
         return;
     ++survey.lessThans;
-    if (i + 1 < text.size() && (text[i + 1] == '!' || text[i + 1] == '?')) {
-        for (std::size_t& mark : survey.marks) {
-            if (mark == std::string_view::npos) {
-                mark = i;
-                break;
-            }
-        }
-    }
+    if (i + 1 < text.size() && (text[i + 1] == '!' || text[i + 1] == '?'))
+        noteMark(i, survey);
 }
 
 #if defined(CONTACTS_AVX2_STEPS)
@@ -146,10 +150,8 @@ void surveyByte(std::string_view text, std::size_t i, TextSurvey& survey) {
         std::uint32_t marks =
             lessThans & maskOf(_mm256_or_si256(_mm256_cmpeq_epi8(next, bang),
                                                _mm256_cmpeq_epi8(next, question)));
-        for (; marks != 0; marks &= marks - 1) {
-            surveyByte(text, i + static_cast<std::size_t>(std::countr_zero(marks)), survey);
-            --survey.lessThans;  // counted with the block
-        }
+        for (; marks != 0; marks &= marks - 1)
+            noteMark(i + static_cast<std::size_t>(std::countr_zero(marks)), survey);
         carry = leads >> 31;
         i += 32;
     }
@@ -222,10 +224,8 @@ std::size_t skipPlainText(std::string_view text, std::size_t i, TextSurvey& surv
         __m128i marks = _mm_and_si128(
             lessThans, _mm_or_si128(_mm_cmpeq_epi8(next, bang), _mm_cmpeq_epi8(next, question)));
         for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(marks)); mask != 0;
-             mask &= mask - 1) {
-            surveyByte(text, i + static_cast<std::size_t>(std::countr_zero(mask)), survey);
-            --survey.lessThans;  // counted in its lane
-        }
+             mask &= mask - 1)
+            noteMark(i + static_cast<std::size_t>(std::countr_zero(mask)), survey);
         carry = leads >> 15;
         i += 16;
     }

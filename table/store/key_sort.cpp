@@ -14,6 +14,7 @@
 
 #include "scratch_array.h"
 #include "store/value_order.h"
+#include "text_words.h"
 
 namespace table {
 namespace {
@@ -53,34 +54,6 @@ struct Item {
     std::uint32_t ref;
     std::uint32_t length;
 };
-
-// The eight bytes at `at` as a big-endian word.
-std::uint64_t bigEndian(const char* at) {
-    std::uint64_t word;
-    std::memcpy(&word, at, sizeof word);
-    if constexpr (std::endian::native == std::endian::little)
-        word = __builtin_bswap64(word);
-    return word;
-}
-
-// The word of `text` from byte 8 * w, zero-padded: from one load within the text, without a
-// branch on its length, since names of every length come mixed and such a branch would be
-// mispredicted for most of them. A word that the text ends in is loaded from the text's last
-// eight bytes and shifted into place; a word past the end is zero.
-// REQUIRES: text.size() >= 8.
-std::uint64_t prefixWord(std::string_view text, std::size_t w) {
-    std::size_t start = w * 8;
-    std::size_t at = std::min(start, text.size() - 8);
-    std::size_t before = start - at;  // bytes loaded that lie before `start`
-    std::uint64_t word = bigEndian(text.data() + at) << (8 * (before & 7));
-    return word & (before < 8 ? ~std::uint64_t{0} : 0);
-}
-
-// The first word of a text of at most eight bytes, given as its cell holds it: the bytes in
-// memory order, zero-padded.
-std::uint64_t shortWord(std::uint64_t cell) {
-    return bigEndian(reinterpret_cast<const char*>(&cell));
-}
 
 // The part a text goes to: its first two bytes, zero-padded.
 std::size_t partOf(std::string_view text) {
@@ -139,14 +112,14 @@ public:
     // REQUIRES: the slot's value is a text.
     Item item(Slot slot) const {
         std::string_view given = text(slot);
-        std::uint64_t word =
-            given.size() >= 8 ? prefixWord(given, 0) : shortWord(store_.shortText(slot, field_));
+        std::uint64_t word = given.size() >= 8 ? wordOfLongText(given, 0)
+                                               : wordOfShortText(store_.shortText(slot, field_));
         return {word, slot, static_cast<std::uint32_t>(given.size())};
     }
     // REQUIRES: w >= 1.
     std::uint64_t word(Slot slot, std::size_t w) const {
         std::string_view given = text(slot);
-        return given.size() >= 8 ? prefixWord(given, w) : 0;
+        return given.size() >= 8 ? wordOfLongText(given, w) : 0;
     }
     Slot slot(Slot ref) const { return ref; }
     std::string_view text(Slot slot) const { return store_.string(slot, field_); }
@@ -426,9 +399,9 @@ private:
         entry.slot = slot;
         if (given.size() >= 8) {
             for (std::size_t w = 0; w < kPrefixWords; ++w)
-                entry.prefix[w] = prefixWord(given, w);
+                entry.prefix[w] = wordOfLongText(given, w);
         } else {
-            entry.prefix[0] = shortWord(store_.shortText(slot, field_));
+            entry.prefix[0] = wordOfShortText(store_.shortText(slot, field_));
             std::fill(entry.prefix.begin() + 1, entry.prefix.end(), 0);
         }
     }

@@ -24,6 +24,7 @@ RecordStore::RecordStore(const RecordStore& other)
       columns_(other.fieldCount_),
       slotCount_(other.slotCount_),
       freeSlots_(other.freeSlots_),
+      clearedFreeSlots_(other.clearedFreeSlots_),
       arena_(other.arena_),
       deadTextBytes_(other.deadTextBytes_) {
     if (!other.columns_.empty())
@@ -71,7 +72,7 @@ Slot RecordStore::add() {
 
 void RecordStore::forget(Slot slot, std::size_t field) {
     std::uint8_t& t = tag(slot, field);
-    if ((t & kKindMask) == kindTag(VarType::String) && (t & kInline) == 0)
+    if (holdsArenaText(t))
         deadTextBytes_ += textLength(slot, field);
     t = kindTag(VarType::Null);
     payload(slot, field) = 0;
@@ -181,8 +182,7 @@ void RecordStore::compactArena() {
     // Record by record, so that a record's texts stay side by side.
     for (Slot slot = 0; slot < slotCount_; ++slot) {
         for (std::size_t f = 0; f < fieldCount_; ++f) {
-            std::uint8_t t = tag(slot, f);
-            if ((t & kKindMask) == kindTag(VarType::String) && (t & kInline) == 0)
+            if (holdsArenaText(tag(slot, f)))
                 payload(slot, f) = packed.append(string(slot, f));
         }
     }
@@ -198,9 +198,8 @@ RecordStore RecordStore::copyInOrder(const std::vector<Slot>& slots) const {
         for (std::size_t f = 0; f < fieldCount_; ++f) {
             std::uint8_t t = tag(slots[i], f);
             copy.tag(to, f) = t;
-            bool inArena = (t & kKindMask) == kindTag(VarType::String) && (t & kInline) == 0;
             copy.payload(to, f) =
-                inArena ? copy.arena_.append(string(slots[i], f)) : payload(slots[i], f);
+                holdsArenaText(t) ? copy.arena_.append(string(slots[i], f)) : payload(slots[i], f);
         }
     }
     return copy;

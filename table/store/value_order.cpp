@@ -1,10 +1,9 @@
 #include "store/value_order.h"
 
-#include <bit>
 #include <compare>
-#include <cstring>
 
 #include "text/utf8.h"
+#include "text_words.h"
 
 namespace table {
 namespace {
@@ -48,18 +47,6 @@ int directed(int comparison, KeyOrder order) {
     return order.descending ? -comparison : comparison;
 }
 
-std::uint64_t bigEndianWord(std::string_view text, std::size_t from) {
-    if (text.size() >= from + 8) {
-        std::uint64_t word;
-        std::memcpy(&word, text.data() + from, 8);
-        return std::endian::native == std::endian::little ? __builtin_bswap64(word) : word;
-    }
-    std::uint64_t word = 0;
-    for (std::size_t i = from; i < from + 8; ++i)
-        word = word << 8 | (i < text.size() ? static_cast<unsigned char>(text[i]) : 0u);
-    return word;
-}
-
 // Texts pad with zero bytes, which sort before any byte, so a text that is a prefix of
 // another never summarises above it.
 KeyPrefix summarise(VarType type, std::string_view text, KeyOrder order) {
@@ -67,7 +54,7 @@ KeyPrefix summarise(VarType type, std::string_view text, KeyOrder order) {
         return {};
     if (type != VarType::String)
         return order.descending ? KeyPrefix{UINT64_MAX, UINT64_MAX} : KeyPrefix{};
-    KeyPrefix prefix{bigEndianWord(text, 0), bigEndianWord(text, 8)};
+    KeyPrefix prefix{wordOfText(text, 0), wordOfText(text, 1)};
     return order.descending ? KeyPrefix{~prefix.high, ~prefix.low} : prefix;
 }
 

@@ -152,6 +152,11 @@ private:
     static constexpr unsigned kInlineLengthShift = 4;
 
     static std::size_t inlineLength(std::uint8_t tag) { return tag >> kInlineLengthShift; }
+    // True when a cell with this tag names a text in the arena.
+    static bool holdsArenaText(std::uint8_t tag) {
+        return (tag & kKindMask) == static_cast<std::uint8_t>(VarType::String) &&
+               (tag & kInline) == 0;
+    }
 
     // kSlotsPerBlock cells of one column; a new block is all null. Blocks live in blocks_.
     struct Block {
