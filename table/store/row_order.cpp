@@ -236,6 +236,20 @@ void RowOrder::assign(const std::vector<Slot>& slots) {
     rebuildIndex();
 }
 
+void RowOrder::assign(const std::vector<Slot>& rows, const std::vector<KeyPrefix>& keys) {
+    assign(rows);
+    std::size_t row = 0;
+    fences_.resize(sequence_.size());
+    for (std::size_t position = 0; position < sequence_.size(); ++position) {
+        Chunk& chunk = chunks_[sequence_[position]];
+        auto first = keys.begin() + static_cast<std::ptrdiff_t>(row);
+        chunk.keys.assign(first, first + static_cast<std::ptrdiff_t>(chunk.members.size()));
+        row += chunk.members.size();
+        fences_[position] = chunk.keys.back();
+    }
+    fenced_ = true;
+}
+
 void RowOrder::clear() {
     chunks_.clear();
     freeIds_.clear();

@@ -59,6 +59,9 @@ public:
     bool contains(Slot slot) const { return slot < chunkOf_.size() && chunkOf_[slot] != kNoChunk; }
     // Replaces the whole order with `rows`, row 0 first.
     void assign(const std::vector<Slot>& rows);
+    // The same, with keys and fences: keys[i] is the KeyPrefix of rows[i]'s key.
+    // REQUIRES: keys.size() == rows.size(), and the rows are sorted by that key.
+    void assign(const std::vector<Slot>& rows, const std::vector<KeyPrefix>& keys);
     void clear();
     std::vector<Slot> toVector() const;
 
