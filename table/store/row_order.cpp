@@ -1,265 +1,460 @@
 #include "store/row_order.h"
 
-#include <bit>
+#include <algorithm>
+#include <stdexcept>
 
 namespace table {
 
-std::size_t RowOrder::rowsBefore(std::size_t position) const {
+std::size_t RowOrder::rowsUnder(const Inner& node, std::uint32_t entries) {
     std::size_t rows = 0;
-    for (std::size_t i = position; i > 0; i &= i - 1)
-        rows += tree_[i];
+    for (std::uint32_t i = 0; i < entries; ++i)
+        rows += node.rows[i];
     return rows;
 }
 
-void RowOrder::addToSize(std::size_t position, std::ptrdiff_t delta) {
-    for (std::size_t i = position + 1; i < tree_.size(); i += i & (~i + 1))
-        tree_[i] += static_cast<std::size_t>(delta);  // wraps correctly for negative deltas
-}
-
-std::pair<std::size_t, std::size_t> RowOrder::locate(std::size_t row) const {
-    if (row == size_)
-        return {sequence_.size() - 1, chunks_[sequence_.back()].members.size()};
-    // Descend the tree to the last position whose preceding rows are at most `row`.
-    std::size_t position = 0;
-    std::size_t remaining = row;
-    for (std::size_t step = std::bit_floor(sequence_.size()); step > 0; step >>= 1) {
-        std::size_t next = position + step;
-        if (next < tree_.size() && tree_[next] <= remaining) {
-            position = next;
-            remaining -= tree_[next];
-        }
+std::pair<RowOrder::NodeId, std::uint32_t> RowOrder::descend(std::size_t row, Path* path) const {
+    NodeId id = root_;
+    for (std::size_t level = 0; level < height_; ++level) {
+        const Inner& node = inners_[id];
+        std::uint32_t index = 0;
+        while (index + 1 < node.count && row >= node.rows[index])
+            row -= node.rows[index++];
+        if (path != nullptr)
+            (*path)[level] = {id, index};
+        id = node.children[index];
     }
-    return {position, remaining};
+    return {id, static_cast<std::uint32_t>(row)};
 }
 
 Slot RowOrder::at(std::size_t row) const {
-    auto [position, offset] = locate(row);
-    return chunks_[sequence_[position]].members[offset];
+    auto [leaf, offset] = descend(row, nullptr);
+    return leaves_[leaf].members[offset];
 }
 
 std::size_t RowOrder::rowOf(Slot slot) const {
-    std::uint32_t id = chunkOf_[slot];
-    const std::vector<Slot>& slots = chunks_[id].members;
-    auto offset =
-        static_cast<std::size_t>(std::find(slots.begin(), slots.end(), slot) - slots.begin());
-    return rowsBefore(positionOf_[id]) + offset;
+    NodeId child = leafOf_[slot];
+    const Leaf& leaf = leaves_[child];
+    auto row = static_cast<std::size_t>(
+        std::find(leaf.members.begin(), leaf.members.begin() + leaf.count, slot) -
+        leaf.members.begin());
+    for (NodeId parent = leaf.parent; parent != kNone;) {
+        const Inner& node = inners_[parent];
+        for (std::uint32_t i = 0; node.children[i] != child; ++i)
+            row += node.rows[i];
+        child = parent;
+        parent = node.parent;
+    }
+    return row;
 }
 
-void RowOrder::setChunkOf(Slot slot, std::uint32_t id) {
-    if (slot >= chunkOf_.size())
-        chunkOf_.resize(std::size_t{slot} + 1, kNoChunk);
-    chunkOf_[slot] = id;
+void RowOrder::setLeafOf(Slot slot, NodeId leaf) {
+    if (slot >= leafOf_.size())
+        leafOf_.resize(std::size_t{slot} + 1, kNone);
+    leafOf_[slot] = leaf;
 }
 
-std::uint32_t RowOrder::newChunk(std::vector<Slot> slots, std::vector<KeyPrefix> keys) {
-    std::uint32_t id;
-    if (!freeIds_.empty()) {
-        id = freeIds_.back();
-        freeIds_.pop_back();
+void RowOrder::refreshEntry(Inner& node, std::uint32_t index, NodeId child, std::size_t level) {
+    node.children[index] = child;
+    if (level + 1 == height_) {
+        const Leaf& leaf = leaves_[child];
+        node.rows[index] = leaf.count;
+        node.lastSlots[index] = leaf.members[leaf.count - 1];
+        node.fences[index] = leaf.keys[leaf.count - 1];
     } else {
-        id = static_cast<std::uint32_t>(chunks_.size());
-        chunks_.emplace_back();
-        positionOf_.push_back(0);
-    }
-    chunks_[id] = {std::move(slots), std::move(keys)};
-    for (Slot s : chunks_[id].members)
-        setChunkOf(s, id);
-    return id;
-}
-
-void RowOrder::refreshFence(std::uint32_t id, std::size_t position) {
-    if (fenced_)
-        fences_[position] = chunks_[id].keys.back();
-}
-
-void RowOrder::dropFences() {
-    if (!fenced_)
-        return;
-    fenced_ = false;
-    for (Chunk& chunk : chunks_)
-        chunk.keys = {};
-    fences_ = {};
-}
-
-void RowOrder::setFences(const FenceOf& fenceOf) {
-    fences_.resize(sequence_.size());
-    for (std::size_t position = 0; position < sequence_.size(); ++position) {
-        Chunk& chunk = chunks_[sequence_[position]];
-        chunk.keys.resize(chunk.members.size());
-        for (std::size_t i = 0; i < chunk.members.size(); ++i)
-            chunk.keys[i] = fenceOf(chunk.members[i]);
-        fences_[position] = chunk.keys.back();
-    }
-    fenced_ = true;
-}
-
-void RowOrder::rebuildIndex() {
-    tree_.assign(sequence_.size() + 1, 0);
-    for (std::size_t position = 0; position < sequence_.size(); ++position) {
-        const Chunk& chunk = chunks_[sequence_[position]];
-        positionOf_[sequence_[position]] = static_cast<std::uint32_t>(position);
-        std::size_t i = position + 1;
-        tree_[i] += chunk.members.size();
-        std::size_t parent = i + (i & (~i + 1));
-        if (parent < tree_.size())
-            tree_[parent] += tree_[i];
+        const Inner& inner = inners_[child];
+        node.rows[index] = static_cast<std::uint32_t>(rowsUnder(inner, inner.count));
+        node.lastSlots[index] = inner.lastSlots[inner.count - 1];
+        node.fences[index] = inner.fences[inner.count - 1];
     }
 }
 
-void RowOrder::reindexAfter(std::size_t position, int chunksAdded) {
-    // Undo the tree's partial sums into plain sizes (the build below, backwards), change
-    // the sizes, and build again.
-    for (std::size_t i = tree_.size() - 1; i > 0; --i) {
-        std::size_t parent = i + (i & (~i + 1));
-        if (parent < tree_.size())
-            tree_[parent] -= tree_[i];
+void RowOrder::refreshPath(const Path& path) {
+    for (std::size_t level = height_; level-- > 0;) {
+        Inner& node = inners_[path[level].node];
+        refreshEntry(node, path[level].index, node.children[path[level].index], level);
     }
-    auto at = tree_.begin() + static_cast<std::ptrdiff_t>(position) + 1;
-    if (chunksAdded > 0) {
-        *at = chunks_[sequence_[position]].members.size();
-        tree_.insert(at + 1, chunks_[sequence_[position + 1]].members.size());
-    } else {
-        tree_.erase(at);
+}
+
+void RowOrder::refreshAll(NodeId id, std::size_t level) {
+    Inner& node = inners_[id];
+    for (std::uint32_t i = 0; i < node.count; ++i) {
+        if (level + 1 < height_)
+            refreshAll(node.children[i], level + 1);
+        refreshEntry(node, i, node.children[i], level);
     }
-    for (std::size_t i = 1; i < tree_.size(); ++i) {
-        std::size_t parent = i + (i & (~i + 1));
-        if (parent < tree_.size())
-            tree_[parent] += tree_[i];
+}
+
+void RowOrder::insertEntry(NodeId id, std::uint32_t index, NodeId child, std::size_t level) {
+    Inner& node = inners_[id];
+    auto shiftUp = [&](auto& entries) {
+        std::copy_backward(entries.begin() + index, entries.begin() + node.count,
+                           entries.begin() + node.count + 1);
+    };
+    shiftUp(node.children);
+    shiftUp(node.rows);
+    shiftUp(node.lastSlots);
+    shiftUp(node.fences);
+    ++node.count;
+    refreshEntry(node, index, child, level);
+    if (level + 1 == height_)
+        leaves_[child].parent = id;
+    else
+        inners_[child].parent = id;
+}
+
+void RowOrder::removeEntry(Inner& node, std::uint32_t index) {
+    auto shiftDown = [&](auto& entries) {
+        std::copy(entries.begin() + index + 1, entries.begin() + node.count,
+                  entries.begin() + index);
+    };
+    shiftDown(node.children);
+    shiftDown(node.rows);
+    shiftDown(node.lastSlots);
+    shiftDown(node.fences);
+    --node.count;
+}
+
+RowOrder::NodeId RowOrder::splitLeaf(NodeId id) {
+    NodeId rightId = leaves_.allocate();
+    Leaf& left = leaves_[id];
+    Leaf& right = leaves_[rightId];
+    constexpr std::uint32_t half = kLeafSlots / 2;
+    right.count = left.count - half;
+    std::copy(left.members.begin() + half, left.members.begin() + left.count,
+              right.members.begin());
+    std::copy(left.keys.begin() + half, left.keys.begin() + left.count, right.keys.begin());
+    left.count = half;
+    right.parent = left.parent;
+    right.prev = id;
+    right.next = left.next;
+    if (left.next != kNone)
+        leaves_[left.next].prev = rightId;
+    left.next = rightId;
+    for (std::uint32_t i = 0; i < right.count; ++i)
+        leafOf_[right.members[i]] = rightId;
+    return rightId;
+}
+
+RowOrder::NodeId RowOrder::splitInner(NodeId id, std::size_t level) {
+    NodeId rightId = inners_.allocate();
+    Inner& left = inners_[id];
+    Inner& right = inners_[rightId];
+    constexpr std::uint32_t half = kFanout / 2;
+    right.count = left.count - half;
+    auto moveTail = [&](auto& from, auto& to) {
+        std::copy(from.begin() + half, from.begin() + left.count, to.begin());
+    };
+    moveTail(left.children, right.children);
+    moveTail(left.rows, right.rows);
+    moveTail(left.lastSlots, right.lastSlots);
+    moveTail(left.fences, right.fences);
+    left.count = half;
+    right.parent = left.parent;
+    for (std::uint32_t i = 0; i < right.count; ++i) {
+        if (level + 1 == height_)
+            leaves_[right.children[i]].parent = rightId;
+        else
+            inners_[right.children[i]].parent = rightId;
     }
-    for (std::size_t p = position; p < sequence_.size(); ++p)
-        positionOf_[sequence_[p]] = static_cast<std::uint32_t>(p);
+    return rightId;
 }
 
 void RowOrder::insert(std::size_t row, Slot slot, const FenceOf& fenceOf) {
     if (!fenceOf)
-        dropFences();
-    if (sequence_.empty()) {
-        sequence_.push_back(newChunk({slot}));
-        if (fenced_) {
-            chunks_[sequence_[0]].keys.push_back(fenceOf(slot));
-            fences_.assign(1, chunks_[sequence_[0]].keys.back());
-        }
-        rebuildIndex();
+        fenced_ = false;
+    KeyPrefix key = fenced_ ? fenceOf(slot) : KeyPrefix{};
+    if (size_ == 0) {
+        NodeId id = leaves_.allocate();
+        Leaf& leaf = leaves_[id];
+        leaf.count = 1;
+        leaf.members[0] = slot;
+        leaf.keys[0] = key;
+        leaf.prev = leaf.next = kNone;
+        firstLeaf_ = id;
+        setLeafOf(slot, id);
+        insertEntry(root_, 0, id, 0);
         size_ = 1;
         return;
     }
-    auto [position, offset] = locate(row);
-    std::uint32_t id = sequence_[position];
-    Chunk& target = chunks_[id];
-    const auto at = static_cast<std::ptrdiff_t>(offset);
-    target.members.insert(target.members.begin() + at, slot);
-    if (fenced_) {
-        target.keys.insert(target.keys.begin() + at, fenceOf(slot));
-        if (offset + 1 == target.members.size())
-            refreshFence(id, position);
+    Path path;
+    auto [id, offset] = descend(row, &path);
+    NodeId sibling = kNone;
+    if (leaves_[id].count == kLeafSlots) {
+        sibling = splitLeaf(id);
+        if (offset > kLeafSlots / 2) {
+            id = sibling;
+            offset -= kLeafSlots / 2;
+        }
     }
-    setChunkOf(slot, id);
+    Leaf& leaf = leaves_[id];
+    std::copy_backward(leaf.members.begin() + offset, leaf.members.begin() + leaf.count,
+                       leaf.members.begin() + leaf.count + 1);
+    std::copy_backward(leaf.keys.begin() + offset, leaf.keys.begin() + leaf.count,
+                       leaf.keys.begin() + leaf.count + 1);
+    leaf.members[offset] = slot;
+    leaf.keys[offset] = key;
+    ++leaf.count;
+    setLeafOf(slot, id);
     ++size_;
-    if (target.members.size() <= kMaxChunk) {
-        addToSize(position, 1);
+    // Each level takes the new sibling from below, if any, and may split in turn.
+    for (std::size_t level = height_; level-- > 0;) {
+        Step step = path[level];
+        Inner& node = inners_[step.node];
+        refreshEntry(node, step.index, node.children[step.index], level);
+        if (sibling == kNone)
+            continue;
+        NodeId target = step.node;
+        std::uint32_t index = step.index + 1;
+        NodeId split = kNone;
+        if (node.count == kFanout) {
+            split = splitInner(step.node, level);
+            if (index > kFanout / 2) {
+                target = split;
+                index -= kFanout / 2;
+            }
+        }
+        insertEntry(target, index, sibling, level);
+        sibling = split;
+    }
+    if (sibling != kNone) {
+        if (height_ + 1 >= kMaxHeight)
+            throw std::length_error("The row order is too deep");
+        NodeId oldRoot = root_;
+        root_ = inners_.allocate();
+        inners_[root_].parent = kNone;
+        ++height_;
+        insertEntry(root_, 0, oldRoot, 0);
+        insertEntry(root_, 1, sibling, 0);
+    }
+}
+
+void RowOrder::mergeLeaves(Inner& node, std::uint32_t left, std::size_t level) {
+    NodeId leftId = node.children[left];
+    NodeId rightId = node.children[left + 1];
+    Leaf& into = leaves_[leftId];
+    Leaf& from = leaves_[rightId];
+    std::copy(from.members.begin(), from.members.begin() + from.count,
+              into.members.begin() + into.count);
+    std::copy(from.keys.begin(), from.keys.begin() + from.count, into.keys.begin() + into.count);
+    for (std::uint32_t i = 0; i < from.count; ++i)
+        leafOf_[from.members[i]] = leftId;
+    into.count += from.count;
+    into.next = from.next;
+    if (from.next != kNone)
+        leaves_[from.next].prev = leftId;
+    leaves_.release(rightId);
+    removeEntry(node, left + 1);
+    refreshEntry(node, left, leftId, level);
+}
+
+void RowOrder::mergeInners(Inner& node, std::uint32_t left, std::size_t level) {
+    NodeId leftId = node.children[left];
+    NodeId rightId = node.children[left + 1];
+    Inner& into = inners_[leftId];
+    Inner& from = inners_[rightId];
+    auto append = [&](auto& to, const auto& entries) {
+        std::copy(entries.begin(), entries.begin() + from.count, to.begin() + into.count);
+    };
+    append(into.children, from.children);
+    append(into.rows, from.rows);
+    append(into.lastSlots, from.lastSlots);
+    append(into.fences, from.fences);
+    for (std::uint32_t i = 0; i < from.count; ++i) {
+        if (level + 2 == height_)
+            leaves_[from.children[i]].parent = leftId;
+        else
+            inners_[from.children[i]].parent = leftId;
+    }
+    into.count += from.count;
+    inners_.release(rightId);
+    removeEntry(node, left + 1);
+    refreshEntry(node, left, leftId, level);
+}
+
+void RowOrder::mergeIfSmall(Inner& node, std::uint32_t index, std::size_t level) {
+    const bool leavesBelow = level + 1 == height_;
+    const std::size_t capacity = leavesBelow ? kLeafSlots : kFanout;
+    auto countOf = [&](std::uint32_t i) -> std::size_t {
+        return leavesBelow ? leaves_[node.children[i]].count : inners_[node.children[i]].count;
+    };
+    const std::size_t count = countOf(index);
+    if (count >= capacity / 4)
         return;
-    }
-    constexpr auto half = static_cast<std::ptrdiff_t>(kMaxChunk / 2);
-    std::vector<Slot> tailSlots(target.members.begin() + half, target.members.end());
-    target.members.resize(kMaxChunk / 2);
-    std::vector<KeyPrefix> tailKeys;
-    if (fenced_) {
-        tailKeys.assign(target.keys.begin() + half, target.keys.end());
-        target.keys.resize(kMaxChunk / 2);
-    }
-    // newChunk may move `target`.
-    std::uint32_t tailId = newChunk(std::move(tailSlots), std::move(tailKeys));
-    sequence_.insert(sequence_.begin() + static_cast<std::ptrdiff_t>(position) + 1, tailId);
-    if (fenced_) {
-        fences_.insert(fences_.begin() + static_cast<std::ptrdiff_t>(position),
-                       chunks_[id].keys.back());
-    }
-    reindexAfter(position, 1);
+    // Merged, the node stays a quarter short of full, so the next inserts do not split it.
+    auto merge = [&](std::uint32_t left) {
+        if (leavesBelow)
+            mergeLeaves(node, left, level);
+        else
+            mergeInners(node, left, level);
+    };
+    if (index > 0 && count + countOf(index - 1) <= capacity * 3 / 4)
+        merge(index - 1);
+    else if (index + 1 < node.count && count + countOf(index + 1) <= capacity * 3 / 4)
+        merge(index);
 }
 
 Slot RowOrder::erase(std::size_t row, const FenceOf& fenceOf) {
     if (!fenceOf)
-        dropFences();
-    auto [position, offset] = locate(row);
-    std::uint32_t id = sequence_[position];
-    Chunk& target = chunks_[id];
-    const auto at = static_cast<std::ptrdiff_t>(offset);
-    Slot slot = target.members[offset];
-    target.members.erase(target.members.begin() + at);
-    if (fenced_)
-        target.keys.erase(target.keys.begin() + at);
-    if (chunkOf_[slot] == id)
-        chunkOf_[slot] = kNoChunk;
+        fenced_ = false;
+    Path path;
+    auto [id, offset] = descend(row, &path);
+    Leaf& leaf = leaves_[id];
+    Slot slot = leaf.members[offset];
+    std::copy(leaf.members.begin() + offset + 1, leaf.members.begin() + leaf.count,
+              leaf.members.begin() + offset);
+    std::copy(leaf.keys.begin() + offset + 1, leaf.keys.begin() + leaf.count,
+              leaf.keys.begin() + offset);
+    --leaf.count;
+    if (leafOf_[slot] == id)
+        leafOf_[slot] = kNone;
     --size_;
-    if (!target.members.empty()) {
-        if (offset == target.members.size())
-            refreshFence(id, position);
-        addToSize(position, -1);
+    if (size_ == 0) {
+        bool fenced = fenced_;
+        clear();
+        fenced_ = fenced;
         return slot;
     }
-    target = {};
-    freeIds_.push_back(id);
-    sequence_.erase(sequence_.begin() + static_cast<std::ptrdiff_t>(position));
-    if (fenced_)
-        fences_.erase(fences_.begin() + static_cast<std::ptrdiff_t>(position));
-    reindexAfter(position, -1);
+    bool childGone = leaf.count == 0;
+    if (childGone) {
+        if (leaf.prev != kNone)
+            leaves_[leaf.prev].next = leaf.next;
+        else
+            firstLeaf_ = leaf.next;
+        if (leaf.next != kNone)
+            leaves_[leaf.next].prev = leaf.prev;
+        leaves_.release(id);
+    }
+    for (std::size_t level = height_; level-- > 0;) {
+        Step step = path[level];
+        Inner& node = inners_[step.node];
+        if (childGone) {
+            removeEntry(node, step.index);
+            childGone = node.count == 0;
+            if (childGone)
+                inners_.release(step.node);
+        } else {
+            refreshEntry(node, step.index, node.children[step.index], level);
+            mergeIfSmall(node, step.index, level);
+        }
+    }
+    while (height_ > 1 && inners_[root_].count == 1) {
+        NodeId child = inners_[root_].children[0];
+        inners_.release(root_);
+        root_ = child;
+        inners_[root_].parent = kNone;
+        --height_;
+    }
     return slot;
 }
 
 void RowOrder::keyChanged(std::size_t row, const FenceOf& fenceOf) {
     if (!fenceOf) {
-        dropFences();
+        fenced_ = false;
         return;
     }
     if (!fenced_)
         return;
-    auto [position, offset] = locate(row);
-    std::uint32_t id = sequence_[position];
-    Chunk& chunk = chunks_[id];
-    chunk.keys[offset] = fenceOf(chunk.members[offset]);
-    if (offset + 1 == chunk.members.size())
-        refreshFence(id, position);
+    Path path;
+    auto [id, offset] = descend(row, &path);
+    Leaf& leaf = leaves_[id];
+    leaf.keys[offset] = fenceOf(leaf.members[offset]);
+    if (offset + 1 == leaf.count)
+        refreshPath(path);
 }
 
-void RowOrder::assign(const std::vector<Slot>& slots) {
-    clear();
-    if (!slots.empty())
-        chunkOf_.assign(*std::max_element(slots.begin(), slots.end()) + std::size_t{1}, kNoChunk);
-    // Chunks start three-quarters full so that inserts rarely split them at once.
-    constexpr std::size_t fill = kMaxChunk * 3 / 4;
-    for (std::size_t begin = 0; begin < slots.size(); begin += fill) {
-        std::size_t end = std::min(slots.size(), begin + fill);
-        sequence_.push_back(newChunk({slots.begin() + static_cast<std::ptrdiff_t>(begin),
-                                      slots.begin() + static_cast<std::ptrdiff_t>(end)}));
+void RowOrder::setFences(const FenceOf& fenceOf) {
+    for (NodeId id = firstLeaf_; id != kNone; id = leaves_[id].next) {
+        Leaf& leaf = leaves_[id];
+        for (std::uint32_t i = 0; i < leaf.count; ++i)
+            leaf.keys[i] = fenceOf(leaf.members[i]);
     }
-    size_ = slots.size();
-    rebuildIndex();
-}
-
-void RowOrder::assign(const std::vector<Slot>& rows, const std::vector<KeyPrefix>& keys) {
-    assign(rows);
-    std::size_t row = 0;
-    fences_.resize(sequence_.size());
-    for (std::size_t position = 0; position < sequence_.size(); ++position) {
-        Chunk& chunk = chunks_[sequence_[position]];
-        auto first = keys.begin() + static_cast<std::ptrdiff_t>(row);
-        chunk.keys.assign(first, first + static_cast<std::ptrdiff_t>(chunk.members.size()));
-        row += chunk.members.size();
-        fences_[position] = chunk.keys.back();
-    }
+    if (size_ > 0)
+        refreshAll(root_, 0);
     fenced_ = true;
 }
 
+void RowOrder::build(const std::vector<Slot>& rows, const KeyPrefix* keys) {
+    clear();
+    fenced_ = keys != nullptr;
+    if (rows.empty())
+        return;
+    if (rows.size() >= UINT32_MAX)
+        throw std::length_error("Too many rows for one order");
+    leafOf_.assign(*std::max_element(rows.begin(), rows.end()) + std::size_t{1}, kNone);
+    // Nodes start three-quarters full, so that inserts rarely split them at once, and
+    // evenly: no node is left with a remainder.
+    auto groupsOf = [](std::size_t items, std::size_t capacity) {
+        return (items + capacity * 3 / 4 - 1) / (capacity * 3 / 4);
+    };
+    std::size_t leafCount = groupsOf(rows.size(), kLeafSlots);
+    height_ = 1;
+    for (std::size_t nodes = groupsOf(leafCount, kFanout); nodes > 1;
+         nodes = groupsOf(nodes, kFanout))
+        ++height_;
+    if (height_ >= kMaxHeight)
+        throw std::length_error("The row order is too deep");
+    inners_.clear();
+
+    std::vector<NodeId> level;
+    level.reserve(leafCount);
+    NodeId previous = kNone;
+    for (std::size_t g = 0; g < leafCount; ++g) {
+        std::size_t begin = rows.size() * g / leafCount;
+        std::size_t end = rows.size() * (g + 1) / leafCount;
+        NodeId id = leaves_.allocate();
+        Leaf& leaf = leaves_[id];
+        leaf.count = static_cast<std::uint32_t>(end - begin);
+        std::copy(rows.begin() + static_cast<std::ptrdiff_t>(begin),
+                  rows.begin() + static_cast<std::ptrdiff_t>(end), leaf.members.begin());
+        if (keys != nullptr)
+            std::copy(keys + begin, keys + end, leaf.keys.begin());
+        for (std::uint32_t i = 0; i < leaf.count; ++i)
+            leafOf_[leaf.members[i]] = id;
+        leaf.prev = previous;
+        leaf.next = kNone;
+        if (previous != kNone)
+            leaves_[previous].next = id;
+        previous = id;
+        level.push_back(id);
+    }
+    firstLeaf_ = level.front();
+    for (std::size_t depth = height_; depth-- > 0;) {
+        std::size_t count = depth == 0 ? 1 : groupsOf(level.size(), kFanout);
+        std::vector<NodeId> above;
+        above.reserve(count);
+        for (std::size_t g = 0; g < count; ++g) {
+            NodeId id = inners_.allocate();
+            inners_[id].parent = kNone;
+            std::size_t begin = level.size() * g / count;
+            std::size_t end = level.size() * (g + 1) / count;
+            for (std::size_t i = begin; i < end; ++i)
+                insertEntry(id, static_cast<std::uint32_t>(i - begin), level[i], depth);
+            above.push_back(id);
+        }
+        level = std::move(above);
+    }
+    root_ = level.front();
+    size_ = rows.size();
+}
+
+void RowOrder::assign(const std::vector<Slot>& rows) {
+    build(rows, nullptr);
+}
+
+void RowOrder::assign(const std::vector<Slot>& rows, const std::vector<KeyPrefix>& keys) {
+    build(rows, keys.data());
+}
+
 void RowOrder::clear() {
-    chunks_.clear();
-    freeIds_.clear();
-    sequence_.clear();
-    positionOf_.clear();
-    fences_.clear();
-    fenced_ = false;
-    tree_.assign(1, 0);
-    chunkOf_.clear();
+    leaves_.clear();
+    inners_.clear();
+    leafOf_.clear();
+    root_ = inners_.allocate();
+    inners_[root_].parent = kNone;
+    firstLeaf_ = kNone;
+    height_ = 1;
     size_ = 0;
+    fenced_ = false;
 }
 
 std::vector<Slot> RowOrder::toVector() const {
@@ -267,6 +462,10 @@ std::vector<Slot> RowOrder::toVector() const {
     slots.reserve(size_);
     forEach([&](Slot s) { slots.push_back(s); });
     return slots;
+}
+
+std::size_t RowOrder::memoryBytes() const {
+    return leaves_.memoryBytes() + inners_.memoryBytes() + leafOf_.capacity() * sizeof(NodeId);
 }
 
 }  // namespace table

@@ -174,6 +174,73 @@ TEST_P(FencedUpperBound, FollowsASortedVector) {
     ASSERT_EQ(order.toVector(), expected);
 }
 
+// A tree several levels deep: built from a sorted list with keys, grown by inserts, copied,
+// drained from the front and at random until nodes merge and the tree is empty, then grown
+// from empty until the root has split twice. Rows, slots' rows, searches and the copy are
+// checked against a vector throughout.
+TEST(RowOrderTest, FollowsAVectorThroughDeepSplitsMergesAndACopy) {
+    std::mt19937 random(3);
+    std::vector<int> keyOf;  // by slot
+    std::vector<Slot> expected;
+    for (int i = 0; i < 60'000; ++i) {
+        keyOf.push_back(2 * i);
+        expected.push_back(static_cast<Slot>(i));
+    }
+    RowOrder::FenceOf fenceOf = [&](Slot s) {
+        return KeyPrefix{static_cast<std::uint64_t>(keyOf[s] / 64), 0};
+    };
+    std::vector<KeyPrefix> keys;
+    for (Slot slot : expected)
+        keys.push_back(fenceOf(slot));
+    RowOrder order;
+    order.assign(expected, keys);
+    auto check = [&](const RowOrder& o, const char* phase) {
+        ASSERT_EQ(o.size(), expected.size()) << phase;
+        for (int probe = 0; probe < 16 && !expected.empty(); ++probe) {
+            std::size_t row = random() % expected.size();
+            ASSERT_EQ(o.at(row), expected[row]) << phase << " row " << row;
+            ASSERT_EQ(o.rowOf(expected[row]), row) << phase << " row " << row;
+        }
+        int key = static_cast<int>(random() % 150'000);
+        auto model = std::upper_bound(expected.begin(), expected.end(), key,
+                                      [&](int k, Slot s) { return k < keyOf[s]; });
+        ASSERT_EQ(o.upperBound(KeyPrefix{static_cast<std::uint64_t>(key / 64), 0},
+                               [&](Slot s) { return key < keyOf[s]; }),
+                  static_cast<std::size_t>(model - expected.begin()))
+            << phase << " key " << key;
+    };
+    // Odd keys fill the gaps, a few hundred leaves at a time.
+    auto grow = [&](int count, const char* phase) {
+        for (int i = 0; i < count; ++i) {
+            int key = static_cast<int>(random() % 30'000) * 2 + 1;
+            auto slot = static_cast<Slot>(keyOf.size());
+            keyOf.push_back(key);
+            auto at = std::upper_bound(expected.begin(), expected.end(), key,
+                                       [&](int k, Slot s) { return k < keyOf[s]; });
+            order.insert(static_cast<std::size_t>(at - expected.begin()), slot, fenceOf);
+            expected.insert(at, slot);
+            if (i % 500 == 0)
+                check(order, phase);
+        }
+    };
+    check(order, "assigned");
+    grow(20'000, "grow");
+    RowOrder copy = order;
+    const std::vector<Slot> copied = expected;
+    for (int i = 0; !expected.empty(); ++i) {
+        std::size_t row = i % 3 == 0 ? 0 : random() % expected.size();
+        ASSERT_EQ(order.erase(row, fenceOf), expected[row]);
+        expected.erase(expected.begin() + static_cast<std::ptrdiff_t>(row));
+        if (i % 500 == 0)
+            check(order, "drain");
+    }
+    EXPECT_TRUE(order.empty());
+    EXPECT_EQ(copy.toVector(), copied);
+    grow(40'000, "grow from empty");
+    check(order, "grown");
+    EXPECT_EQ(order.toVector(), expected);
+}
+
 INSTANTIATE_TEST_SUITE_P(RowOrderTest, FencedUpperBound, testing::Values(4, 2'000'000));
 
 }  // namespace
