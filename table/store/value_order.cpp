@@ -3,7 +3,6 @@
 #include <compare>
 
 #include "text/utf8.h"
-#include "text_words.h"
 
 namespace table {
 namespace {
@@ -47,14 +46,14 @@ int directed(int comparison, KeyOrder order) {
     return order.descending ? -comparison : comparison;
 }
 
-// Texts pad with zero bytes, which sort before any byte, so a text that is a prefix of
-// another never summarises above it.
 KeyPrefix summarise(VarType type, std::string_view text, KeyOrder order) {
     if (order.caseInsensitive)
         return {};
     if (type != VarType::String)
         return order.descending ? KeyPrefix{UINT64_MAX, UINT64_MAX} : KeyPrefix{};
-    KeyPrefix prefix{wordOfText(text, 0), wordOfText(text, 1)};
+    KeyPrefix prefix = summariseText(text);
+    // Complemented, an exact summary no longer reads as exact: a descending index decides
+    // its ties by the records.
     return order.descending ? KeyPrefix{~prefix.high, ~prefix.low} : prefix;
 }
 

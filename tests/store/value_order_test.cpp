@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -27,16 +29,9 @@ std::vector<Variant> ascendingKeys() {
             Variant("Анна Смирнова-Ким")};
 }
 
-// The first sixteen bytes of `text`, zero bytes past its end.
-std::string padded(const std::string& text) {
-    std::string head = text.substr(0, 16);
-    head.resize(16, '\0');
-    return head;
-}
-
 // For every pair in key order the prefixes never disagree with the keys, ascending and
-// descending, whether taken from a value or from the store; and texts whose first sixteen
-// bytes differ (padded with zero bytes) get different prefixes, so a fence decides them.
+// descending, whether taken from a value or from the store; and an exact prefix is shared
+// only by equal keys.
 TEST(ValueOrderTest, KeyPrefixNeverContradictsTheKeyOrder) {
     std::vector<Variant> keys = ascendingKeys();
     RecordStore store(1);
@@ -62,11 +57,8 @@ TEST(ValueOrderTest, KeyPrefixNeverContradictsTheKeyOrder) {
                 } else if (byKey > 0) {
                     EXPECT_GE(a, b) << pair << (descending ? " descending" : "");
                 }
-                bool textsDifferEarly = keys[i].type() == VarType::String &&
-                                        keys[j].type() == VarType::String &&
-                                        padded(keys[i].string()) != padded(keys[j].string());
-                if (textsDifferEarly) {
-                    EXPECT_NE(a, b) << pair;
+                if (a == b && a.exact()) {
+                    EXPECT_EQ(byKey, 0) << pair;
                 }
             }
         }
@@ -74,6 +66,49 @@ TEST(ValueOrderTest, KeyPrefixNeverContradictsTheKeyOrder) {
     // A case-insensitive order summarises every value alike: its searches compare keys.
     EXPECT_EQ(keyPrefix(Variant("b"), KeyOrder{false, true}),
               keyPrefix(Variant("A"), KeyOrder{false, true}));
+}
+
+// The text summary on random byte strings drawn to meet every case of its encoding: ASCII,
+// both lead bytes of Cyrillic letters followed by every kind of byte or by nothing, other
+// bytes above 7F, zero bytes, texts that begin with one another. Sorted by their bytes, the
+// texts' summaries never go down, and equal exact summaries come only from equal texts.
+TEST(ValueOrderTest, TextSummaryOrdersAnyBytesAsTheyOrder) {
+    const std::string alphabet(
+        "\x00\x01"
+        "azAZ \x7f\x80\x8f\x90\xbf\xc0\xcf\xd0\xd1\xd2\xff",
+        18);
+    std::mt19937 random(9);
+    std::vector<std::string> texts;
+    for (int i = 0; i < 4000; ++i) {
+        std::string text;
+        for (std::size_t n = random() % 24; n > 0; --n)
+            text += random() % 3 == 0 ? alphabet[random() % alphabet.size()]
+                                      : std::string("\xd0\xd1")[random() % 2];
+        texts.push_back(text);
+        if (!text.empty())
+            texts.push_back(text.substr(0, random() % text.size()));
+    }
+    std::sort(texts.begin(), texts.end());
+    for (std::size_t i = 1; i < texts.size(); ++i) {
+        KeyPrefix before = summariseText(texts[i - 1]);
+        KeyPrefix after = summariseText(texts[i]);
+        ASSERT_LE(before, after) << i;
+        if (before == after && before.exact()) {
+            ASSERT_EQ(texts[i - 1], texts[i]) << i;
+        }
+    }
+}
+
+// What the encoding is for: a name of up to fifteen Cyrillic letters fits its summary, and
+// names that first differ past their sixteenth byte are told apart.
+TEST(ValueOrderTest, TextSummaryHoldsFifteenCyrillicLetters) {
+    EXPECT_TRUE(summariseText("Константин Кузн").exact());
+    EXPECT_FALSE(summariseText("Константин Кузне").exact());
+    EXPECT_TRUE(summariseText("").exact());
+    EXPECT_TRUE(summariseText("Peter Thompson").exact());
+    EXPECT_FALSE(summariseText("Katherine Johnson").exact());
+    EXPECT_LT(summariseText("Константин Иванов"), summariseText("Константин Кузнецов"));
+    EXPECT_LT(summariseText("Светлана Ёлкин"), summariseText("Светлана Иванов"));
 }
 
 }  // namespace

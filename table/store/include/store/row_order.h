@@ -184,14 +184,14 @@ private:
 
     // The first index of `prefixes` (count of them, sorted) whose key is above the one
     // summarised as `key`; above(i) compares the keys themselves, and is asked only where
-    // prefixes tie. The last of a run of ties is asked first: a key equal to a run of
-    // equal keys, the common case, then costs one record.
+    // prefixes tie, and not at all when the key's summary is exact. The last of a run of
+    // ties is asked first: a key equal to a run of equal keys then costs one record.
     template <class Above>
     static std::uint32_t tiedUpperBound(const KeyPrefix* prefixes, std::uint32_t count,
                                         const KeyPrefix& key, Above&& above) {
         std::uint32_t tieEnd =
             partitionPoint(count, [&](std::uint32_t i) { return !(key < prefixes[i]); });
-        if (tieEnd == 0 || prefixes[tieEnd - 1] != key)
+        if (tieEnd == 0 || prefixes[tieEnd - 1] != key || key.exact())
             return tieEnd;
         std::uint32_t last = tieEnd - 1;
         if (!above(last))

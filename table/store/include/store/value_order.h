@@ -22,10 +22,10 @@ int compareKey(const Variant& key, const RecordStore& store, Slot slot, std::siz
 // <0, 0 or >0 as the value in (a, field) sorts before, with or after the one in (b, field).
 int compareSlots(const RecordStore& store, Slot a, Slot b, std::size_t field, KeyOrder order = {});
 
-// The summary of `key`, and of the value in (slot, field), under `order`: the first sixteen
-// bytes of a case-sensitive text, read as two big-endian words (complemented when
-// descending); one constant for every other value, below or above all texts as the order
-// puts it, and for every value of a case-insensitive index.
+// The summary of `key`, and of the value in (slot, field), under `order`: summariseText of a
+// case-sensitive text (complemented when descending); one constant, never exact, for every
+// other value, below or above all texts as the order puts it, and for every value of a
+// case-insensitive index.
 KeyPrefix keyPrefix(const Variant& key, KeyOrder order);
 KeyPrefix keyPrefix(const RecordStore& store, Slot slot, std::size_t field, KeyOrder order);
 
