@@ -381,15 +381,15 @@ void RowOrder::build(const std::vector<Slot>& rows, const KeyPrefix* keys) {
     if (rows.size() >= UINT32_MAX)
         throw std::length_error("Too many rows for one order");
     leafOf_.assign(*std::max_element(rows.begin(), rows.end()) + std::size_t{1}, kNone);
-    // Nodes start three-quarters full, so that inserts rarely split them at once, and
-    // evenly: no node is left with a remainder.
-    auto groupsOf = [](std::size_t items, std::size_t capacity) {
-        return (items + capacity * 3 / 4 - 1) / (capacity * 3 / 4);
-    };
-    std::size_t leafCount = groupsOf(rows.size(), kLeafSlots);
+    // Leaves start seven-eighths full, so that most inserts do not split them at once while
+    // an opened table keeps little more than its rows; inner nodes, a small part of the
+    // whole, three-quarters. They are filled evenly: no node is left with a remainder.
+    auto groupsOf = [](std::size_t items, std::size_t fill) { return (items + fill - 1) / fill; };
+    std::size_t leafCount = groupsOf(rows.size(), kLeafSlots * 7 / 8);
     height_ = 1;
-    for (std::size_t nodes = groupsOf(leafCount, kFanout); nodes > 1;
-         nodes = groupsOf(nodes, kFanout))
+    constexpr std::size_t innerFill = kFanout * 3 / 4;
+    for (std::size_t nodes = groupsOf(leafCount, innerFill); nodes > 1;
+         nodes = groupsOf(nodes, innerFill))
         ++height_;
     if (height_ >= kMaxHeight)
         throw std::length_error("The row order is too deep");
@@ -419,7 +419,7 @@ void RowOrder::build(const std::vector<Slot>& rows, const KeyPrefix* keys) {
     }
     firstLeaf_ = level.front();
     for (std::size_t depth = height_; depth-- > 0;) {
-        std::size_t count = depth == 0 ? 1 : groupsOf(level.size(), kFanout);
+        std::size_t count = depth == 0 ? 1 : groupsOf(level.size(), innerFill);
         std::vector<NodeId> above;
         above.reserve(count);
         for (std::size_t g = 0; g < count; ++g) {

@@ -11,9 +11,10 @@
 
 namespace table {
 
+// Trivial, so that arrays of them cost nothing until written; KeyPrefix{} is the lowest.
 struct KeyPrefix {
-    std::uint64_t high = 0;
-    std::uint64_t low = 0;
+    std::uint64_t high;
+    std::uint64_t low;
 
     // True when the summary holds its whole key; the low byte is the key's encoded length
     // plus one then (see summariseText), and anything else otherwise.

@@ -3,12 +3,14 @@
 //
 // Nodes sit in blocks of kPerBlock, so a node never moves and an id is a block and an index:
 // cheaper to keep and to follow than a pointer through a table of pointers. Freed ids are
-// handed out again. A new or reused node is value-initialised.
+// handed out again. A new or reused node is default-initialised: what its members'
+// initialisers set, and nothing else, so a block of large nodes costs no writes up front.
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <vector>
 
 namespace table {
@@ -24,7 +26,7 @@ public:
     NodePool(const NodePool& other) : freeIds_(other.freeIds_), count_(other.count_) {
         blocks_.reserve(other.blocks_.size());
         for (const auto& block : other.blocks_) {
-            blocks_.push_back(std::make_unique<Node[]>(kPerBlock));
+            blocks_.push_back(std::make_unique_for_overwrite<Node[]>(kPerBlock));
             std::copy(block.get(), block.get() + kPerBlock, blocks_.back().get());
         }
     }
@@ -43,11 +45,13 @@ public:
         if (!freeIds_.empty()) {
             Id id = freeIds_.back();
             freeIds_.pop_back();
-            (*this)[id] = Node();
+            Node* node = &(*this)[id];
+            node->~Node();
+            new (node) Node;
             return id;
         }
         if (count_ == blocks_.size() * kPerBlock)
-            blocks_.push_back(std::make_unique<Node[]>(kPerBlock));
+            blocks_.push_back(std::make_unique_for_overwrite<Node[]>(kPerBlock));
         return static_cast<Id>(count_++);
     }
     void release(Id id) { freeIds_.push_back(id); }

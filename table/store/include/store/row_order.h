@@ -115,17 +115,18 @@ private:
     // Deeper than any tree of fewer than 2^32 rows can grow (see mergeIfSmall).
     static constexpr std::size_t kMaxHeight = 24;
 
+    // The arrays are written before they are read, and left unset until then.
     struct Leaf {
-        std::uint32_t count;
-        NodeId parent;
-        NodeId prev;
-        NodeId next;
+        std::uint32_t count = 0;
+        NodeId parent = kNone;
+        NodeId prev = kNone;
+        NodeId next = kNone;
         std::array<Slot, kLeafSlots> members;
         std::array<KeyPrefix, kLeafSlots> keys;  // when fenced_
     };
     struct Inner {
-        std::uint32_t count;
-        NodeId parent;
+        std::uint32_t count = 0;
+        NodeId parent = kNone;
         std::array<NodeId, kFanout> children;  // leaves on the lowest inner level
         std::array<std::uint32_t, kFanout> rows;
         std::array<Slot, kFanout> lastSlots;
@@ -231,8 +232,8 @@ private:
     void build(const std::vector<Slot>& rows, const KeyPrefix* keys);
     void setLeafOf(Slot slot, NodeId leaf);
 
-    NodePool<Leaf, 256> leaves_;
-    NodePool<Inner, 64> inners_;
+    NodePool<Leaf, 32> leaves_;  // blocks of about 40 KB
+    NodePool<Inner, 16> inners_;
     std::vector<NodeId> leafOf_;  // slot -> its leaf, kNone when absent
     NodeId root_ = kNone;
     NodeId firstLeaf_ = kNone;
