@@ -64,12 +64,9 @@ struct Sorted {
     Sorted operator+(std::size_t offset) const { return {slots + offset, keys + offset}; }
 };
 
-// The part a text goes to: its first two bytes, zero-padded.
-std::size_t partOf(std::string_view text) {
-    auto byte = [&](std::size_t i) {
-        return i < text.size() ? static_cast<unsigned char>(text[i]) : 0u;
-    };
-    return byte(0) << 8 | byte(1);
+// The part a text goes to, from its first word: its first two bytes, zero-padded.
+std::size_t partOf(std::uint64_t firstWord) {
+    return static_cast<std::size_t>(firstWord >> 48);
 }
 
 // Runs task(0) to task(workers - 1), on threads of their own but the first; a task whose
@@ -329,11 +326,7 @@ private:
             if (!isText(given[i]))
                 return false;
             std::string_view text = this->text(given[i]);
-            if (text.size() >= 8) {
-                keys[i] = {wordOfLongText(text, 0), wordOfLongText(text, 1)};
-            } else {
-                keys[i] = {wordOfShortText(store_.shortText(given[i], field_)), 0};
-            }
+            keys[i] = {firstWord(given[i], text), text.size() >= 8 ? wordOfLongText(text, 1) : 0};
             items[i] = {keys[i].high, static_cast<std::uint32_t>(i),
                         static_cast<std::uint32_t>(text.size())};
         }
@@ -394,12 +387,12 @@ private:
         std::atomic<bool> allText{true};
         runOnWorkers(workers, [&](std::size_t worker) {
             std::vector<std::uint32_t>& mine = counts[worker];
-            for (std::size_t i = shareStart(worker); i < shareStart(worker + 1); ++i) {
+            for (std::size_t i = shareStart(worker), end = shareStart(worker + 1); i < end; ++i) {
                 if (!isText(slots_[i])) {
                     allText.store(false, std::memory_order_relaxed);
                     return;
                 }
-                ++mine[partOf(text(slots_[i]))];
+                ++mine[partOf(firstWord(slots_[i], text(slots_[i])))];
             }
         });
         if (!allText.load(std::memory_order_relaxed))
@@ -414,8 +407,10 @@ private:
         starts[kSplitParts] = next;
         runOnWorkers(workers, [&](std::size_t worker) {
             std::vector<std::uint32_t>& mine = counts[worker];
-            for (std::size_t i = shareStart(worker); i < shareStart(worker + 1); ++i) {
-                fill(entries[mine[partOf(text(slots_[i]))]++], slots_[i]);
+            for (std::size_t i = shareStart(worker), end = shareStart(worker + 1); i < end; ++i) {
+                std::string_view given = text(slots_[i]);
+                std::uint64_t first = firstWord(slots_[i], given);
+                fill(entries[mine[partOf(first)]++], slots_[i], given, first);
             }
         });
         return true;
@@ -424,18 +419,19 @@ private:
     bool isText(Slot slot) const { return store_.kind(slot, field_) == VarType::String; }
     std::string_view text(Slot slot) const { return store_.string(slot, field_); }
 
-    // Fills `entry` for the text of `slot`; one that fits its cell is read from there whole.
-    void fill(Entry& entry, Slot slot) const {
-        std::string_view given = text(slot);
+    // The first word of `given`, the text of `slot`; one that fits its cell is read from there.
+    std::uint64_t firstWord(Slot slot, std::string_view given) const {
+        return given.size() >= 8 ? wordOfLongText(given, 0)
+                                 : wordOfShortText(store_.shortText(slot, field_));
+    }
+
+    // Fills `entry` for `given`, the text of `slot`, whose first word is `first`.
+    static void fill(Entry& entry, Slot slot, std::string_view given, std::uint64_t first) {
         entry.length = static_cast<std::uint32_t>(given.size());
         entry.slot = slot;
-        if (given.size() >= 8) {
-            for (std::size_t w = 0; w < kPrefixWords; ++w)
-                entry.prefix[w] = wordOfLongText(given, w);
-        } else {
-            entry.prefix[0] = wordOfShortText(store_.shortText(slot, field_));
-            std::fill(entry.prefix.begin() + 1, entry.prefix.end(), 0);
-        }
+        entry.prefix[0] = first;
+        for (std::size_t w = 1; w < kPrefixWords; ++w)
+            entry.prefix[w] = given.size() >= 8 ? wordOfLongText(given, w) : 0;
     }
 
     const RecordStore& store_;
