@@ -34,10 +34,10 @@ constexpr std::size_t kSplitFrom = std::size_t{1} << 14;
 constexpr std::size_t kSplitParts = std::size_t{1} << 16;
 
 // From this many texts on, the entries are distributed and the parts sorted on up to
-// kMostWorkers threads. Below it the work fits the caches of one core, and spreading it over
-// others costs more than it saves: what the workers wrote must come back from their caches
-// before this thread can use that memory again.
-constexpr std::size_t kParallelFrom = std::size_t{1} << 18;
+// kMostWorkers threads. Below it, starting the threads and bringing back what they wrote from
+// their caches, before this thread can use that memory again, cost more than they save; at
+// 100k texts the workers already save about a sixth of the whole open out of order.
+constexpr std::size_t kParallelFrom = std::size_t{1} << 16;
 constexpr std::size_t kMostWorkers = 4;
 
 struct Entry {

@@ -91,12 +91,12 @@ TEST(KeySortTest, MatchesStableSortOnRandomTexts) {
     }
 }
 
-// From 2^18 texts on, shares of the slots are distributed and the parts sorted on several
+// From 2^16 texts on, shares of the slots are distributed and the parts sorted on several
 // threads: the result is the same, equal texts in their given order across the shares.
 TEST(KeySortTest, SortsAsManyTextsAsTheThreadsTakeAsOneThreadWould) {
     std::mt19937 random(20240602);
     std::vector<std::optional<std::string>> values;
-    for (std::size_t i = 0; i < (std::size_t{1} << 18) + 1000; ++i)
+    for (std::size_t i = 0; i < (std::size_t{1} << 16) + 1000; ++i)
         values.push_back(randomText(random, 3));
     expectSortedAsStableSortWould(values, random);
 }
