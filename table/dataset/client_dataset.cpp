@@ -243,19 +243,20 @@ void TClientDataSet::prepare(OpenTable& table) {
         // copy in the new order would cost more than the sort.
         if (std::is_sorted(slots.begin(), slots.end(), less)) {
             table.order.setFences(table.fenceOf());
-        } else {
+        } else if (table.keyOrder.descending || table.keyOrder.caseInsensitive) {
             // The fences summarise every key. Read in key order, each record would be a
             // miss of the cache or three; so they are summarised first in the given order,
             // which is the order of the records in memory.
             std::vector<KeyPrefix> prefixOf(table.store.slotLimit());
             for (Slot slot : slots)
                 prefixOf[slot] = keyPrefix(table.store, slot, key, table.keyOrder);
-            if (table.keyOrder.descending || table.keyOrder.caseInsensitive)
-                std::stable_sort(slots.begin(), slots.end(), less);
-            else
-                stableSortByKey(table.store, key, slots);
+            std::stable_sort(slots.begin(), slots.end(), less);
             table.order.assign(slots);
             table.order.setFences([&prefixOf](Slot slot) { return prefixOf[slot]; });
+        } else {
+            // The sort reads each key's first bytes anyway, and gives back their summaries.
+            std::vector<KeyPrefix> keys = stableSortByKey(table.store, key, slots);
+            table.order.assign(slots, keys);
         }
     }
     // A new ID follows both the packet's counter and every ID present, so none repeats.

@@ -34,10 +34,10 @@ constexpr std::size_t kSplitFrom = std::size_t{1} << 14;
 constexpr std::size_t kSplitParts = std::size_t{1} << 16;
 
 // From this many texts on, the entries are distributed and the parts sorted on up to
-// kMostWorkers threads. Below it the work fits the caches of one core, and spreading it over
-// others costs more than it saves: what the workers wrote must come back from their caches
-// before this thread can use that memory again.
-constexpr std::size_t kParallelFrom = std::size_t{1} << 18;
+// kMostWorkers threads. Below it, starting the threads and bringing back what they wrote from
+// their caches, before this thread can use that memory again, cost more than they save; at
+// 100k texts the workers already save about a sixth of the whole open out of order.
+constexpr std::size_t kParallelFrom = std::size_t{1} << 16;
 constexpr std::size_t kMostWorkers = 4;
 
 struct Entry {
@@ -55,12 +55,18 @@ struct Item {
     std::uint32_t length;
 };
 
-// The part a text goes to: its first two bytes, zero-padded.
-std::size_t partOf(std::string_view text) {
-    auto byte = [&](std::size_t i) {
-        return i < text.size() ? static_cast<unsigned char>(text[i]) : 0u;
-    };
-    return byte(0) << 8 | byte(1);
+// Where a sort writes what it found: the slots in key order, and beside each the KeyPrefix
+// of its text (value_order.h), the first two words of its prefix.
+struct Sorted {
+    Slot* slots;
+    KeyPrefix* keys;
+
+    Sorted operator+(std::size_t offset) const { return {slots + offset, keys + offset}; }
+};
+
+// The part a text goes to, from its first word: its first two bytes, zero-padded.
+std::size_t partOf(std::uint64_t firstWord) {
+    return static_cast<std::size_t>(firstWord >> 48);
 }
 
 // Runs task(0) to task(workers - 1), on threads of their own but the first; a task whose
@@ -95,6 +101,9 @@ public:
     }
     std::uint64_t word(std::uint32_t ref, std::size_t w) const { return entries_[ref].prefix[w]; }
     Slot slot(std::uint32_t ref) const { return entries_[ref].slot; }
+    KeyPrefix key(std::uint32_t ref) const {
+        return {entries_[ref].prefix[0], entries_[ref].prefix[1]};
+    }
     std::string_view text(std::uint32_t ref) const { return store_.string(slot(ref), field_); }
 
 private:
@@ -103,30 +112,31 @@ private:
     const Entry* entries_;
 };
 
-// Texts read from the store where needed, items naming slots: for a table whose texts stay
-// in the cache, where entries would only cost their fill and fresh memory.
+// Texts read from the store where needed, items naming the given slots by index: for a
+// table whose texts stay in the cache, where entries would only cost their fill and fresh
+// memory. The first two words of each text, its key, are read beforehand in the given order.
 class StoreTexts {
 public:
-    StoreTexts(const RecordStore& store, std::size_t field) : store_(store), field_(field) {}
+    StoreTexts(const RecordStore& store, std::size_t field, const Slot* slots,
+               const KeyPrefix* keys)
+        : store_(store), field_(field), slots_(slots), keys_(keys) {}
 
-    // REQUIRES: the slot's value is a text.
-    Item item(Slot slot) const {
-        std::string_view given = text(slot);
-        std::uint64_t word = given.size() >= 8 ? wordOfLongText(given, 0)
-                                               : wordOfShortText(store_.shortText(slot, field_));
-        return {word, slot, static_cast<std::uint32_t>(given.size())};
-    }
     // REQUIRES: w >= 1.
-    std::uint64_t word(Slot slot, std::size_t w) const {
-        std::string_view given = text(slot);
+    std::uint64_t word(std::uint32_t ref, std::size_t w) const {
+        if (w == 1)
+            return keys_[ref].low;
+        std::string_view given = text(ref);
         return given.size() >= 8 ? wordOfLongText(given, w) : 0;
     }
-    Slot slot(Slot ref) const { return ref; }
-    std::string_view text(Slot slot) const { return store_.string(slot, field_); }
+    Slot slot(std::uint32_t ref) const { return slots_[ref]; }
+    KeyPrefix key(std::uint32_t ref) const { return keys_[ref]; }
+    std::string_view text(std::uint32_t ref) const { return store_.string(slots_[ref], field_); }
 
 private:
     const RecordStore& store_;
     std::size_t field_;
+    const Slot* slots_;
+    const KeyPrefix* keys_;
 };
 
 // Sorts items with buffers of its own, reading their texts from `Texts`; a worker's sorter
@@ -143,7 +153,7 @@ public:
 
     // Writes the slots of the first `count` of items(), whose texts agree on their first
     // `depth` bytes, in key order to `out`.
-    void sort(std::size_t count, std::size_t depth, Slot* out) {
+    void sort(std::size_t count, std::size_t depth, Sorted out) {
         sortRange(items_.data(), spare_.data(), count, depth, out);
     }
 
@@ -153,7 +163,7 @@ private:
     // word that holds byte `depth`. A byte a pass, most significant first, so that distinct
     // texts are apart after a few passes. A pass distributes the items into `spare`, which
     // then holds them for the next: `items` is free for that pass to use as its spare.
-    void sortRange(Item* items, Item* spare, std::size_t count, std::size_t depth, Slot* out) {
+    void sortRange(Item* items, Item* spare, std::size_t count, std::size_t depth, Sorted out) {
         std::size_t level = depth / 8;
         // Bytes that every item shares need no pass: go to the first that differs, the first
         // where the smallest and the largest word differ. Equal texts, often many copies of
@@ -207,7 +217,7 @@ private:
         for (std::size_t digit = 0; digit < digits; ++digit) {
             std::size_t start = starts[digit], size = starts[digit + 1] - start;
             if (size == 1)
-                out[start] = texts_.slot(spare[start].ref);
+                put(out, start, spare[start].ref);
             else if (size > 1)
                 sortByte(spare + start, items + start, size, depth, out + start);
         }
@@ -216,7 +226,7 @@ private:
     // sortRange for a few items: by their words alone, by insertion, which keeps equal words
     // in their given order without reading an entry; then each run of equal words by what
     // follows them.
-    void sortFew(Item* items, Item* spare, std::size_t count, std::size_t level, Slot* out) {
+    void sortFew(Item* items, Item* spare, std::size_t count, std::size_t level, Sorted out) {
         for (std::size_t i = 1; i < count; ++i) {
             Item item = items[i];
             std::size_t j = i;
@@ -228,14 +238,14 @@ private:
             for (end = run + 1; end < count && items[end].word == items[run].word;)
                 ++end;
             if (end - run == 1)
-                out[run] = texts_.slot(items[run].ref);
+                put(out, run, items[run].ref);
             else
                 sortTies(items + run, spare + run, end - run, level, out + run);
         }
     }
 
     // Sorts items that agree on the bytes up to and including `depth`.
-    void sortByte(Item* items, Item* spare, std::size_t count, std::size_t depth, Slot* out) {
+    void sortByte(Item* items, Item* spare, std::size_t count, std::size_t depth, Sorted out) {
         if (depth % 8 == 7)
             sortTies(items, spare, count, depth / 8, out);
         else
@@ -243,7 +253,7 @@ private:
     }
 
     // Orders items that agree on the words up to and including `level`.
-    void sortTies(Item* items, Item* spare, std::size_t count, std::size_t level, Slot* out) {
+    void sortTies(Item* items, Item* spare, std::size_t count, std::size_t level, Sorted out) {
         std::uint32_t longest = 0;
         for (std::size_t i = 0; i < count; ++i)
             longest = std::max(longest, items[i].length);
@@ -265,9 +275,14 @@ private:
     }
 
     // Writes the slots of `count` items, sorted, to `out`.
-    void emit(const Item* items, std::size_t count, Slot* out) const {
+    void emit(const Item* items, std::size_t count, Sorted out) const {
         for (std::size_t i = 0; i < count; ++i)
-            out[i] = texts_.slot(items[i].ref);
+            put(out, i, items[i].ref);
+    }
+
+    void put(Sorted out, std::size_t at, std::uint32_t ref) const {
+        out.slots[at] = texts_.slot(ref);
+        out.keys[at] = texts_.key(ref);
     }
 
     // The order of two items whose texts agree on the whole prefix: the text past the
@@ -286,26 +301,36 @@ private:
 
 class KeySorter {
 public:
-    KeySorter(const RecordStore& store, std::size_t field, std::vector<Slot>& slots)
-        : store_(store), field_(field), slots_(slots) {}
+    KeySorter(const RecordStore& store, std::size_t field, std::vector<Slot>& slots,
+              std::vector<KeyPrefix>& keys)
+        : store_(store), field_(field), slots_(slots), keys_(keys) {}
 
-    // Puts the slots in key order, equal keys in their given order, and returns true; or
-    // returns false, the slots untouched, when a slot's value is not a text.
-    bool sort() { return slots_.size() < kSplitFrom ? sortFew() : sortByParts(); }
+    // Puts the slots in key order, equal keys in their given order, sets the keys to their
+    // KeyPrefixes in that order, and returns true; or returns false, the slots untouched,
+    // when a slot's value is not a text.
+    bool sort() {
+        keys_.resize(slots_.size());
+        return slots_.size() < kSplitFrom ? sortFew() : sortByParts();
+    }
 
 private:
     // The sort of a table small enough for its texts to stay in the cache: the items name
-    // the slots, and the sorter reads their texts from the store.
+    // the given slots, and the sorter reads their texts from the store.
     bool sortFew() {
         std::size_t count = slots_.size();
-        PartSorter<StoreTexts> sorter(StoreTexts(store_, field_), count);
+        std::vector<Slot> given = slots_;
+        std::vector<KeyPrefix> keys(count);
+        PartSorter<StoreTexts> sorter(StoreTexts(store_, field_, given.data(), keys.data()), count);
         Item* items = sorter.items();
         for (std::size_t i = 0; i < count; ++i) {
-            if (!isText(slots_[i]))
+            if (!isText(given[i]))
                 return false;
-            items[i] = sorter.texts().item(slots_[i]);
+            std::string_view text = this->text(given[i]);
+            keys[i] = {firstWord(given[i], text), text.size() >= 8 ? wordOfLongText(text, 1) : 0};
+            items[i] = {keys[i].high, static_cast<std::uint32_t>(i),
+                        static_cast<std::uint32_t>(text.size())};
         }
-        sorter.sort(count, 0, slots_.data());
+        sorter.sort(count, 0, {slots_.data(), keys_.data()});
         return true;
     }
 
@@ -343,7 +368,7 @@ private:
                 PartSorter<EntryTexts>& sorter = sorters[worker];
                 for (std::uint32_t ref = begin; ref < end; ++ref)
                     sorter.items()[ref - begin] = sorter.texts().item(ref);
-                sorter.sort(end - begin, 2, slots_.data() + begin);
+                sorter.sort(end - begin, 2, Sorted{slots_.data(), keys_.data()} + begin);
             }
         });
         return true;
@@ -362,12 +387,12 @@ private:
         std::atomic<bool> allText{true};
         runOnWorkers(workers, [&](std::size_t worker) {
             std::vector<std::uint32_t>& mine = counts[worker];
-            for (std::size_t i = shareStart(worker); i < shareStart(worker + 1); ++i) {
+            for (std::size_t i = shareStart(worker), end = shareStart(worker + 1); i < end; ++i) {
                 if (!isText(slots_[i])) {
                     allText.store(false, std::memory_order_relaxed);
                     return;
                 }
-                ++mine[partOf(text(slots_[i]))];
+                ++mine[partOf(firstWord(slots_[i], text(slots_[i])))];
             }
         });
         if (!allText.load(std::memory_order_relaxed))
@@ -382,8 +407,10 @@ private:
         starts[kSplitParts] = next;
         runOnWorkers(workers, [&](std::size_t worker) {
             std::vector<std::uint32_t>& mine = counts[worker];
-            for (std::size_t i = shareStart(worker); i < shareStart(worker + 1); ++i) {
-                fill(entries[mine[partOf(text(slots_[i]))]++], slots_[i]);
+            for (std::size_t i = shareStart(worker), end = shareStart(worker + 1); i < end; ++i) {
+                std::string_view given = text(slots_[i]);
+                std::uint64_t first = firstWord(slots_[i], given);
+                fill(entries[mine[partOf(first)]++], slots_[i], given, first);
             }
         });
         return true;
@@ -392,35 +419,41 @@ private:
     bool isText(Slot slot) const { return store_.kind(slot, field_) == VarType::String; }
     std::string_view text(Slot slot) const { return store_.string(slot, field_); }
 
-    // Fills `entry` for the text of `slot`; one that fits its cell is read from there whole.
-    void fill(Entry& entry, Slot slot) const {
-        std::string_view given = text(slot);
+    // The first word of `given`, the text of `slot`; one that fits its cell is read from there.
+    std::uint64_t firstWord(Slot slot, std::string_view given) const {
+        return given.size() >= 8 ? wordOfLongText(given, 0)
+                                 : wordOfShortText(store_.shortText(slot, field_));
+    }
+
+    // Fills `entry` for `given`, the text of `slot`, whose first word is `first`.
+    static void fill(Entry& entry, Slot slot, std::string_view given, std::uint64_t first) {
         entry.length = static_cast<std::uint32_t>(given.size());
         entry.slot = slot;
-        if (given.size() >= 8) {
-            for (std::size_t w = 0; w < kPrefixWords; ++w)
-                entry.prefix[w] = wordOfLongText(given, w);
-        } else {
-            entry.prefix[0] = wordOfShortText(store_.shortText(slot, field_));
-            std::fill(entry.prefix.begin() + 1, entry.prefix.end(), 0);
-        }
+        entry.prefix[0] = first;
+        for (std::size_t w = 1; w < kPrefixWords; ++w)
+            entry.prefix[w] = given.size() >= 8 ? wordOfLongText(given, w) : 0;
     }
 
     const RecordStore& store_;
     std::size_t field_;
     std::vector<Slot>& slots_;
+    std::vector<KeyPrefix>& keys_;
 };
 
 }  // namespace
 
-void stableSortByKey(const RecordStore& store, std::size_t field, std::vector<Slot>& slots) {
+std::vector<KeyPrefix> stableSortByKey(const RecordStore& store, std::size_t field,
+                                       std::vector<Slot>& slots) {
+    std::vector<KeyPrefix> keys;
     // The sorter's passes begin by reading their first item.
-    if (slots.size() < 2)
-        return;
-    if (!KeySorter(store, field, slots).sort()) {
-        std::stable_sort(slots.begin(), slots.end(),
-                         [&](Slot a, Slot b) { return compareSlots(store, a, b, field) < 0; });
-    }
+    if (slots.size() >= 2 && KeySorter(store, field, slots, keys).sort())
+        return keys;
+    std::stable_sort(slots.begin(), slots.end(),
+                     [&](Slot a, Slot b) { return compareSlots(store, a, b, field) < 0; });
+    keys.resize(slots.size());
+    for (std::size_t row = 0; row < slots.size(); ++row)
+        keys[row] = keyPrefix(store, slots[row], field, {});
+    return keys;
 }
 
 }  // namespace table

@@ -51,7 +51,7 @@ std::vector<Slot> fill(RecordStore& store, const std::vector<std::optional<std::
 }
 
 // Sorts the slots of `values`, given in a shuffled order, and expects what std::stable_sort by
-// the index order gives.
+// the index order gives, with keyPrefix() of each sorted slot beside it.
 void expectSortedAsStableSortWould(const std::vector<std::optional<std::string>>& values,
                                    std::mt19937& random) {
     RecordStore store(1);
@@ -60,8 +60,12 @@ void expectSortedAsStableSortWould(const std::vector<std::optional<std::string>>
     std::vector<Slot> expected = slots;
     std::stable_sort(expected.begin(), expected.end(),
                      [&](Slot a, Slot b) { return compareSlots(store, a, b, 0) < 0; });
-    stableSortByKey(store, 0, slots);
+    std::vector<KeyPrefix> expectedKeys;
+    for (Slot slot : expected)
+        expectedKeys.push_back(keyPrefix(store, slot, 0, {}));
+    std::vector<KeyPrefix> keys = stableSortByKey(store, 0, slots);
     EXPECT_EQ(slots, expected);
+    EXPECT_TRUE(keys == expectedKeys) << "the keys beside the sorted slots are not theirs";
 }
 
 // The sort matches std::stable_sort by the index order on random texts of several sizes
@@ -87,12 +91,12 @@ TEST(KeySortTest, MatchesStableSortOnRandomTexts) {
     }
 }
 
-// From 2^18 texts on, shares of the slots are distributed and the parts sorted on several
+// From 2^16 texts on, shares of the slots are distributed and the parts sorted on several
 // threads: the result is the same, equal texts in their given order across the shares.
 TEST(KeySortTest, SortsAsManyTextsAsTheThreadsTakeAsOneThreadWould) {
     std::mt19937 random(20240602);
     std::vector<std::optional<std::string>> values;
-    for (std::size_t i = 0; i < (std::size_t{1} << 18) + 1000; ++i)
+    for (std::size_t i = 0; i < (std::size_t{1} << 16) + 1000; ++i)
         values.push_back(randomText(random, 3));
     expectSortedAsStableSortWould(values, random);
 }

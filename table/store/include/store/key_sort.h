@@ -5,12 +5,16 @@
 #include <cstddef>
 #include <vector>
 
+#include "store/key_prefix.h"
 #include "store/record_store.h"
 
 namespace table {
 
-// Sorts `slots` by the value of `field`, keeping equal values in their given order.
+// Sorts `slots` by the value of `field`, keeping equal values in their given order, and
+// returns the KeyPrefix of each slot's value in the new order, as keyPrefix() makes it for
+// that order (value_order.h): what RowOrder::assign takes with the rows.
 // REQUIRES: every slot is live in `store`, `field` < store.fieldCount().
-void stableSortByKey(const RecordStore& store, std::size_t field, std::vector<Slot>& slots);
+std::vector<KeyPrefix> stableSortByKey(const RecordStore& store, std::size_t field,
+                                       std::vector<Slot>& slots);
 
 }  // namespace table
