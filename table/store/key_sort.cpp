@@ -56,7 +56,7 @@ struct Item {
 };
 
 // Where a sort writes what it found: the slots in key order, and beside each the KeyPrefix
-// of its text (value_order.h), the first two words of its prefix.
+// of its text (value_order.h).
 struct Sorted {
     Slot* slots;
     KeyPrefix* keys;
@@ -101,8 +101,19 @@ public:
     }
     std::uint64_t word(std::uint32_t ref, std::size_t w) const { return entries_[ref].prefix[w]; }
     Slot slot(std::uint32_t ref) const { return entries_[ref].slot; }
+    // The text's KeyPrefix, from its prefix: summariseText reads no more of a text than a
+    // prefix holds.
     KeyPrefix key(std::uint32_t ref) const {
-        return {entries_[ref].prefix[0], entries_[ref].prefix[1]};
+        static_assert(kPrefixBytes >= 32);
+        const Entry& entry = entries_[ref];
+        char bytes[kPrefixBytes];
+        for (std::size_t w = 0; w < kPrefixWords; ++w) {
+            std::uint64_t word = entry.prefix[w];
+            if constexpr (std::endian::native == std::endian::little)
+                word = __builtin_bswap64(word);
+            std::memcpy(bytes + 8 * w, &word, sizeof word);
+        }
+        return summariseText({bytes, std::min<std::size_t>(entry.length, kPrefixBytes)});
     }
     std::string_view text(std::uint32_t ref) const { return store_.string(slot(ref), field_); }
 
@@ -114,7 +125,7 @@ private:
 
 // Texts read from the store where needed, items naming the given slots by index: for a
 // table whose texts stay in the cache, where entries would only cost their fill and fresh
-// memory. The first two words of each text, its key, are read beforehand in the given order.
+// memory. Each text's KeyPrefix is made beforehand, in the given order.
 class StoreTexts {
 public:
     StoreTexts(const RecordStore& store, std::size_t field, const Slot* slots,
@@ -123,8 +134,6 @@ public:
 
     // REQUIRES: w >= 1.
     std::uint64_t word(std::uint32_t ref, std::size_t w) const {
-        if (w == 1)
-            return keys_[ref].low;
         std::string_view given = text(ref);
         return given.size() >= 8 ? wordOfLongText(given, w) : 0;
     }
@@ -326,8 +335,8 @@ private:
             if (!isText(given[i]))
                 return false;
             std::string_view text = this->text(given[i]);
-            keys[i] = {firstWord(given[i], text), text.size() >= 8 ? wordOfLongText(text, 1) : 0};
-            items[i] = {keys[i].high, static_cast<std::uint32_t>(i),
+            keys[i] = summariseText(text);
+            items[i] = {firstWord(given[i], text), static_cast<std::uint32_t>(i),
                         static_cast<std::uint32_t>(text.size())};
         }
         sorter.sort(count, 0, {slots_.data(), keys_.data()});
