@@ -394,6 +394,8 @@ void RowOrder::build(const std::vector<Slot>& rows, const KeyPrefix* keys) {
     if (height_ >= kMaxHeight)
         throw std::length_error("The row order is too deep");
     inners_.clear();
+    leaves_.reserve(leafCount);
+    inners_.reserve(groupsOf(leafCount, innerFill) * 2);
 
     std::vector<NodeId> level;
     level.reserve(leafCount);
