@@ -27,12 +27,13 @@ namespace {
 constexpr std::size_t kMaxNumberBytes = 24;
 
 #if defined(__SSE2__) && !defined(CONTACTS_WITHOUT_SIMD)
-// Bit i set for each byte i of the sixteen at `p` that is a lead byte of a two-byte UTF-8
-// sequence (0xC2 to 0xDF) in `leads`, a continuation byte in `continuations`, and any other
-// byte that cannot be copied as it is (a control character, & < > " ', a byte of a longer
-// sequence or an overlong lead) in `others`.
-void classifySixteen(const char* p, unsigned& leads, unsigned& continuations, unsigned& others) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+// What the sixteen bytes of `bytes` are, bit i for byte i: a lead byte of a two-byte UTF-8
+// sequence (0xC2 to 0xDF), a continuation byte, or any other byte that cannot be copied as it
+// is (a control character, & < > " ', a byte of a longer sequence or an overlong lead).
+struct ByteClasses {
+    unsigned leads, continuations, others;
+};
+[[gnu::always_inline]] inline ByteClasses classifySixteen(__m128i bytes) {
     auto equal = [&](char c) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)); };
     // Signed: ASCII is 0 to 127, a continuation byte -128 to -65, a lead 0xC2 to 0xDF -62 to -33.
     const __m128i ascii = _mm_cmpgt_epi8(bytes, _mm_set1_epi8(-1));
@@ -45,44 +46,76 @@ void classifySixteen(const char* p, unsigned& leads, unsigned& continuations, un
                                        _mm_cmplt_epi8(bytes, _mm_set1_epi8(-32)));
     const __m128i copied = _mm_or_si128(_mm_andnot_si128(_mm_or_si128(control, special), ascii),
                                         _mm_or_si128(continuation, lead));
-    leads = static_cast<unsigned>(_mm_movemask_epi8(lead));
-    continuations = static_cast<unsigned>(_mm_movemask_epi8(continuation));
-    others = ~static_cast<unsigned>(_mm_movemask_epi8(copied)) & 0xFFFF;
+    return {static_cast<unsigned>(_mm_movemask_epi8(lead)),
+            static_cast<unsigned>(_mm_movemask_epi8(continuation)),
+            ~static_cast<unsigned>(_mm_movemask_epi8(copied)) & 0xFFFF};
+}
+
+template <class Word>
+Word loadWord(const char* p) {
+    Word word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+}
+template <class Word>
+void storeWord(char* p, Word word) {
+    std::memcpy(p, &word, sizeof word);
 }
 #endif
 
 // Copies `value` to `out` and returns the end of the copy when it needs no escaping: ASCII
 // text without markup characters and two-byte UTF-8 sequences (Latin and Cyrillic letters, all
-// of which XML allows), the common case of a contact. Returns nullptr, having written nothing,
-// for anything else and for values longer than 64 bytes. REQUIRES: room for the value at `out`.
+// of which XML allows), the common case of a contact. Returns nullptr for anything else and
+// for values longer than 64 bytes, having written at most the value's size at `out`.
+// REQUIRES: room for the value at `out`.
 char* copyPlainValue(std::string_view value, char* out) {
 #if defined(__SSE2__) && !defined(CONTACTS_WITHOUT_SIMD)
     const std::size_t size = value.size();
-    if (size == 0 || size > 64)
-        return nullptr;
-    char padded[16];
     const char* text = value.data();
-    if (size < 16) {  // read no further than the value: spaces after it pass the checks
-        std::memset(padded, ' ', sizeof padded);
-        std::memcpy(padded, text, size);
-        text = padded;
-    }
+    // Bit i of each for byte i of the value.
     std::uint64_t leads = 0, continuations = 0, others = 0;
-    // Sixteen bytes at a time, the last sixteen overlapping those before.
-    for (std::size_t at = 0;; at += 16) {
-        at = std::min(at, std::max<std::size_t>(size, 16) - 16);
-        unsigned l, c, o;
-        classifySixteen(text + at, l, c, o);
-        leads |= std::uint64_t{l} << at;
-        continuations |= std::uint64_t{c} << at;
-        others |= std::uint64_t{o} << at;
-        if (at + 16 >= size)
-            break;
+    // Notes the classes of sixteen bytes whose bit j stands for the value's byte j + at.
+    auto note = [&](ByteClasses classes, std::size_t at) {
+        leads |= std::uint64_t{classes.leads} << at;
+        continuations |= std::uint64_t{classes.continuations} << at;
+        others |= std::uint64_t{classes.others} << at;
+    };
+    // The value's first and last words (which overlap where it is shorter than two), copied
+    // and classified where they stand; nothing outside the value is read or written.
+    auto copyEnds = [&](auto word) {
+        using Word = decltype(word);
+        constexpr unsigned kBytes = sizeof(Word);
+        const auto first = loadWord<Word>(text), last = loadWord<Word>(text + size - kBytes);
+        storeWord(out, first);
+        storeWord(out + size - kBytes, last);
+        ByteClasses classes = classifySixteen(
+            kBytes == 8
+                ? _mm_set_epi64x(static_cast<long long>(last), static_cast<long long>(first))
+                : _mm_cvtsi64_si128(static_cast<long long>(first | std::uint64_t{last} << 32)));
+        constexpr unsigned kMask = (1u << kBytes) - 1;
+        for (unsigned* bits : {&classes.leads, &classes.continuations, &classes.others})
+            *bits = (*bits & kMask) | (*bits >> kBytes & kMask) << (size - kBytes);
+        note(classes, 0);
+    };
+    if (size >= 8 && size <= 16) {
+        copyEnds(std::uint64_t{});
+    } else if (size >= 4 && size < 8) {
+        copyEnds(std::uint32_t{});
+    } else if (size > 16 && size <= 64) {
+        for (std::size_t at = 0;; at += 16) {
+            at = std::min(at, size - 16);  // the last sixteen overlap those before
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), bytes);
+            note(classifySixteen(bytes), at);
+            if (at + 16 >= size)
+                break;
+        }
+    } else {
+        return nullptr;
     }
     // Every lead followed by one continuation, and every continuation led.
     if (others != 0 || continuations != leads << 1)
         return nullptr;
-    std::memcpy(out, value.data(), size);
     return out + size;
 #else
     (void)value;
@@ -281,27 +314,47 @@ void writeMetadata(const PacketRef& packet, PieceWriter& out) {
     closeTag(out, pf::kMetadata);
 }
 
+// ' Name="' of one field, padded so that it is copied with one fixed-size move.
+struct AttributeStart {
+    static constexpr std::size_t kPadded = 32;
+    char bytes[kPadded];
+    std::size_t size;
+    std::string longForm;  // for a name too long for the padded form; else empty
+};
+
 void writeRows(const PacketRef& packet, PieceWriter& out) {
-    // ' Name="' for each field.
-    std::vector<std::string> starts;
-    for (const TFieldDef& field : packet.fields)
-        starts.push_back(" " + field.Name + "=\"");
+    std::vector<AttributeStart> starts(packet.fields.size());
+    for (std::size_t f = 0; f < starts.size(); ++f) {
+        const std::string start = " " + packet.fields[f].Name + "=\"";
+        starts[f].size = start.size();
+        if (start.size() <= AttributeStart::kPadded)
+            std::memcpy(starts[f].bytes, start.data(), start.size());
+        else
+            starts[f].longForm = start;
+    }
     const RecordStore& rows = packet.rows;
     const std::string rowStart = std::string("<") + pf::kRow;
     openTag(out, pf::kRowData);
     out.append(">\n");
+    // The most a row's markup and numbers take, its texts aside.
+    std::size_t rowRoom = rowStart.size() + 3;
+    for (const AttributeStart& start : starts)
+        rowRoom += std::max(start.size, AttributeStart::kPadded) + kMaxNumberBytes + 1;
+    const std::size_t fieldCount = starts.size();
     char* p = out.reserve(0);
     packet.order.forEach([&](Slot slot) {
-        p = out.reserveAfter(p, rowStart.size());
+        p = out.reserveAfter(p, rowRoom);
         p = std::copy(rowStart.begin(), rowStart.end(), p);
-        for (std::size_t f = 0; f < starts.size(); ++f) {
-            VarType kind = rows.kind(slot, f);
+        for (std::size_t f = 0; f < fieldCount; ++f) {
+            const VarType kind = rows.kind(slot, f);
             if (kind == VarType::Null)
                 continue;
-            std::size_t longest = kind == VarType::String ? 0 : kMaxNumberBytes;
-            const std::string& start = starts[f];
-            p = out.reserveAfter(p, start.size() + longest + 1);
-            p = std::copy(start.begin(), start.end(), p);
+            const AttributeStart& start = starts[f];
+            if (start.longForm.empty())
+                std::memcpy(p, start.bytes, AttributeStart::kPadded);
+            else
+                std::copy(start.longForm.begin(), start.longForm.end(), p);
+            p += start.size;
             switch (kind) {
                 case VarType::Integer:
                     p = std::to_chars(p, p + kMaxNumberBytes, rows.integer(slot, f)).ptr;
@@ -311,15 +364,13 @@ void writeRows(const PacketRef& packet, PieceWriter& out) {
                     p = std::to_chars(p, p + kMaxNumberBytes, rows.real(slot, f)).ptr;
                     break;
                 case VarType::String:
-                    p = out.writeValue(rows.string(slot, f), p);
-                    p = out.reserveAfter(p, 1);
+                    p = out.reserveAfter(out.writeValue(rows.string(slot, f), p), rowRoom);
                     break;
                 case VarType::Null:
                     break;
             }
             *p++ = '"';
         }
-        p = out.reserveAfter(p, 3);
         p = std::copy_n("/>\n", 3, p);
     });
     out.commit(p);

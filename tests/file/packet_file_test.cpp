@@ -144,15 +144,33 @@ TEST(WritePacketFile, AFileSizeLimitLeavesTheOldFileAndNoTemporaryFile) {
 
 TEST(WritePacketFile, ATableOfManyPiecesReadsBackAsTheSamePacket) {
     TempFolder folder;
-    std::vector<testing_support::ContactRow> rows;
-    for (int i = 0; i < 40000; ++i)
-        rows.push_back({i, "Name " + std::to_string(i), "+7 900"});
-    const table::DataPacket packet = contactPacket(rows);
+    const table::DataPacket packet = file_testing::tableOfManyPieces();
     table::writePacketFile(folder.path("t.xml"), packet.ref());
-    EXPECT_EQ(readBytes(folder.path("t.xml")), xmlOf(packet));
+    const std::string bytes = readBytes(folder.path("t.xml"));
+    ASSERT_GT(bytes.size(), std::size_t{4} << 20);
+    EXPECT_EQ(bytes, xmlOf(packet));
     std::optional<table::DataPacket> back = table::readPacketFile(folder.path("t.xml"));
     ASSERT_TRUE(back);
     file_testing::expectSamePacket(*back, packet);
+}
+
+TEST(WritePacketFile, AFailureInAnyPieceLeavesTheOldFileAndNoTemporaryFile) {
+    const table::DataPacket packet = file_testing::tableOfManyPieces();
+    const std::size_t size = xmlOf(packet).size();
+    // In the first piece, one the writing thread takes, and the last.
+    for (std::size_t limit : {std::size_t{100}, std::size_t{5} << 19, size - 10}) {
+        TempFolder folder;
+        const std::string path = folder.path("table.xml");
+        writeBytes(path, kOldContent);
+        expectThrowWithMessage<table::EFCreateError>(
+            [&] {
+                testing_support::FileSizeLimit fileSizeLimit(limit);
+                table::writePacketFile(path, packet.ref());
+            },
+            "Cannot write file \"" + path + "\". File too large");
+        EXPECT_EQ(readBytes(path), kOldContent) << limit;
+        EXPECT_EQ(folder.entries(), std::vector<std::string>{"table.xml"}) << limit;
+    }
 }
 
 // Files that are not regular files are refused before a byte is read: a pipe without a

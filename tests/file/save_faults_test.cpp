@@ -121,6 +121,25 @@ TEST(SaveFaults, EveryFailingStepLeavesTheOldFileAndNoTemporaryFile) {
     }
 }
 
+// The writes of a save of several pieces after the first are made by a thread of
+// their own; a failure there fails the save as one of the first piece does.
+TEST(SaveFaults, AWriteFailingOnTheWritingThreadFailsTheSave) {
+    const table::DataPacket packet = file_testing::tableOfManyPieces();
+    TempFolder folder;
+    const std::string path = folder.path("table.xml");
+    writeBytes(path, "old table\n");
+    // A piece takes about 21 writes of halves, so the 30th is in the second piece.
+    FaultyCalls calls({Call::Write, 30, EIO});
+    try {
+        table::writePacketFile(path, packet.ref(), calls);
+        ADD_FAILURE() << "saved";
+    } catch (const table::EFCreateError& e) {
+        EXPECT_EQ(std::string(e.what()), naming("Cannot write file #. Input/output error", path));
+    }
+    EXPECT_EQ(readBytes(path), "old table\n");
+    EXPECT_EQ(folder.entries(), std::vector<std::string>{"table.xml"});
+}
+
 TEST(SaveFaults, AFailedFolderFlushSaysTheTableIsSavedButNotYetKnownToBeOnDisk) {
     TempFolder folder;
     const std::string path = folder.path("table.xml");

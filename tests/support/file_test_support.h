@@ -75,6 +75,15 @@ inline std::string xmlOf(const table::DataPacket& packet) {
     return out;
 }
 
+// A table whose save takes several pieces, those after the first written by a thread of their own,
+// with texts that need escapes wherever a piece ends.
+inline table::DataPacket tableOfManyPieces() {
+    std::vector<testing_support::ContactRow> rows;
+    for (int i = 0; i < 90000; ++i)
+        rows.push_back({i, "Name " + std::to_string(i) + (i % 3 == 0 ? " & <Co>" : ""), "+7 900"});
+    return testing_support::contactPacket(rows);
+}
+
 // The packet's rows in its order, each as its values in field order.
 inline std::vector<std::vector<table::Variant>> rowsOf(const table::DataPacket& packet) {
     std::vector<std::vector<table::Variant>> rows;
