@@ -466,8 +466,4 @@ std::vector<Slot> RowOrder::toVector() const {
     return slots;
 }
 
-std::size_t RowOrder::memoryBytes() const {
-    return leaves_.memoryBytes() + inners_.memoryBytes() + leafOf_.capacity() * sizeof(NodeId);
-}
-
 }  // namespace table

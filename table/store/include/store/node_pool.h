@@ -65,11 +65,6 @@ public:
         count_ = 0;
     }
 
-    std::size_t memoryBytes() const {
-        return memory_.bytesHeld() + blocks_.capacity() * sizeof(Node*) +
-               freeIds_.capacity() * sizeof(Id);
-    }
-
 private:
     static constexpr std::size_t kBlockBytes = kPerBlock * sizeof(Node);
 

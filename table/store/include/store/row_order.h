@@ -106,9 +106,6 @@ public:
         return search(nullptr, keyLess);
     }
 
-    // Bytes held, for memory accounting.
-    std::size_t memoryBytes() const;
-
 private:
     using NodeId = std::uint32_t;
     static constexpr NodeId kNone = UINT32_MAX;
