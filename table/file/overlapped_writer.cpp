@@ -6,8 +6,7 @@
 
 namespace table {
 
-bool writeAll(int fd, std::string_view bytes, std::size_t offset, SystemCalls& calls) {
-    const std::size_t size = bytes.size();
+bool writeAll(int fd, std::string_view bytes, SystemCalls& calls) {
     while (!bytes.empty()) {
         // Linux writes at most about 2 GB in one call.
         std::size_t piece = std::min<std::size_t>(bytes.size(), std::size_t{1} << 30);
@@ -21,10 +20,12 @@ bool writeAll(int fd, std::string_view bytes, std::size_t offset, SystemCalls& c
         }
         bytes.remove_prefix(static_cast<std::size_t>(written));
     }
-    // Only a head start: the flush still decides.
+    return true;
+}
+
+void startWriteback(int fd, std::size_t offset, std::size_t size) {
     sync_file_range(fd, static_cast<off_t>(offset), static_cast<off_t>(size),
                     SYNC_FILE_RANGE_WRITE);
-    return true;
 }
 
 OverlappedWriter::OverlappedWriter(int fd, SystemCalls& calls, std::size_t offset)
@@ -77,8 +78,10 @@ void OverlappedWriter::run() {
         // Written outside the lock, so that the next piece can be made meanwhile; piece_ is
         // not touched by anyone else until pending_ is cleared.
         lock.unlock();
-        bool written = error_ == 0 && writeAll(fd_, piece_, offset_, calls_);
+        bool written = error_ == 0 && writeAll(fd_, piece_, calls_);
         int error = errno;
+        if (written)
+            startWriteback(fd_, offset_, piece_.size());
         offset_ += piece_.size();
         lock.lock();
         if (!written && error_ == 0)

@@ -45,9 +45,13 @@ private:
     std::thread thread_;
 };
 
-// Writes all of `bytes` to `fd` with `calls`, resuming after partial writes, and starts
-// sending them to disk (they were written at `offset`), so that the flush at the end has less
-// left to wait for. Returns false, with errno set, on a failure.
-bool writeAll(int fd, std::string_view bytes, std::size_t offset, SystemCalls& calls);
+// Writes all of `bytes` to `fd` with `calls`, resuming after partial writes. Returns false,
+// with errno set, on a failure.
+bool writeAll(int fd, std::string_view bytes, SystemCalls& calls);
+
+// Starts sending `size` bytes written at `offset` of `fd` to disk, so that the flush at the
+// end has less left to wait for when more is written meanwhile. Only a head start: the flush
+// still decides.
+void startWriteback(int fd, std::size_t offset, std::size_t size);
 
 }  // namespace table

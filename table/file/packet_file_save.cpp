@@ -40,14 +40,21 @@ std::size_t writePacket(int fd, SystemCalls& calls, const std::function<PacketRe
     // The first piece is written here; a thread for the rest pays only for a second piece.
     std::optional<OverlappedWriter> writer;
     std::size_t written = 0;
+    std::size_t sentToDisk = 0;
     try {
         writePacketXmlInPieces(settle(), kPieceBytes, [&](std::string& piece) {
+            // What this thread wrote is sent to disk once another piece follows it; the last
+            // piece, often the only one, is left to the flush.
+            if (!writer && written > sentToDisk) {
+                startWriteback(fd, sentToDisk, written - sentToDisk);
+                sentToDisk = written;
+            }
 #if !defined(CONTACTS_WITHOUT_WRITER_THREAD)
             if (written > 0 && !writer)
                 writer.emplace(fd, calls, written);
 #endif
             const std::size_t size = piece.size();
-            if (writer ? !writer->write(piece) : !writeAll(fd, piece, written, calls))
+            if (writer ? !writer->write(piece) : !writeAll(fd, piece, calls))
                 fail(std::strerror(errno));
             written += size;
         });

@@ -192,11 +192,15 @@ public:
     }
 
     void flush() {
+        finish();
+        buffer_.resize(pieceBytes_ + kSlack);
+    }
+    // Hands on what is left as the last piece, without making room for another.
+    void finish() {
         if (used_ == 0)
             return;
         buffer_.resize(used_);
         sink_(buffer_);
-        buffer_.resize(pieceBytes_ + kSlack);
         used_ = 0;
     }
 
@@ -409,7 +413,7 @@ void writePacketXmlInPieces(const PacketRef& packet, std::size_t pieceBytes,
     writeMetadata(packet, out);
     writeRows(packet, out);
     closeTag(out, pf::kDataPacket);
-    out.flush();
+    out.finish();
 }
 
 void writePacketXml(const PacketRef& packet, std::string& out) {
