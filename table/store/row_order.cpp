@@ -59,12 +59,14 @@ void RowOrder::refreshEntry(Inner& node, std::uint32_t index, NodeId child, std:
         const Leaf& leaf = leaves_[child];
         node.rows[index] = leaf.count;
         node.lastSlots[index] = leaf.members[leaf.count - 1];
-        node.fences[index] = leaf.keys[leaf.count - 1];
+        if (fenced_)
+            node.fences[index] = leaf.keys[leaf.count - 1];
     } else {
         const Inner& inner = inners_[child];
         node.rows[index] = static_cast<std::uint32_t>(rowsUnder(inner, inner.count));
         node.lastSlots[index] = inner.lastSlots[inner.count - 1];
-        node.fences[index] = inner.fences[inner.count - 1];
+        if (fenced_)
+            node.fences[index] = inner.fences[inner.count - 1];
     }
 }
 
@@ -368,9 +370,9 @@ void RowOrder::setFences(const FenceOf& fenceOf) {
         for (std::uint32_t i = 0; i < leaf.count; ++i)
             leaf.keys[i] = fenceOf(leaf.members[i]);
     }
+    fenced_ = true;
     if (size_ > 0)
         refreshAll(root_, 0);
-    fenced_ = true;
 }
 
 void RowOrder::build(const std::vector<Slot>& rows, const KeyPrefix* keys) {

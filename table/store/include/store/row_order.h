@@ -112,7 +112,8 @@ private:
     // Deeper than any tree of fewer than 2^32 rows can grow (see mergeIfSmall).
     static constexpr std::size_t kMaxHeight = 24;
 
-    // The arrays are written before they are read, and left unset until then.
+    // The arrays are left unset until written, and read only where written: keys and
+    // fences are written, and read, only while the order has keys.
     struct Leaf {
         std::uint32_t count = 0;
         NodeId parent = kNone;
