@@ -107,12 +107,8 @@ public:
         static_assert(kPrefixBytes >= 32);
         const Entry& entry = entries_[ref];
         char bytes[kPrefixBytes];
-        for (std::size_t w = 0; w < kPrefixWords; ++w) {
-            std::uint64_t word = entry.prefix[w];
-            if constexpr (std::endian::native == std::endian::little)
-                word = __builtin_bswap64(word);
-            std::memcpy(bytes + 8 * w, &word, sizeof word);
-        }
+        for (std::size_t w = 0; w < kPrefixWords; ++w)
+            storeBigEndian(bytes + 8 * w, entry.prefix[w]);
         return summariseText({bytes, std::min<std::size_t>(entry.length, kPrefixBytes)});
     }
     std::string_view text(std::uint32_t ref) const { return store_.string(slot(ref), field_); }

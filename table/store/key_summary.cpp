@@ -56,6 +56,12 @@ Step encode(std::string_view text, std::size_t at) {
     return {{0xB1, 0xD1, 0}, 2, 1};
 }
 
+// The sixteen bytes of a summary as the two words that order as they do.
+KeyPrefix prefixOf(const unsigned char (&bytes)[16]) {
+    const auto* at = reinterpret_cast<const char*>(bytes);
+    return {bigEndianAt(at), bigEndianAt(at + 8)};
+}
+
 }  // namespace
 
 KeyPrefix summariseText(std::string_view text) {
@@ -65,8 +71,7 @@ KeyPrefix summariseText(std::string_view text) {
         // Sixteen ASCII bytes or more: the common case of a Latin name, in one copy.
         std::memcpy(out, text.data(), kTextBytes);
         out[kTextBytes] = kLongText;
-        return {bigEndianAt(reinterpret_cast<char*>(out)),
-                bigEndianAt(reinterpret_cast<char*>(out) + 8)};
+        return prefixOf(out);
     }
     std::size_t written = 0;
     std::size_t at = 0;
@@ -94,8 +99,7 @@ KeyPrefix summariseText(std::string_view text) {
         at += step.consumed;
     }
     out[kTextBytes] = fits ? static_cast<unsigned char>(written + 1) : kLongText;
-    return {bigEndianAt(reinterpret_cast<char*>(out)),
-            bigEndianAt(reinterpret_cast<char*>(out) + 8)};
+    return prefixOf(out);
 }
 
 }  // namespace table

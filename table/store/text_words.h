@@ -1,7 +1,8 @@
 #pragma once
 // A text's bytes as big-endian words, zero-padded: numbers that compare as the bytes do, so
-// that words decide an order of texts wherever they differ. The key summaries of
-// value_order.h and the key sort read texts this way.
+// that words decide an order of texts wherever they differ. The key sort reads texts this
+// way, and turns its words back into bytes to summarise them; the key summaries
+// (key_summary.cpp) are two such words.
 
 #include <algorithm>
 #include <bit>
@@ -21,6 +22,13 @@ inline std::uint64_t bigEndianAt(const char* at) {
     return word;
 }
 
+// Writes `word` at `at` as the eight bytes it was read from by bigEndianAt.
+inline void storeBigEndian(char* at, std::uint64_t word) {
+    if constexpr (std::endian::native == std::endian::little)
+        word = __builtin_bswap64(word);
+    std::memcpy(at, &word, sizeof word);
+}
+
 // The word of `text` from byte 8 * w, zero-padded: from one load within the text, without a
 // branch on its length, since names of every length come mixed and such a branch would be
 // mispredicted for most of them. A word that the text ends in is loaded from the text's last
@@ -38,18 +46,6 @@ inline std::uint64_t wordOfLongText(std::string_view text, std::size_t w) {
 // bytes in memory order, zero-padded.
 inline std::uint64_t wordOfShortText(std::uint64_t cell) {
     return bigEndianAt(reinterpret_cast<const char*>(&cell));
-}
-
-// The word of any `text` from byte 8 * w, zero-padded.
-inline std::uint64_t wordOfText(std::string_view text, std::size_t w) {
-    if (text.size() >= 8)
-        return wordOfLongText(text, w);
-    if (w > 0)
-        return 0;
-    std::uint64_t cell = 0;
-    if (!text.empty())
-        std::memcpy(&cell, text.data(), text.size());
-    return wordOfShortText(cell);
 }
 
 }  // namespace table
