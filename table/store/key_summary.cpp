@@ -57,7 +57,7 @@ Step encode(std::string_view text, std::size_t at) {
 }
 
 // The sixteen bytes of a summary as the two words that order as they do.
-KeyPrefix prefixOf(const unsigned char (&bytes)[16]) {
+KeyPrefix prefixOf(const unsigned char* bytes) {
     const auto* at = reinterpret_cast<const char*>(bytes);
     return {bigEndianAt(at), bigEndianAt(at + 8)};
 }
@@ -65,7 +65,7 @@ KeyPrefix prefixOf(const unsigned char (&bytes)[16]) {
 }  // namespace
 
 KeyPrefix summariseText(std::string_view text) {
-    unsigned char out[16] = {};
+    unsigned char out[16 + 2] = {};
     if (text.size() > kTextBytes &&
         ((bigEndianAt(text.data()) | bigEndianAt(text.data() + 8)) & kHighBits) == 0) {
         // Sixteen ASCII bytes or more: the common case of a Latin name, in one copy.
@@ -77,24 +77,39 @@ KeyPrefix summariseText(std::string_view text) {
     std::size_t at = 0;
     bool fits = true;
     while (at < text.size()) {
+        if (written == kTextBytes) {
+            fits = false;
+            break;
+        }
         auto byte = static_cast<unsigned char>(text[at]);
         if (byte < 0x80) {
-            if (written == kTextBytes) {
-                fits = false;
-                break;
-            }
             out[written++] = byte;
             ++at;
             continue;
         }
+        // The letters А to я, nearly all the rest of a name, take one code each: the
+        // codes encode() gives them, without its other cases.
+        auto next = static_cast<unsigned char>(at + 1 < text.size() ? text[at + 1] : 0);
+        if (byte == 0xD0 && next >= 0x90 && next <= 0xBF) {
+            out[written++] = static_cast<unsigned char>(next - 0x0F);
+            at += 2;
+            continue;
+        }
+        if (byte == 0xD1 && next >= 0x80 && next <= 0x8F) {
+            out[written++] = static_cast<unsigned char>(next + 0x32);
+            at += 2;
+            continue;
+        }
         Step step = encode(text, at);
+        // A step's unused codes are zero, so all three are copied: a copy of a fixed size is
+        // a move, and one of step.count bytes a call. `out` has room for them past the
+        // fifteenth code, where the summary's last byte then overwrites them.
+        std::memcpy(out + written, step.codes, sizeof step.codes);
         if (written + step.count > kTextBytes) {
-            std::memcpy(out + written, step.codes, kTextBytes - written);
             written = kTextBytes;
             fits = false;
             break;
         }
-        std::memcpy(out + written, step.codes, step.count);
         written += step.count;
         at += step.consumed;
     }
