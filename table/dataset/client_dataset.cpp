@@ -235,14 +235,11 @@ void TClientDataSet::prepare(OpenTable& table) {
     if (table.keyField >= 0) {
         auto key = static_cast<std::size_t>(table.keyField);
         std::vector<Slot> slots = table.order.toVector();
-        auto less = [&](Slot a, Slot b) {
-            return compareSlots(table.store, a, b, key, table.keyOrder) < 0;
-        };
         // Files this program writes come sorted; only foreign files pay for the sort. The
         // records stay where they are: searches read them in memory order anyway, and a
         // copy in the new order would cost more than the sort.
-        if (std::is_sorted(slots.begin(), slots.end(), less)) {
-            table.order.setFences(table.fenceOf());
+        if (auto keys = keyPrefixesIfSorted(table.store, slots, key, table.keyOrder)) {
+            table.order.setFences(*keys);
         } else if (table.keyOrder.descending || table.keyOrder.caseInsensitive) {
             // The fences summarise every key. Read in key order, each record would be a
             // miss of the cache or three; so they are summarised first in the given order,
@@ -250,7 +247,9 @@ void TClientDataSet::prepare(OpenTable& table) {
             std::vector<KeyPrefix> prefixOf(table.store.slotLimit());
             for (Slot slot : slots)
                 prefixOf[slot] = keyPrefix(table.store, slot, key, table.keyOrder);
-            std::stable_sort(slots.begin(), slots.end(), less);
+            std::stable_sort(slots.begin(), slots.end(), [&](Slot a, Slot b) {
+                return compareSlots(table.store, a, b, key, table.keyOrder) < 0;
+            });
             table.order.assign(slots);
             table.order.setFences([&prefixOf](Slot slot) { return prefixOf[slot]; });
         } else {

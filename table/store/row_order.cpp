@@ -375,6 +375,18 @@ void RowOrder::setFences(const FenceOf& fenceOf) {
         refreshAll(root_, 0);
 }
 
+void RowOrder::setFences(const std::vector<KeyPrefix>& keys) {
+    const KeyPrefix* next = keys.data();
+    for (NodeId id = firstLeaf_; id != kNone; id = leaves_[id].next) {
+        Leaf& leaf = leaves_[id];
+        std::copy_n(next, leaf.count, leaf.keys.begin());
+        next += leaf.count;
+    }
+    fenced_ = true;
+    if (size_ > 0)
+        refreshAll(root_, 0);
+}
+
 void RowOrder::build(const std::vector<Slot>& rows, const KeyPrefix* keys) {
     clear();
     fenced_ = keys != nullptr;

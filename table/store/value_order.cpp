@@ -108,4 +108,26 @@ int compareSlots(const RecordStore& store, Slot a, Slot b, std::size_t field, Ke
     }
 }
 
+std::optional<std::vector<KeyPrefix>> keyPrefixesIfSorted(const RecordStore& store,
+                                                          const std::vector<Slot>& slots,
+                                                          std::size_t field, KeyOrder order) {
+    std::vector<KeyPrefix> prefixes;
+    prefixes.reserve(slots.size());
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        KeyPrefix prefix = keyPrefix(store, slots[i], field, order);
+        if (i > 0) {
+            const KeyPrefix& before = prefixes.back();
+            // Summaries that differ order as their values do; exact ones that tie are equal.
+            if (prefix < before)
+                return std::nullopt;
+            if (prefix == before && !prefix.exact() &&
+                compareSlots(store, slots[i - 1], slots[i], field, order) > 0) {
+                return std::nullopt;
+            }
+        }
+        prefixes.push_back(prefix);
+    }
+    return prefixes;
+}
+
 }  // namespace table

@@ -111,5 +111,41 @@ TEST(ValueOrderTest, TextSummaryHoldsFifteenCyrillicLetters) {
     EXPECT_LT(summariseText("Светлана Ёлкин"), summariseText("Светлана Иванов"));
 }
 
+// The check of an opened table's order compares values whole only where their summaries tie:
+// it must take equal values side by side and refuse any two neighbours swapped, above all
+// those whose summaries tie without being exact (numbers, texts alike in their first
+// sixteen bytes, every text of a case-insensitive order).
+TEST(ValueOrderTest, KeyPrefixesIfSortedTakesOrderedValuesAndRefusesAnySwap) {
+    auto check = [](const std::vector<Variant>& values, KeyOrder order, bool sorted) {
+        RecordStore store(1);
+        std::vector<Slot> slots;
+        for (const Variant& value : values) {
+            slots.push_back(store.add());
+            store.set(slots.back(), 0, value);
+        }
+        auto prefixes = keyPrefixesIfSorted(store, slots, 0, order);
+        ASSERT_EQ(prefixes.has_value(), sorted) << values.front().toString() << " ...";
+        for (std::size_t i = 0; prefixes && i < slots.size(); ++i)
+            EXPECT_EQ((*prefixes)[i], keyPrefix(store, slots[i], 0, order));
+    };
+    for (bool descending : {false, true}) {
+        std::vector<Variant> keys = ascendingKeys();
+        if (descending)
+            std::reverse(keys.begin(), keys.end());
+        std::vector<Variant> doubled;
+        for (const Variant& key : keys)
+            doubled.insert(doubled.end(), {key, key});
+        check(doubled, KeyOrder{descending, false}, true);
+        for (std::size_t i = 0; i + 1 < keys.size(); ++i) {
+            std::vector<Variant> swapped = keys;
+            std::swap(swapped[i], swapped[i + 1]);
+            SCOPED_TRACE(keys[i].toString() + " / " + keys[i + 1].toString());
+            check(swapped, KeyOrder{descending, false}, false);
+        }
+    }
+    check({Variant("a"), Variant("B"), Variant("b"), Variant("c")}, KeyOrder{false, true}, true);
+    check({Variant("a"), Variant("c"), Variant("B")}, KeyOrder{false, true}, false);
+}
+
 }  // namespace
 }  // namespace table

@@ -57,6 +57,9 @@ public:
     void keyChanged(std::size_t row, const FenceOf& fenceOf);
     // Makes keys for the whole order. REQUIRES: the order is sorted by fenceOf's key.
     void setFences(const FenceOf& fenceOf);
+    // The same, from the keys of the rows in row order: keys[i] is row i's.
+    // REQUIRES: keys.size() == size(), and the keys are sorted.
+    void setFences(const std::vector<KeyPrefix>& keys);
     // The row holding `slot`. REQUIRES: `slot` is in the order exactly once.
     std::size_t rowOf(Slot slot) const;
     // True when `slot` is in the order.

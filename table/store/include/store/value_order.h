@@ -3,6 +3,9 @@
 // (byte order of UTF-8), case-sensitive unless the index says otherwise; a descending index
 // reverses the whole order.
 
+#include <optional>
+#include <vector>
+
 #include "store/key_prefix.h"
 #include "store/record_store.h"
 #include "store/variant.h"
@@ -28,5 +31,13 @@ int compareSlots(const RecordStore& store, Slot a, Slot b, std::size_t field, Ke
 // case-insensitive index.
 KeyPrefix keyPrefix(const Variant& key, KeyOrder order);
 KeyPrefix keyPrefix(const RecordStore& store, Slot slot, std::size_t field, KeyOrder order);
+
+// The keyPrefix of the value in `field` of each of `slots`, in their order, when those values
+// are in order (equal ones side by side included); nothing when they are not. Values are
+// compared whole only where their summaries tie and are not exact, so that the check of an
+// ordered table costs little more than its summaries.
+std::optional<std::vector<KeyPrefix>> keyPrefixesIfSorted(const RecordStore& store,
+                                                          const std::vector<Slot>& slots,
+                                                          std::size_t field, KeyOrder order);
 
 }  // namespace table
