@@ -762,6 +762,20 @@ void PacketBuilder::applyChangeLog() {
     slots_ = std::move(kept);
 }
 
+bool PacketBuilder::canTakeRowsOf(const PacketBuilder& later) const {
+    auto noChangeLog = [](const PacketBuilder& b) {
+        return b.changeLog_.empty() && b.rowStates_.empty() && b.changeLogOffset_ == SIZE_MAX;
+    };
+    return noChangeLog(*this) && noChangeLog(later) &&
+           later.packet_.rows.fieldCount() == packet_.rows.fieldCount() &&
+           slots_.size() + later.slots_.size() <= maxRows_;
+}
+
+void PacketBuilder::takeRowsOf(const PacketBuilder& later) {
+    packet_.rows.appendCopies(later.packet_.rows, later.slots_, slots_);
+    textBytes_ += later.textBytes_;
+}
+
 DataPacket PacketBuilder::finish() {
     if (!changeLog_.empty() || !rowStates_.empty()) {
         checkChangeLog();

@@ -22,6 +22,10 @@ struct PacketReadOptions {
     bool wholeDocument = false;
     // The largest UTF-8 text a file in another encoding may convert to.
     std::size_t largestText = SIZE_MAX;
+    // Rows scanned before the records are reserved for as many more as the rest holds.
+    std::size_t sampleBytes = std::size_t{64} << 10;
+    // Row data left after the sample from which a second thread scans its second half.
+    std::size_t twoThreadsFrom = std::size_t{4} << 20;
 };
 
 // readPacketXml with the given options.

@@ -6,13 +6,17 @@
 // then reads the document from that row on, all before it having been found well-formed, and
 // so stops at the error it would have found in the whole file, at the same place. Memory thus
 // stays near the file's size plus its records whatever the file holds; only a file whose row
-// data cannot be told by its tags is parsed as one tree.
+// data cannot be told by its tags is parsed as one tree. The rows of a large file are scanned
+// in two halves at once, the second on a thread of its own (scanInTwoHalves).
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <new>
 #include <optional>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
 
 #include <pugixml.hpp>
 
@@ -75,9 +79,6 @@ DataPacket readWholeDocument(const PacketSource& source) {
 }
 
 constexpr std::size_t npos = std::string_view::npos;
-
-// Rows scanned before the records are reserved for as many more as the rest of the file holds.
-constexpr std::size_t kSampleBytes = std::size_t{64} << 10;
 
 // The file cut around its row data: head (up to rowsBegin) + rows + tail (from rowsEnd).
 struct RowRegion {
@@ -226,9 +227,78 @@ void reserveForRows(const PacketSource& source, const RowRegion& region, std::si
                     region.rowsBegin);
 }
 
+// The rows from `from` on, scanned into a builder of their own on a thread of their own
+// while the caller scans the rows before them.
+class LaterRows {
+public:
+    LaterRows(const PacketSource& source, const RowRegion& region, std::size_t from)
+        : thread_([this, &source, &region, from] {
+              try {
+                  builder_.emplace(source);
+                  if (!readOutline(source, region, *builder_))
+                      throw std::logic_error("the outline read once does not read again");
+                  stop_ = RowScanner(source.text(), &*builder_).scan(from);
+              } catch (...) {
+                  failed_ = true;  // whatever it met, the caller meets again on its own
+              }
+          }) {}
+    LaterRows(const LaterRows&) = delete;
+    LaterRows& operator=(const LaterRows&) = delete;
+    ~LaterRows() { wait(); }
+
+    void wait() {
+        if (thread_.joinable())
+            thread_.join();
+    }
+    // After wait(): the builder holding the rows, null when scanning them failed.
+    const PacketBuilder* builder() const { return failed_ ? nullptr : &*builder_; }
+    RowScanner::Stop stop() const { return stop_; }
+
+private:
+    std::optional<PacketBuilder> builder_;
+    RowScanner::Stop stop_{0, RowScanner::Outcome::refused};
+    bool failed_ = false;
+    std::thread thread_;  // last: it starts once the rest is set up
+};
+
+// scanner.scan(from) for a large file, with a second thread scanning the second half of the
+// rows into a builder of its own; its rows are then copied after the first half's. The
+// second half is taken only where the first half's scan ends, well-formed, just at the row
+// it starts from, and it met no problem and no change log: otherwise the scan simply goes
+// on from where the first half stopped, so that what the file holds, and every problem it
+// has, is found exactly as by one thread.
+RowScanner::Stop scanInTwoHalves(const PacketSource& source, const RowRegion& region,
+                                 RowScanner& scanner, PacketBuilder& builder, std::size_t from,
+                                 std::size_t twoThreadsFrom) {
+    std::string_view rows = source.text().substr(0, region.rowsEnd);
+    std::size_t half = from + (region.rowsEnd - from) / 2;
+    std::size_t split =
+        region.rowsEnd - from >= twoThreadsFrom && std::thread::hardware_concurrency() > 1
+            ? rows.find("<ROW", half)
+            : npos;
+    if (split == npos)
+        return scanner.scan(from);
+    std::optional<LaterRows> later;
+    try {
+        later.emplace(source, region, split);
+    } catch (const std::system_error&) {
+        return scanner.scan(from);  // no thread to be had
+    }
+    RowScanner::Stop stop = scanner.scan(from, split);
+    later->wait();
+    if (stop.outcome != RowScanner::Outcome::paused)
+        return stop;
+    const PacketBuilder* second = later->builder();
+    if (stop.offset != split || second == nullptr || !builder.canTakeRowsOf(*second))
+        return scanner.scan(stop.offset);
+    builder.takeRowsOf(*second);
+    return later->stop();
+}
+
 // Reads the file along its rows. Returns nullopt when the whole document has to be parsed
 // instead; a problem it throws is one the file really has.
-std::optional<DataPacket> readAlongTheRows(const PacketSource& source, std::size_t chunkBytes) {
+std::optional<DataPacket> readAlongTheRows(const PacketSource& source,
+                                           const internal::PacketReadOptions& options) {
     std::optional<RowRegion> region = findRowRegion(source.text());
     if (!region)
         return std::nullopt;
@@ -237,13 +307,15 @@ std::optional<DataPacket> readAlongTheRows(const PacketSource& source, std::size
         return readMalformed(source, *region);
 
     RowScanner scanner(source.text(), &builder);
-    RowScanner::Stop stop = scanner.scan(region->rowsBegin, region->rowsBegin + kSampleBytes);
+    RowScanner::Stop stop =
+        scanner.scan(region->rowsBegin, region->rowsBegin + options.sampleBytes);
     if (stop.outcome == RowScanner::Outcome::paused) {
         reserveForRows(source, *region, stop.offset, builder);
-        stop = scanner.scan(stop.offset);
+        stop =
+            scanInTwoHalves(source, *region, scanner, builder, stop.offset, options.twoThreadsFrom);
     }
     while (stop.outcome == RowScanner::Outcome::refused) {
-        std::size_t next = readPiece(source, *region, stop.offset, chunkBytes, builder);
+        std::size_t next = readPiece(source, *region, stop.offset, options.chunkBytes, builder);
         if (next == npos)
             return readFromRow(source, *region, stop.offset, &builder);
         stop = scanner.scan(next);
@@ -271,7 +343,7 @@ DataPacket readPacketXml(std::string_view bytes, const std::string& fileName,
     try {
         PacketSource source(bytes, options.largestText);
         if (!options.wholeDocument) {
-            if (std::optional<DataPacket> packet = readAlongTheRows(source, options.chunkBytes)) {
+            if (std::optional<DataPacket> packet = readAlongTheRows(source, options)) {
                 return std::move(*packet);
             }
         }

@@ -193,16 +193,24 @@ void RecordStore::compactArena() {
 RecordStore RecordStore::copyInOrder(const std::vector<Slot>& slots) const {
     RecordStore copy(fieldCount_);
     copy.reserve(slots.size(), arena_.size() - deadTextBytes_);
-    for (std::size_t i = 0; i < slots.size(); ++i) {
-        Slot to = copy.add();
-        for (std::size_t f = 0; f < fieldCount_; ++f) {
-            std::uint8_t t = tag(slots[i], f);
-            copy.tag(to, f) = t;
-            copy.payload(to, f) =
-                holdsArenaText(t) ? copy.arena_.append(string(slots[i], f)) : payload(slots[i], f);
-        }
-    }
+    std::vector<Slot> added;
+    added.reserve(slots.size());
+    copy.appendCopies(*this, slots, added);
     return copy;
+}
+
+void RecordStore::appendCopies(const RecordStore& from, const std::vector<Slot>& slots,
+                               std::vector<Slot>& added) {
+    for (Slot slot : slots) {
+        Slot to = add();
+        for (std::size_t f = 0; f < fieldCount_; ++f) {
+            std::uint8_t t = from.tag(slot, f);
+            tag(to, f) = t;
+            payload(to, f) =
+                holdsArenaText(t) ? arena_.append(from.string(slot, f)) : from.payload(slot, f);
+        }
+        added.push_back(to);
+    }
 }
 
 std::size_t RecordStore::memoryBytes() const {
