@@ -17,6 +17,7 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -32,8 +33,9 @@
 
 namespace {
 
-// Bytes of heap in use and the most in use since the last resetPeak().
-std::size_t heapInUse = 0, heapPeak = 0;
+// Bytes of heap in use and the most in use since the last resetPeak(); atomic, since a large
+// file is read by two threads.
+std::atomic<std::size_t> heapInUse{0}, heapPeak{0};
 
 // Not inlined into the replaced operators, where the compiler would take free() for a
 // mismatch with new.
@@ -45,9 +47,10 @@ std::size_t heapInUse = 0, heapPeak = 0;
                   : std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
     if (p == nullptr)
         return nullptr;
-    heapInUse += malloc_usable_size(p);
-    if (heapInUse > heapPeak)
-        heapPeak = heapInUse;
+    const std::size_t inUse = heapInUse += malloc_usable_size(p);
+    std::size_t peak = heapPeak;
+    while (inUse > peak && !heapPeak.compare_exchange_weak(peak, inUse)) {
+    }
     return p;
 }
 
@@ -63,7 +66,7 @@ void* countedAlloc(std::size_t size) {
 }
 
 void resetPeak() {
-    heapPeak = heapInUse;
+    heapPeak = heapInUse.load();
 }
 
 // Opening holds the file's bytes outside the heap, in memory mapped for the purpose: the

@@ -771,9 +771,12 @@ bool PacketBuilder::canTakeRowsOf(const PacketBuilder& later) const {
            slots_.size() + later.slots_.size() <= maxRows_;
 }
 
-void PacketBuilder::takeRowsOf(const PacketBuilder& later) {
-    packet_.rows.appendCopies(later.packet_.rows, later.slots_, slots_);
+void PacketBuilder::takeRowsOf(PacketBuilder& later) {
+    packet_.rows.takeRecords(std::move(later.packet_.rows), later.slots_, slots_);
     textBytes_ += later.textBytes_;
+    later.packet_.rows = RecordStore(packet_.rows.fieldCount());
+    later.slots_.clear();
+    later.textBytes_ = 0;
 }
 
 DataPacket PacketBuilder::finish() {

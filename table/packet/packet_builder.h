@@ -82,8 +82,9 @@ public:
     // the rows following this one's, can be added after them as they stand: neither carries
     // a change log, and together they hold no more rows than one builder takes unchecked.
     bool canTakeRowsOf(const PacketBuilder& later) const;
-    // Adds the rows of `later` after this builder's. REQUIRES: canTakeRowsOf(later).
-    void takeRowsOf(const PacketBuilder& later);
+    // Adds the rows of `later` after this builder's, taking over their records; `later`
+    // holds none after. REQUIRES: canTakeRowsOf(later).
+    void takeRowsOf(PacketBuilder& later);
     // The fields read from the metadata.
     const TFieldDefs& fields() const { return packet_.fields; }
     // Fails: the row begun holds `what` (a description such as "the element <Name>") at

@@ -24,8 +24,10 @@ struct PacketReadOptions {
     std::size_t largestText = SIZE_MAX;
     // Rows scanned before the records are reserved for as many more as the rest holds.
     std::size_t sampleBytes = std::size_t{64} << 10;
-    // Row data left after the sample from which a second thread scans its second half.
-    std::size_t twoThreadsFrom = std::size_t{4} << 20;
+    // Row data left after the sample from which a second thread scans its second half:
+    // below about 1.5 MB, starting the thread and giving it fresh memory costs more than it
+    // saves.
+    std::size_t twoThreadsFrom = std::size_t{2} << 20;
 };
 
 // readPacketXml with the given options.

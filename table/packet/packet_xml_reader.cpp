@@ -7,7 +7,7 @@
 // so stops at the error it would have found in the whole file, at the same place. Memory thus
 // stays near the file's size plus its records whatever the file holds; only a file whose row
 // data cannot be told by its tags is parsed as one tree. The rows of a large file are scanned
-// in two halves at once, the second on a thread of its own (scanInTwoHalves).
+// in two halves at once, the second on a thread of its own (scanTheRest).
 
 #include <algorithm>
 #include <cstring>
@@ -209,34 +209,38 @@ std::optional<DataPacket> readMalformed(const PacketSource& source, const RowReg
     return readFromRow(source, region, check.scan(region.rowsBegin).offset, nullptr);
 }
 
-// Reserves the records for the rows of the region, `scanned` bytes of which have been read:
-// one per "<" (the rows' own, as good as exactly), and text for all that the rest of the rows
-// hold besides their markup, which takes as many bytes in every row. Files in Name order
-// hold other names at the start than at the end, so the text scanned so far is no guide.
-void reserveForRows(const PacketSource& source, const RowRegion& region, std::size_t scanned,
-                    PacketBuilder& builder) {
-    std::string_view text = source.text();
-    std::string_view rows = text.substr(region.rowsBegin, region.rowsEnd - region.rowsBegin);
-    std::size_t marks = source.lessThanCount() - countByte(text.substr(0, region.rowsBegin), '<') -
-                        countByte(text.substr(region.rowsEnd), '<');
+// What rows need: a record per "<" (the rows' own, as good as exactly), and text for all
+// that they hold besides their markup.
+struct RowsNeed {
+    std::size_t rows;
+    std::size_t textBytes;
+};
+
+// How much markup a row of the region holds besides its text, from the rows of the sample
+// read up to `scanned`: as much in every row, whereas the text differs (files in Name order
+// hold other names at the start than at the end).
+double markupPerRow(const RowRegion& region, std::size_t scanned, const PacketBuilder& builder) {
     double sampleRows = static_cast<double>(std::max<std::size_t>(builder.rowCount(), 1));
-    double markupPerRow =
-        static_cast<double>((scanned - region.rowsBegin) - builder.textBytes()) / sampleRows;
-    double textBytes = static_cast<double>(rows.size()) - markupPerRow * static_cast<double>(marks);
-    builder.reserve(marks, static_cast<std::size_t>(std::max(textBytes, 0.0) * 1.02) + 64,
-                    region.rowsBegin);
+    return static_cast<double>((scanned - region.rowsBegin) - builder.textBytes()) / sampleRows;
 }
 
-// The rows from `from` on, scanned into a builder of their own on a thread of their own
-// while the caller scans the rows before them.
+// What the rows in `bytes` bytes of row data holding `marks` "<" need.
+RowsNeed rowsNeed(std::size_t bytes, std::size_t marks, double markupPerRow) {
+    double textBytes = static_cast<double>(bytes) - markupPerRow * static_cast<double>(marks);
+    return {marks, static_cast<std::size_t>(std::max(textBytes, 0.0) * 1.02) + 64};
+}
+
+// The rows from `from` on, scanned into a builder of their own, with room for `need`, on a
+// thread of their own while the caller scans the rows before them.
 class LaterRows {
 public:
-    LaterRows(const PacketSource& source, const RowRegion& region, std::size_t from)
-        : thread_([this, &source, &region, from] {
+    LaterRows(const PacketSource& source, const RowRegion& region, std::size_t from, RowsNeed need)
+        : thread_([this, &source, &region, from, need] {
               try {
                   builder_.emplace(source);
                   if (!readOutline(source, region, *builder_))
                       throw std::logic_error("the outline read once does not read again");
+                  builder_->reserve(need.rows, need.textBytes, from);
                   stop_ = RowScanner(source.text(), &*builder_).scan(from);
               } catch (...) {
                   failed_ = true;  // whatever it met, the caller meets again on its own
@@ -251,7 +255,7 @@ public:
             thread_.join();
     }
     // After wait(): the builder holding the rows, null when scanning them failed.
-    const PacketBuilder* builder() const { return failed_ ? nullptr : &*builder_; }
+    PacketBuilder* builder() { return failed_ ? nullptr : &*builder_; }
     RowScanner::Stop stop() const { return stop_; }
 
 private:
@@ -261,26 +265,40 @@ private:
     std::thread thread_;  // last: it starts once the rest is set up
 };
 
-// scanner.scan(from) for a large file, with a second thread scanning the second half of the
-// rows into a builder of its own; its rows are then copied after the first half's. The
-// second half is taken only where the first half's scan ends, well-formed, just at the row
-// it starts from, and it met no problem and no change log: otherwise the scan simply goes
-// on from where the first half stopped, so that what the file holds, and every problem it
-// has, is found exactly as by one thread.
-RowScanner::Stop scanInTwoHalves(const PacketSource& source, const RowRegion& region,
-                                 RowScanner& scanner, PacketBuilder& builder, std::size_t from,
-                                 std::size_t twoThreadsFrom) {
-    std::string_view rows = source.text().substr(0, region.rowsEnd);
+// Reserves what the rows from `from` on need, and scans them. For a large file a second
+// thread scans the second half of the rows into a builder of its own, whose records are
+// then taken over after the first half's. The second half is taken only where the first
+// half's scan ends, well-formed, just at the row it starts from, and it met no problem and no
+// change log: otherwise the scan simply goes on from where the first half stopped, so that
+// what the file holds, and every problem it has, is found exactly as by one thread.
+RowScanner::Stop scanTheRest(const PacketSource& source, const RowRegion& region,
+                             RowScanner& scanner, PacketBuilder& builder, std::size_t from,
+                             std::size_t twoThreadsFrom) {
+    std::string_view text = source.text();
+    std::string_view rows = text.substr(0, region.rowsEnd);
+    const double markup = markupPerRow(region, from, builder);
+    const std::size_t marks = source.lessThanCount() -
+                              countByte(text.substr(0, region.rowsBegin), '<') -
+                              countByte(text.substr(region.rowsEnd), '<');
     std::size_t half = from + (region.rowsEnd - from) / 2;
     std::size_t split =
         region.rowsEnd - from >= twoThreadsFrom && std::thread::hardware_concurrency() > 1
             ? rows.find("<ROW", half)
             : npos;
-    if (split == npos)
+    if (split == npos) {
+        RowsNeed need = rowsNeed(region.rowsEnd - region.rowsBegin, marks, markup);
+        builder.reserve(need.rows, need.textBytes, region.rowsBegin);
         return scanner.scan(from);
+    }
+    // The first half's records take every row's cells, and the text of its own rows only:
+    // the second half's text is taken over where it was written.
+    const std::size_t laterMarks = countByte(rows.substr(split), '<');
+    RowsNeed laterNeed = rowsNeed(region.rowsEnd - split, laterMarks, markup);
+    builder.reserve(marks, rowsNeed(split - region.rowsBegin, marks - laterMarks, markup).textBytes,
+                    region.rowsBegin);
     std::optional<LaterRows> later;
     try {
-        later.emplace(source, region, split);
+        later.emplace(source, region, split, laterNeed);
     } catch (const std::system_error&) {
         return scanner.scan(from);  // no thread to be had
     }
@@ -288,7 +306,7 @@ RowScanner::Stop scanInTwoHalves(const PacketSource& source, const RowRegion& re
     later->wait();
     if (stop.outcome != RowScanner::Outcome::paused)
         return stop;
-    const PacketBuilder* second = later->builder();
+    PacketBuilder* second = later->builder();
     if (stop.offset != split || second == nullptr || !builder.canTakeRowsOf(*second))
         return scanner.scan(stop.offset);
     builder.takeRowsOf(*second);
@@ -310,9 +328,7 @@ std::optional<DataPacket> readAlongTheRows(const PacketSource& source,
     RowScanner::Stop stop =
         scanner.scan(region->rowsBegin, region->rowsBegin + options.sampleBytes);
     if (stop.outcome == RowScanner::Outcome::paused) {
-        reserveForRows(source, *region, stop.offset, builder);
-        stop =
-            scanInTwoHalves(source, *region, scanner, builder, stop.offset, options.twoThreadsFrom);
+        stop = scanTheRest(source, *region, scanner, builder, stop.offset, options.twoThreadsFrom);
     }
     while (stop.outcome == RowScanner::Outcome::refused) {
         std::size_t next = readPiece(source, *region, stop.offset, options.chunkBytes, builder);

@@ -193,21 +193,29 @@ void RecordStore::compactArena() {
 RecordStore RecordStore::copyInOrder(const std::vector<Slot>& slots) const {
     RecordStore copy(fieldCount_);
     copy.reserve(slots.size(), arena_.size() - deadTextBytes_);
-    std::vector<Slot> added;
-    added.reserve(slots.size());
-    copy.appendCopies(*this, slots, added);
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        Slot to = copy.add();
+        for (std::size_t f = 0; f < fieldCount_; ++f) {
+            std::uint8_t t = tag(slots[i], f);
+            copy.tag(to, f) = t;
+            copy.payload(to, f) =
+                holdsArenaText(t) ? copy.arena_.append(string(slots[i], f)) : payload(slots[i], f);
+        }
+    }
     return copy;
 }
 
-void RecordStore::appendCopies(const RecordStore& from, const std::vector<Slot>& slots,
-                               std::vector<Slot>& added) {
+void RecordStore::takeRecords(RecordStore&& from, const std::vector<Slot>& slots,
+                              std::vector<Slot>& added) {
+    const TextRef shift = arena_.adopt(std::move(from.arena_));
+    deadTextBytes_ += from.deadTextBytes_;
+    added.reserve(added.size() + slots.size());
     for (Slot slot : slots) {
         Slot to = add();
         for (std::size_t f = 0; f < fieldCount_; ++f) {
             std::uint8_t t = from.tag(slot, f);
             tag(to, f) = t;
-            payload(to, f) =
-                holdsArenaText(t) ? arena_.append(from.string(slot, f)) : from.payload(slot, f);
+            payload(to, f) = from.payload(slot, f) + (holdsArenaText(t) ? shift : 0);
         }
         added.push_back(to);
     }
