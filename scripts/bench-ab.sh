@@ -8,6 +8,7 @@
 #
 # DEVICE and the benchmarks it is measured on (BENCH FILTER pairs replace them):
 #   writer-thread            save_bench  BM_Save against BM_WriteFsyncRenameFlush
+#   reader-thread            file_bench  BM_OpenFile, BM_LoadFromFile against BM_PugixmlParse
 #   huge-pages-file-buffer   file_bench  BM_OpenFile, BM_ReadPacketBytes against BM_PugixmlParse
 #   huge-pages-store         engine_bench BM_Insert, BM_OpenFile; file_bench BM_LoadFromFile
 #   simd                     file_bench  opening, reading; save_bench BM_MakeXml, BM_Save
@@ -19,12 +20,14 @@ shift $(($# < 2 ? $# : 2))
 
 declare -A option=(
     [writer-thread]=CONTACTS_WITHOUT_WRITER_THREAD
+    [reader-thread]=CONTACTS_WITHOUT_READER_THREAD
     [huge-pages-file-buffer]=CONTACTS_WITHOUT_HUGE_PAGES_FILE_BUFFER
     [huge-pages-store]=CONTACTS_WITHOUT_HUGE_PAGES_STORE
     [simd]=CONTACTS_WITHOUT_SIMD
 )
 declare -A benches=(
     [writer-thread]="save_bench BM_Save/|BM_WriteFsyncRenameFlush/"
+    [reader-thread]="file_bench BM_OpenFile/|BM_LoadFromFile/|BM_PugixmlParse/"
     [huge-pages-file-buffer]="file_bench BM_OpenFile/|BM_ReadPacketBytes/|BM_PugixmlParse/"
     [huge-pages-store]="engine_bench BM_Insert/|BM_OpenFile/(Unsorted|NameOrder)/ file_bench BM_LoadFromFile/|BM_PugixmlParse/"
     [simd]="file_bench BM_OpenFile/|BM_ReadPacketBytes/|BM_PugixmlParse/ save_bench BM_MakeXml/|BM_Save/|BM_WriteFsyncRenameFlush/"

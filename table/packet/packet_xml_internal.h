@@ -27,7 +27,11 @@ struct PacketReadOptions {
     // Row data left after the sample from which a second thread scans its second half:
     // below about 1.5 MB, starting the thread and giving it fresh memory costs more than it
     // saves.
+#if defined(CONTACTS_WITHOUT_READER_THREAD)
+    std::size_t twoThreadsFrom = SIZE_MAX;
+#else
     std::size_t twoThreadsFrom = std::size_t{2} << 20;
+#endif
 };
 
 // readPacketXml with the given options.

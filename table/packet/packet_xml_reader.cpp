@@ -236,14 +236,16 @@ class LaterRows {
 public:
     LaterRows(const PacketSource& source, const RowRegion& region, std::size_t from, RowsNeed need)
         : thread_([this, &source, &region, from, need] {
+              // Whatever goes wrong here, the caller meets again on its own.
               try {
                   builder_.emplace(source);
-                  if (!readOutline(source, region, *builder_))
-                      throw std::logic_error("the outline read once does not read again");
-                  builder_->reserve(need.rows, need.textBytes, from);
-                  stop_ = RowScanner(source.text(), &*builder_).scan(from);
+                  failed_ = !readOutline(source, region, *builder_);
+                  if (!failed_) {
+                      builder_->reserve(need.rows, need.textBytes, from);
+                      stop_ = RowScanner(source.text(), &*builder_).scan(from);
+                  }
               } catch (...) {
-                  failed_ = true;  // whatever it met, the caller meets again on its own
+                  failed_ = true;
               }
           }) {}
     LaterRows(const LaterRows&) = delete;
