@@ -56,7 +56,7 @@ TextRef TextArena::newBlock(std::string_view text, std::size_t blockBytes) {
     return (std::uint64_t{blocks_.size() - 1} << kBlockShift) | length;
 }
 
-TextRef TextArena::append(std::string_view text) {
+TextRef TextArena::appendAny(std::string_view text) {
     size_ += text.size();
     if (text.empty())
         return 0;

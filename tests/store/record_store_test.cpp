@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace table {
@@ -51,6 +52,21 @@ TEST(RecordStoreTest, TextSurvivesArenaCompaction) {
     }
     EXPECT_EQ(store.string(slots[2], 1), "keep3");
     EXPECT_LT(store.memoryBytes(), std::size_t{8} << 20);
+}
+
+// The arena copies short texts in moves of a fixed size that overlap: every length up to past
+// the longest it copies so, each byte told apart from its neighbours, reads back whole.
+TEST(RecordStoreTest, ArenaTextsOfEveryShortLengthReadBackWhole) {
+    TextArena arena;
+    std::vector<std::pair<TextRef, std::string>> appended;
+    for (std::size_t length = 1; length <= 40; ++length) {
+        std::string text;
+        for (std::size_t i = 0; i < length; ++i)
+            text += static_cast<char>('0' + (length * 7 + i) % 75);
+        appended.emplace_back(arena.append(text), text);
+    }
+    for (const auto& [ref, text] : appended)
+        EXPECT_EQ(arena.view(ref), text) << text.size();
 }
 
 // Texts of every size round-trip, whether they fit in the cell, share an arena block or

@@ -9,7 +9,9 @@
 // Nothing is ever freed one text at a time: the owner rebuilds the arena from the texts
 // still in use (RecordStore compacts it when most of it is dead).
 
+#include <array>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -31,7 +33,19 @@ public:
     static constexpr std::size_t kSharedTextLimit = kBlockBytes / 4;
 
     // REQUIRES: text.size() <= UINT32_MAX, and text does not point into this arena.
-    TextRef append(std::string_view text);
+    TextRef append(std::string_view text) {
+        // Inline for the short texts a reader appends by the million, copied in fixed-size
+        // moves rather than by a call.
+        const std::size_t n = text.size();
+        if (n - 1 < kShortText && filling_ != SIZE_MAX && sizes_[filling_] + n <= kBlockBytes) {
+            const std::size_t offset = sizes_[filling_];
+            copyShort(blocks_[filling_] + offset, text.data(), n);
+            sizes_[filling_] = offset + n;
+            size_ += n;
+            return (TextRef{filling_} << kBlockShift) | (TextRef{offset} << kOffsetShift) | n;
+        }
+        return appendAny(text);
+    }
 
     std::size_t length(TextRef ref) const {
         std::size_t length = ref & kLengthMask;
@@ -63,6 +77,32 @@ private:
     static constexpr std::uint64_t kLengthMask = (std::uint64_t{1} << 24) - 1;
     static constexpr std::uint64_t kOffsetMask = kBlockBytes - 1;
 
+    static constexpr std::size_t kShortText = 32;
+
+    // Copies the n bytes at `from`, 1 <= n <= kShortText, in two moves of a fixed size that
+    // overlap, as much as n allows.
+    static void copyShort(char* to, const char* from, std::size_t n) {
+        auto two = [&](auto word) {
+            constexpr std::size_t size = sizeof word;
+            std::memcpy(&word, from, size);
+            auto last = word;
+            std::memcpy(&last, from + n - size, size);
+            std::memcpy(to, &word, size);
+            std::memcpy(to + n - size, &last, size);
+        };
+        if (n >= 16) {
+            two(std::array<char, 16>{});
+        } else if (n >= 8) {
+            two(std::uint64_t{});
+        } else if (n >= 4) {
+            two(std::uint32_t{});
+        } else {
+            to[0] = from[0];
+            to[n / 2] = from[n / 2];
+            to[n - 1] = from[n - 1];
+        }
+    }
+    TextRef appendAny(std::string_view text);
     // Starts a block of `blockBytes` with `text` at its start.
     TextRef newBlock(std::string_view text, std::size_t blockBytes);
 
