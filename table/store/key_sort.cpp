@@ -7,14 +7,13 @@
 #include <cstdint>
 #include <cstring>
 #include <deque>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "scratch_array.h"
 #include "store/value_order.h"
 #include "text_words.h"
+#include "workers.h"
 
 namespace table {
 namespace {
@@ -33,12 +32,8 @@ constexpr std::size_t kInsertionSortBelow = 24;
 constexpr std::size_t kSplitFrom = std::size_t{1} << 14;
 constexpr std::size_t kSplitParts = std::size_t{1} << 16;
 
-// From this many texts on, the entries are distributed and the parts sorted on up to
-// kMostWorkers threads. Below it, starting the threads and bringing back what they wrote from
-// their caches, before this thread can use that memory again, cost more than they save; at
-// 100k texts the workers already save about a sixth of the whole open out of order.
-constexpr std::size_t kParallelFrom = std::size_t{1} << 16;
-constexpr std::size_t kMostWorkers = 4;
+// From kParallelFrom texts on (workers.h), the entries are distributed and the parts sorted
+// on several threads: at 100k texts they save about a sixth of the whole open out of order.
 
 struct Entry {
     std::array<std::uint64_t, kPrefixWords> prefix;
@@ -67,26 +62,6 @@ struct Sorted {
 // The part a text goes to, from its first word: its first two bytes, zero-padded.
 std::size_t partOf(std::uint64_t firstWord) {
     return static_cast<std::size_t>(firstWord >> 48);
-}
-
-// Runs task(0) to task(workers - 1), on threads of their own but the first; a task whose
-// thread cannot start runs on this one. Returns when all have ended. The tasks must not throw.
-template <class Task>
-void runOnWorkers(std::size_t workers, const Task& task) {
-    std::vector<std::thread> threads;
-    std::size_t started = 1;
-    try {
-        threads.reserve(workers - 1);
-        for (; started < workers; ++started)
-            threads.emplace_back(task, started);
-    } catch (const std::system_error&) {
-    } catch (const std::bad_alloc&) {
-    }
-    for (std::size_t worker = started; worker < workers; ++worker)
-        task(worker);
-    task(0);
-    for (std::thread& thread : threads)
-        thread.join();
 }
 
 // Texts gathered as entries beforehand, items naming them by index: the entries of a part
@@ -344,10 +319,7 @@ private:
     bool sortByParts() {
         std::size_t count = slots_.size();
         ScratchArray<Entry> entries(count);
-        std::size_t workers =
-            count < kParallelFrom
-                ? 1
-                : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kMostWorkers);
+        std::size_t workers = workersFor(count);
         std::vector<std::uint32_t> starts;
         if (!gatherEntries(entries, workers, starts))
             return false;

@@ -3,6 +3,7 @@
 #include <compare>
 
 #include "text/utf8.h"
+#include "workers.h"
 
 namespace table {
 namespace {
@@ -111,21 +112,37 @@ int compareSlots(const RecordStore& store, Slot a, Slot b, std::size_t field, Ke
 std::optional<std::vector<KeyPrefix>> keyPrefixesIfSorted(const RecordStore& store,
                                                           const std::vector<Slot>& slots,
                                                           std::size_t field, KeyOrder order) {
-    std::vector<KeyPrefix> prefixes;
-    prefixes.reserve(slots.size());
-    for (std::size_t i = 0; i < slots.size(); ++i) {
-        KeyPrefix prefix = keyPrefix(store, slots[i], field, order);
-        if (i > 0) {
-            const KeyPrefix& before = prefixes.back();
-            // Summaries that differ order as their values do; exact ones that tie are equal.
-            if (prefix < before)
-                return std::nullopt;
-            if (prefix == before && !prefix.exact() &&
-                compareSlots(store, slots[i - 1], slots[i], field, order) > 0) {
-                return std::nullopt;
+    // True when the values of slots[i - 1] and slots[i] are in order; prefixes[i - 1] and
+    // prefixes[i] are theirs.
+    auto inOrder = [&](const std::vector<KeyPrefix>& prefixes, std::size_t i) {
+        const KeyPrefix& before = prefixes[i - 1];
+        const KeyPrefix& prefix = prefixes[i];
+        // Summaries that differ order as their values do; exact ones that tie are equal.
+        return before < prefix ||
+               (prefix == before &&
+                (prefix.exact() || compareSlots(store, slots[i - 1], slots[i], field, order) <= 0));
+    };
+    std::vector<KeyPrefix> prefixes(slots.size());
+    // A large table is summarised and checked in parts, on threads of their own, and then
+    // at the parts' borders.
+    const std::size_t workers = workersFor(slots.size());
+    const std::size_t partSize = (slots.size() + workers - 1) / workers;
+    std::vector<char> sorted(workers, 1);
+    runOnWorkers(workers, [&](std::size_t worker) {
+        const std::size_t begin = std::min(worker * partSize, slots.size());
+        const std::size_t end = std::min(begin + partSize, slots.size());
+        for (std::size_t i = begin; i < end; ++i) {
+            prefixes[i] = keyPrefix(store, slots[i], field, order);
+            if (i > begin && !inOrder(prefixes, i)) {
+                sorted[worker] = 0;
+                return;
             }
         }
-        prefixes.push_back(prefix);
+    });
+    for (std::size_t worker = 0; worker < workers; ++worker) {
+        const std::size_t begin = worker * partSize;
+        if (!sorted[worker] || (begin > 0 && begin < slots.size() && !inOrder(prefixes, begin)))
+            return std::nullopt;
     }
     return prefixes;
 }

@@ -147,5 +147,28 @@ TEST(ValueOrderTest, KeyPrefixesIfSortedTakesOrderedValuesAndRefusesAnySwap) {
     check({Variant("a"), Variant("c"), Variant("B")}, KeyOrder{false, true}, false);
 }
 
+// A large table is checked in parts on several threads: a pair out of order where two parts
+// meet is found as anywhere else, for the parts of two, three or four threads alike. The
+// names tie on their summaries, so every pair is compared whole.
+TEST(ValueOrderTest, KeyPrefixesIfSortedChecksALargeTableWhereItsPartsMeet) {
+    constexpr std::size_t kRecords = 70'000;
+    RecordStore store(1);
+    std::vector<Slot> slots;
+    for (std::size_t i = 0; i < kRecords; ++i) {
+        std::string number = std::to_string(i);
+        slots.push_back(store.add());
+        store.set(slots.back(), 0,
+                  Variant("Константин Кузнецов " + std::string(6 - number.size(), '0') + number));
+    }
+    auto prefixes = keyPrefixesIfSorted(store, slots, 0, KeyOrder{});
+    ASSERT_TRUE(prefixes.has_value());
+    EXPECT_EQ(prefixes->back(), keyPrefix(store, slots.back(), 0, KeyOrder{}));
+    for (std::size_t border : {17'500, 23'334, 35'000, 46'668, 52'500}) {
+        std::swap(slots[border - 1], slots[border]);
+        EXPECT_FALSE(keyPrefixesIfSorted(store, slots, 0, KeyOrder{})) << border;
+        std::swap(slots[border - 1], slots[border]);
+    }
+}
+
 }  // namespace
 }  // namespace table

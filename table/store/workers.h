@@ -1,0 +1,46 @@
+#pragma once
+// Work spread over threads: large tables are sorted and their keys summarised on several.
+
+#include <algorithm>
+#include <cstddef>
+#include <new>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace table {
+
+// From this many items on, the work is spread over up to kMostWorkers threads. Below it,
+// starting the threads and bringing back what they wrote from their caches, before this
+// thread can use that memory again, cost more than they save.
+constexpr std::size_t kParallelFrom = std::size_t{1} << 16;
+constexpr std::size_t kMostWorkers = 4;
+
+// How many threads work on `items` items.
+inline std::size_t workersFor(std::size_t items) {
+    return items < kParallelFrom
+               ? 1
+               : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kMostWorkers);
+}
+
+// Runs task(0) to task(workers - 1), on threads of their own but the first; a task whose
+// thread cannot start runs on this one. Returns when all have ended. The tasks must not throw.
+template <class Task>
+void runOnWorkers(std::size_t workers, const Task& task) {
+    std::vector<std::thread> threads;
+    std::size_t started = 1;
+    try {
+        threads.reserve(workers - 1);
+        for (; started < workers; ++started)
+            threads.emplace_back(task, started);
+    } catch (const std::system_error&) {
+    } catch (const std::bad_alloc&) {
+    }
+    for (std::size_t worker = started; worker < workers; ++worker)
+        task(worker);
+    task(0);
+    for (std::thread& thread : threads)
+        thread.join();
+}
+
+}  // namespace table
