@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <numeric>
 
 #include "file/packet_file.h"
@@ -238,8 +239,10 @@ void TClientDataSet::prepare(OpenTable& table) {
         // Files this program writes come sorted; only foreign files pay for the sort. The
         // records stay where they are: searches read them in memory order anyway, and a
         // copy in the new order would cost more than the sort.
-        if (auto keys = keyPrefixesIfSorted(table.store, slots, key, table.keyOrder)) {
-            table.order.setFences(*keys);
+        // Uninitialised: a table out of order has its summaries made by the sort instead.
+        std::unique_ptr<KeyPrefix[]> keys(new KeyPrefix[slots.size()]);
+        if (keyPrefixesIfSorted(table.store, slots, key, table.keyOrder, keys.get())) {
+            table.order.setFences({keys.get(), slots.size()});
         } else if (table.keyOrder.descending || table.keyOrder.caseInsensitive) {
             // The fences summarise every key. Read in key order, each record would be a
             // miss of the cache or three; so they are summarised first in the given order,

@@ -375,7 +375,7 @@ void RowOrder::setFences(const FenceOf& fenceOf) {
         refreshAll(root_, 0);
 }
 
-void RowOrder::setFences(const std::vector<KeyPrefix>& keys) {
+void RowOrder::setFences(std::span<const KeyPrefix> keys) {
     const KeyPrefix* next = keys.data();
     for (NodeId id = firstLeaf_; id != kNone; id = leaves_[id].next) {
         Leaf& leaf = leaves_[id];

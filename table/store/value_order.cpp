@@ -109,12 +109,11 @@ int compareSlots(const RecordStore& store, Slot a, Slot b, std::size_t field, Ke
     }
 }
 
-std::optional<std::vector<KeyPrefix>> keyPrefixesIfSorted(const RecordStore& store,
-                                                          const std::vector<Slot>& slots,
-                                                          std::size_t field, KeyOrder order) {
+bool keyPrefixesIfSorted(const RecordStore& store, const std::vector<Slot>& slots,
+                         std::size_t field, KeyOrder order, KeyPrefix* prefixes) {
     // True when the values of slots[i - 1] and slots[i] are in order; prefixes[i - 1] and
     // prefixes[i] are theirs.
-    auto inOrder = [&](const std::vector<KeyPrefix>& prefixes, std::size_t i) {
+    auto inOrder = [&](std::size_t i) {
         const KeyPrefix& before = prefixes[i - 1];
         const KeyPrefix& prefix = prefixes[i];
         // Summaries that differ order as their values do; exact ones that tie are equal.
@@ -122,7 +121,6 @@ std::optional<std::vector<KeyPrefix>> keyPrefixesIfSorted(const RecordStore& sto
                (prefix == before &&
                 (prefix.exact() || compareSlots(store, slots[i - 1], slots[i], field, order) <= 0));
     };
-    std::vector<KeyPrefix> prefixes(slots.size());
     // A large table is summarised and checked in parts, on threads of their own, and then
     // at the parts' borders.
     const std::size_t workers = workersFor(slots.size());
@@ -133,7 +131,7 @@ std::optional<std::vector<KeyPrefix>> keyPrefixesIfSorted(const RecordStore& sto
         const std::size_t end = std::min(begin + partSize, slots.size());
         for (std::size_t i = begin; i < end; ++i) {
             prefixes[i] = keyPrefix(store, slots[i], field, order);
-            if (i > begin && !inOrder(prefixes, i)) {
+            if (i > begin && !inOrder(i)) {
                 sorted[worker] = 0;
                 return;
             }
@@ -141,10 +139,10 @@ std::optional<std::vector<KeyPrefix>> keyPrefixesIfSorted(const RecordStore& sto
     });
     for (std::size_t worker = 0; worker < workers; ++worker) {
         const std::size_t begin = worker * partSize;
-        if (!sorted[worker] || (begin > 0 && begin < slots.size() && !inOrder(prefixes, begin)))
-            return std::nullopt;
+        if (!sorted[worker] || (begin > 0 && begin < slots.size() && !inOrder(begin)))
+            return false;
     }
-    return prefixes;
+    return true;
 }
 
 }  // namespace table

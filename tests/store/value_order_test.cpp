@@ -123,10 +123,11 @@ TEST(ValueOrderTest, KeyPrefixesIfSortedTakesOrderedValuesAndRefusesAnySwap) {
             slots.push_back(store.add());
             store.set(slots.back(), 0, value);
         }
-        auto prefixes = keyPrefixesIfSorted(store, slots, 0, order);
-        ASSERT_EQ(prefixes.has_value(), sorted) << values.front().toString() << " ...";
-        for (std::size_t i = 0; prefixes && i < slots.size(); ++i)
-            EXPECT_EQ((*prefixes)[i], keyPrefix(store, slots[i], 0, order));
+        std::vector<KeyPrefix> prefixes(slots.size());
+        ASSERT_EQ(keyPrefixesIfSorted(store, slots, 0, order, prefixes.data()), sorted)
+            << values.front().toString() << " ...";
+        for (std::size_t i = 0; sorted && i < slots.size(); ++i)
+            EXPECT_EQ(prefixes[i], keyPrefix(store, slots[i], 0, order));
     };
     for (bool descending : {false, true}) {
         std::vector<Variant> keys = ascendingKeys();
@@ -160,12 +161,12 @@ TEST(ValueOrderTest, KeyPrefixesIfSortedChecksALargeTableWhereItsPartsMeet) {
         store.set(slots.back(), 0,
                   Variant("Константин Кузнецов " + std::string(6 - number.size(), '0') + number));
     }
-    auto prefixes = keyPrefixesIfSorted(store, slots, 0, KeyOrder{});
-    ASSERT_TRUE(prefixes.has_value());
-    EXPECT_EQ(prefixes->back(), keyPrefix(store, slots.back(), 0, KeyOrder{}));
+    std::vector<KeyPrefix> prefixes(kRecords);
+    ASSERT_TRUE(keyPrefixesIfSorted(store, slots, 0, KeyOrder{}, prefixes.data()));
+    EXPECT_EQ(prefixes.back(), keyPrefix(store, slots.back(), 0, KeyOrder{}));
     for (std::size_t border : {17'500, 23'334, 35'000, 46'668, 52'500}) {
         std::swap(slots[border - 1], slots[border]);
-        EXPECT_FALSE(keyPrefixesIfSorted(store, slots, 0, KeyOrder{})) << border;
+        EXPECT_FALSE(keyPrefixesIfSorted(store, slots, 0, KeyOrder{}, prefixes.data())) << border;
         std::swap(slots[border - 1], slots[border]);
     }
 }

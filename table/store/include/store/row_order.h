@@ -25,6 +25,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <vector>
 
 #include "store/key_prefix.h"
@@ -59,7 +60,7 @@ public:
     void setFences(const FenceOf& fenceOf);
     // The same, from the keys of the rows in row order: keys[i] is row i's.
     // REQUIRES: keys.size() == size(), and the keys are sorted.
-    void setFences(const std::vector<KeyPrefix>& keys);
+    void setFences(std::span<const KeyPrefix> keys);
     // The row holding `slot`. REQUIRES: `slot` is in the order exactly once.
     std::size_t rowOf(Slot slot) const;
     // True when `slot` is in the order.

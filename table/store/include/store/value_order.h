@@ -3,7 +3,6 @@
 // (byte order of UTF-8), case-sensitive unless the index says otherwise; a descending index
 // reverses the whole order.
 
-#include <optional>
 #include <vector>
 
 #include "store/key_prefix.h"
@@ -32,12 +31,13 @@ int compareSlots(const RecordStore& store, Slot a, Slot b, std::size_t field, Ke
 KeyPrefix keyPrefix(const Variant& key, KeyOrder order);
 KeyPrefix keyPrefix(const RecordStore& store, Slot slot, std::size_t field, KeyOrder order);
 
-// The keyPrefix of the value in `field` of each of `slots`, in their order, when those values
-// are in order (equal ones side by side included); nothing when they are not. Values are
+// Writes the keyPrefix of the value in `field` of each of `slots` to `prefixes`, in their
+// order, and returns true when those values are in order (equal ones side by side
+// included); returns false, with `prefixes` partly written, when they are not. Values are
 // compared whole only where their summaries tie and are not exact, so that the check of an
-// ordered table costs little more than its summaries.
-std::optional<std::vector<KeyPrefix>> keyPrefixesIfSorted(const RecordStore& store,
-                                                          const std::vector<Slot>& slots,
-                                                          std::size_t field, KeyOrder order);
+// ordered table costs little more than its summaries. REQUIRES: `prefixes` has room for
+// slots.size().
+bool keyPrefixesIfSorted(const RecordStore& store, const std::vector<Slot>& slots,
+                         std::size_t field, KeyOrder order, KeyPrefix* prefixes);
 
 }  // namespace table
