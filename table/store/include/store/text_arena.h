@@ -102,6 +102,7 @@ private:
             to[n - 1] = from[n - 1];
         }
     }
+    // append() for any text: an empty or long one, or one that starts a block.
     TextRef appendAny(std::string_view text);
     // Starts a block of `blockBytes` with `text` at its start.
     TextRef newBlock(std::string_view text, std::size_t blockBytes);
