@@ -1,8 +1,9 @@
 #pragma once
-// Internal to the packet reader; for tests and the fuzz target only. The
-// reader normally parses the rows of a file in pieces and falls back to one tree of the whole
-// document for any file not laid out the way the writer lays it out; these options drive
-// either path, so that tests can check both give the same packet and the same errors.
+// Internal to the packet reader; for tests and the fuzz target only. The reader normally
+// parses the rows of a file in pieces, those of a large file in two halves on two threads, and
+// falls back to one tree of the whole document for any file not laid out the way the writer
+// lays it out; these options drive each path whatever the file's size, so that tests can
+// check all give the same packet and the same errors.
 
 #include <cstddef>
 #include <cstdint>
