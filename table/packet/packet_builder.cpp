@@ -767,7 +767,6 @@ bool PacketBuilder::canTakeRowsOf(const PacketBuilder& later) const {
         return b.changeLog_.empty() && b.rowStates_.empty() && b.changeLogOffset_ == SIZE_MAX;
     };
     return noChangeLog(*this) && noChangeLog(later) &&
-           later.packet_.rows.fieldCount() == packet_.rows.fieldCount() &&
            slots_.size() + later.slots_.size() <= maxRows_;
 }
 

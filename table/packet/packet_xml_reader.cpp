@@ -15,7 +15,6 @@
 #include <new>
 #include <optional>
 #include <stdexcept>
-#include <system_error>
 #include <thread>
 
 #include <pugixml.hpp>
@@ -28,6 +27,7 @@
 #include "packet_xml_internal.h"
 #include "row_scanner.h"
 #include "store/errors.h"
+#include "store/workers.h"
 #include "text/ascii.h"
 
 namespace table {
@@ -230,43 +230,6 @@ RowsNeed rowsNeed(std::size_t bytes, std::size_t marks, double markupPerRow) {
     return {marks, static_cast<std::size_t>(std::max(textBytes, 0.0) * 1.02) + 64};
 }
 
-// The rows from `from` on, scanned into a builder of their own, with room for `need`, on a
-// thread of their own while the caller scans the rows before them.
-class LaterRows {
-public:
-    LaterRows(const PacketSource& source, const RowRegion& region, std::size_t from, RowsNeed need)
-        : thread_([this, &source, &region, from, need] {
-              // Whatever goes wrong here, the caller meets again on its own.
-              try {
-                  builder_.emplace(source);
-                  failed_ = !readOutline(source, region, *builder_);
-                  if (!failed_) {
-                      builder_->reserve(need.rows, need.textBytes, from);
-                      stop_ = RowScanner(source.text(), &*builder_).scan(from);
-                  }
-              } catch (...) {
-                  failed_ = true;
-              }
-          }) {}
-    LaterRows(const LaterRows&) = delete;
-    LaterRows& operator=(const LaterRows&) = delete;
-    ~LaterRows() { wait(); }
-
-    void wait() {
-        if (thread_.joinable())
-            thread_.join();
-    }
-    // After wait(): the builder holding the rows, null when scanning them failed.
-    PacketBuilder* builder() { return failed_ ? nullptr : &*builder_; }
-    RowScanner::Stop stop() const { return stop_; }
-
-private:
-    std::optional<PacketBuilder> builder_;
-    RowScanner::Stop stop_{0, RowScanner::Outcome::refused};
-    bool failed_ = false;
-    std::thread thread_;  // last: it starts once the rest is set up
-};
-
 // Reserves what the rows from `from` on need, and scans them. For a large file a second
 // thread scans the second half of the rows into a builder of its own, whose records are
 // then taken over after the first half's. The second half is taken only where the first
@@ -298,21 +261,35 @@ RowScanner::Stop scanTheRest(const PacketSource& source, const RowRegion& region
     RowsNeed laterNeed = rowsNeed(region.rowsEnd - split, laterMarks, markup);
     builder.reserve(marks, rowsNeed(split - region.rowsBegin, marks - laterMarks, markup).textBytes,
                     region.rowsBegin);
-    std::optional<LaterRows> later;
-    try {
-        later.emplace(source, region, split, laterNeed);
-    } catch (const std::system_error&) {
-        return scanner.scan(from);  // no thread to be had
-    }
-    RowScanner::Stop stop = scanner.scan(from, split);
-    later->wait();
+    // The first half is scanned on this thread; whatever goes wrong in the second, the first
+    // meets again on its own if it goes on from there.
+    RowScanner::Stop stop{from, RowScanner::Outcome::refused};
+    std::exception_ptr firstProblem;
+    std::optional<PacketBuilder> later;
+    RowScanner::Stop laterStop{split, RowScanner::Outcome::refused};
+    bool laterRead = false;
+    runOnWorkers(2, [&](std::size_t worker) {
+        try {
+            if (worker == 0) {
+                stop = scanner.scan(from, split);
+            } else if (readOutline(source, region, later.emplace(source))) {
+                later->reserve(laterNeed.rows, laterNeed.textBytes, split);
+                laterStop = RowScanner(text, &*later).scan(split);
+                laterRead = true;
+            }
+        } catch (...) {
+            if (worker == 0)
+                firstProblem = std::current_exception();
+        }
+    });
+    if (firstProblem)
+        std::rethrow_exception(firstProblem);
     if (stop.outcome != RowScanner::Outcome::paused)
         return stop;
-    PacketBuilder* second = later->builder();
-    if (stop.offset != split || second == nullptr || !builder.canTakeRowsOf(*second))
+    if (stop.offset != split || !laterRead || !builder.canTakeRowsOf(*later))
         return scanner.scan(stop.offset);
-    builder.takeRowsOf(*second);
-    return later->stop();
+    builder.takeRowsOf(*later);
+    return laterStop;
 }
 
 // Reads the file along its rows. Returns nullopt when the whole document has to be parsed

@@ -12,8 +12,8 @@
 
 #include "scratch_array.h"
 #include "store/value_order.h"
+#include "store/workers.h"
 #include "text_words.h"
-#include "workers.h"
 
 namespace table {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <compare>
 
+#include "store/workers.h"
 #include "text/utf8.h"
-#include "workers.h"
 
 namespace table {
 namespace {
