@@ -257,8 +257,8 @@ void TClientDataSet::prepare(OpenTable& table) {
             table.order.setFences([&prefixOf](Slot slot) { return prefixOf[slot]; });
         } else {
             // The sort reads each key's first bytes anyway, and gives back their summaries.
-            std::vector<KeyPrefix> keys = stableSortByKey(table.store, key, slots);
-            table.order.assign(slots, keys);
+            stableSortByKey(table.store, key, slots, keys.get());
+            table.order.assign(slots, {keys.get(), slots.size()});
         }
     }
     // A new ID follows both the packet's counter and every ID present, so none repeats.

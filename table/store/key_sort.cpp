@@ -282,16 +282,13 @@ private:
 class KeySorter {
 public:
     KeySorter(const RecordStore& store, std::size_t field, std::vector<Slot>& slots,
-              std::vector<KeyPrefix>& keys)
+              KeyPrefix* keys)
         : store_(store), field_(field), slots_(slots), keys_(keys) {}
 
     // Puts the slots in key order, equal keys in their given order, sets the keys to their
     // KeyPrefixes in that order, and returns true; or returns false, the slots untouched,
     // when a slot's value is not a text.
-    bool sort() {
-        keys_.resize(slots_.size());
-        return slots_.size() < kSplitFrom ? sortFew() : sortByParts();
-    }
+    bool sort() { return slots_.size() < kSplitFrom ? sortFew() : sortByParts(); }
 
 private:
     // The sort of a table small enough for its texts to stay in the cache: the items name
@@ -310,7 +307,7 @@ private:
             items[i] = {firstWord(given[i], text), static_cast<std::uint32_t>(i),
                         static_cast<std::uint32_t>(text.size())};
         }
-        sorter.sort(count, 0, {slots_.data(), keys_.data()});
+        sorter.sort(count, 0, {slots_.data(), keys_});
         return true;
     }
 
@@ -345,7 +342,7 @@ private:
                 PartSorter<EntryTexts>& sorter = sorters[worker];
                 for (std::uint32_t ref = begin; ref < end; ++ref)
                     sorter.items()[ref - begin] = sorter.texts().item(ref);
-                sorter.sort(end - begin, 2, Sorted{slots_.data(), keys_.data()} + begin);
+                sorter.sort(end - begin, 2, Sorted{slots_.data(), keys_} + begin);
             }
         });
         return true;
@@ -414,23 +411,20 @@ private:
     const RecordStore& store_;
     std::size_t field_;
     std::vector<Slot>& slots_;
-    std::vector<KeyPrefix>& keys_;
+    KeyPrefix* keys_;
 };
 
 }  // namespace
 
-std::vector<KeyPrefix> stableSortByKey(const RecordStore& store, std::size_t field,
-                                       std::vector<Slot>& slots) {
-    std::vector<KeyPrefix> keys;
+void stableSortByKey(const RecordStore& store, std::size_t field, std::vector<Slot>& slots,
+                     KeyPrefix* keys) {
     // The sorter's passes begin by reading their first item.
     if (slots.size() >= 2 && KeySorter(store, field, slots, keys).sort())
-        return keys;
+        return;
     std::stable_sort(slots.begin(), slots.end(),
                      [&](Slot a, Slot b) { return compareSlots(store, a, b, field) < 0; });
-    keys.resize(slots.size());
     for (std::size_t row = 0; row < slots.size(); ++row)
         keys[row] = keyPrefix(store, slots[row], field, {});
-    return keys;
 }
 
 }  // namespace table

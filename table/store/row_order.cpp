@@ -1,4 +1,5 @@
 #include "store/row_order.h"
+#include "store/workers.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -411,28 +412,30 @@ void RowOrder::build(const std::vector<Slot>& rows, const KeyPrefix* keys) {
     leaves_.reserve(leafCount);
     inners_.reserve(groupsOf(leafCount, innerFill) * 2);
 
-    std::vector<NodeId> level;
-    level.reserve(leafCount);
-    NodeId previous = kNone;
-    for (std::size_t g = 0; g < leafCount; ++g) {
-        std::size_t begin = rows.size() * g / leafCount;
-        std::size_t end = rows.size() * (g + 1) / leafCount;
-        NodeId id = leaves_.allocate();
-        Leaf& leaf = leaves_[id];
-        leaf.count = static_cast<std::uint32_t>(end - begin);
-        std::copy(rows.begin() + static_cast<std::ptrdiff_t>(begin),
-                  rows.begin() + static_cast<std::ptrdiff_t>(end), leaf.members.begin());
-        if (keys != nullptr)
-            std::copy(keys + begin, keys + end, leaf.keys.begin());
-        for (std::uint32_t i = 0; i < leaf.count; ++i)
-            leafOf_[leaf.members[i]] = id;
-        leaf.prev = previous;
-        leaf.next = kNone;
-        if (previous != kNone)
-            leaves_[previous].next = id;
-        previous = id;
-        level.push_back(id);
-    }
+    // The leaves are taken here, in order, and filled in parts on the workers: a large
+    // table's slots and keys are tens of megabytes to write, and its slots' leaves a
+    // scatter over the whole of leafOf_ when the rows are not in slot order.
+    std::vector<NodeId> level(leafCount);
+    for (NodeId& id : level)
+        id = leaves_.allocate();
+    std::size_t workers = workersFor(rows.size());
+    runOnWorkers(workers, [&](std::size_t worker) {
+        for (std::size_t g = leafCount * worker / workers; g < leafCount * (worker + 1) / workers;
+             ++g) {
+            std::size_t begin = rows.size() * g / leafCount;
+            std::size_t end = rows.size() * (g + 1) / leafCount;
+            Leaf& leaf = leaves_[level[g]];
+            leaf.count = static_cast<std::uint32_t>(end - begin);
+            std::copy(rows.begin() + static_cast<std::ptrdiff_t>(begin),
+                      rows.begin() + static_cast<std::ptrdiff_t>(end), leaf.members.begin());
+            if (keys != nullptr)
+                std::copy(keys + begin, keys + end, leaf.keys.begin());
+            for (std::uint32_t i = 0; i < leaf.count; ++i)
+                leafOf_[leaf.members[i]] = level[g];
+            leaf.prev = g > 0 ? level[g - 1] : kNone;
+            leaf.next = g + 1 < leafCount ? level[g + 1] : kNone;
+        }
+    });
     firstLeaf_ = level.front();
     for (std::size_t depth = height_; depth-- > 0;) {
         std::size_t count = depth == 0 ? 1 : groupsOf(level.size(), innerFill);
@@ -457,7 +460,7 @@ void RowOrder::assign(const std::vector<Slot>& rows) {
     build(rows, nullptr);
 }
 
-void RowOrder::assign(const std::vector<Slot>& rows, const std::vector<KeyPrefix>& keys) {
+void RowOrder::assign(const std::vector<Slot>& rows, std::span<const KeyPrefix> keys) {
     build(rows, keys.data());
 }
 

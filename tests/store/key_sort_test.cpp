@@ -63,7 +63,8 @@ void expectSortedAsStableSortWould(const std::vector<std::optional<std::string>>
     std::vector<KeyPrefix> expectedKeys;
     for (Slot slot : expected)
         expectedKeys.push_back(keyPrefix(store, slot, 0, {}));
-    std::vector<KeyPrefix> keys = stableSortByKey(store, 0, slots);
+    std::vector<KeyPrefix> keys(slots.size());
+    stableSortByKey(store, 0, slots, keys.data());
     EXPECT_EQ(slots, expected);
     EXPECT_TRUE(keys == expectedKeys) << "the keys beside the sorted slots are not theirs";
 }
@@ -110,7 +111,8 @@ TEST(KeySortTest, KeepsTheGivenOrderOfEqualTexts) {
     std::vector<Slot> slots = fill(store, values);
     std::reverse(slots.begin(), slots.end());
     std::vector<Slot> given = slots;
-    stableSortByKey(store, 0, slots);
+    std::vector<KeyPrefix> keys(slots.size());
+    stableSortByKey(store, 0, slots, keys.data());
     std::vector<Slot> expected;
     for (char last : {'a', 'b'}) {
         std::copy_if(given.begin(), given.end(), std::back_inserter(expected),

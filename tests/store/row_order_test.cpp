@@ -177,15 +177,18 @@ TEST_P(FencedUpperBound, FollowsASortedVector) {
 // A tree several levels deep: built from a sorted list with keys, grown by inserts, copied,
 // drained from the front and at random until nodes merge and the tree is empty, then grown
 // from empty until the root has split twice. Rows, slots' rows, searches and the copy are
-// checked against a vector throughout.
+// checked against a vector throughout. The list is long enough to be built on several
+// threads, and its slots are out of slot order, as a sorted table's are.
 TEST(RowOrderTest, FollowsAVectorThroughDeepSplitsMergesAndACopy) {
     std::mt19937 random(3);
-    std::vector<int> keyOf;  // by slot
-    std::vector<Slot> expected;
-    for (int i = 0; i < 60'000; ++i) {
-        keyOf.push_back(2 * i);
-        expected.push_back(static_cast<Slot>(i));
-    }
+    constexpr int kBuilt = 70'000;
+    std::vector<Slot> expected(kBuilt);
+    for (int i = 0; i < kBuilt; ++i)
+        expected[static_cast<std::size_t>(i)] = static_cast<Slot>(i);
+    std::shuffle(expected.begin(), expected.end(), random);
+    std::vector<int> keyOf(kBuilt);  // by slot
+    for (std::size_t row = 0; row < expected.size(); ++row)
+        keyOf[expected[row]] = 2 * static_cast<int>(row);
     RowOrder::FenceOf fenceOf = [&](Slot s) {
         return KeyPrefix{static_cast<std::uint64_t>(keyOf[s] / 64), 0};
     };
@@ -196,6 +199,8 @@ TEST(RowOrderTest, FollowsAVectorThroughDeepSplitsMergesAndACopy) {
     order.assign(expected, keys);
     auto check = [&](const RowOrder& o, const char* phase) {
         ASSERT_EQ(o.size(), expected.size()) << phase;
+        ASSERT_EQ(o.findIf([](Slot) { return false; }), expected.size())
+            << phase << ": the walk along the leaves misses rows";
         for (int probe = 0; probe < 16 && !expected.empty(); ++probe) {
             std::size_t row = random() % expected.size();
             ASSERT_EQ(o.at(row), expected[row]) << phase << " row " << row;
@@ -212,7 +217,7 @@ TEST(RowOrderTest, FollowsAVectorThroughDeepSplitsMergesAndACopy) {
     // Odd keys fill the gaps, a few hundred leaves at a time.
     auto grow = [&](int count, const char* phase) {
         for (int i = 0; i < count; ++i) {
-            int key = static_cast<int>(random() % 30'000) * 2 + 1;
+            int key = static_cast<int>(random() % kBuilt) * 2 + 1;
             auto slot = static_cast<Slot>(keyOf.size());
             keyOf.push_back(key);
             auto at = std::upper_bound(expected.begin(), expected.end(), key,
@@ -223,7 +228,21 @@ TEST(RowOrderTest, FollowsAVectorThroughDeepSplitsMergesAndACopy) {
                 check(order, phase);
         }
     };
+    ASSERT_EQ(order.toVector(), expected);
+    for (std::size_t row = 0; row < expected.size(); ++row)
+        ASSERT_EQ(order.rowOf(expected[row]), row) << row;
     check(order, "assigned");
+    {
+        // Leaves emptied from the back unlink themselves through their left neighbours.
+        RowOrder fromTheBack = order;
+        std::vector<Slot> rest = expected;
+        while (!rest.empty()) {
+            ASSERT_EQ(fromTheBack.erase(rest.size() - 1), rest.back());
+            rest.pop_back();
+            if (rest.size() % 1000 == 0)
+                ASSERT_EQ(fromTheBack.toVector(), rest) << rest.size() << " rows left";
+        }
+    }
     grow(20'000, "grow");
     RowOrder copy = order;
     const std::vector<Slot> copied = expected;

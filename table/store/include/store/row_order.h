@@ -69,7 +69,7 @@ public:
     void assign(const std::vector<Slot>& rows);
     // The same, with keys: keys[i] is the KeyPrefix of rows[i]'s key.
     // REQUIRES: keys.size() == rows.size(), and the rows are sorted by that key.
-    void assign(const std::vector<Slot>& rows, const std::vector<KeyPrefix>& keys);
+    void assign(const std::vector<Slot>& rows, std::span<const KeyPrefix> keys);
     void clear();
     std::vector<Slot> toVector() const;
 
