@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "store/workers.h"
+
 namespace table {
 namespace {
 
@@ -149,8 +151,8 @@ TEST(ValueOrderTest, KeyPrefixesIfSortedTakesOrderedValuesAndRefusesAnySwap) {
 }
 
 // A large table is checked in parts on several threads: a pair out of order where two parts
-// meet is found as anywhere else, for the parts of two, three or four threads alike. The
-// names tie on their summaries, so every pair is compared whole.
+// meet is found as anywhere else, for the parts of any number of threads the machine may
+// give. The names tie on their summaries, so every pair is compared whole.
 TEST(ValueOrderTest, KeyPrefixesIfSortedChecksALargeTableWhereItsPartsMeet) {
     constexpr std::size_t kRecords = 70'000;
     RecordStore store(1);
@@ -164,10 +166,14 @@ TEST(ValueOrderTest, KeyPrefixesIfSortedChecksALargeTableWhereItsPartsMeet) {
     std::vector<KeyPrefix> prefixes(kRecords);
     ASSERT_TRUE(keyPrefixesIfSorted(store, slots, 0, KeyOrder{}, prefixes.data()));
     EXPECT_EQ(prefixes.back(), keyPrefix(store, slots.back(), 0, KeyOrder{}));
-    for (std::size_t border : {17'500, 23'334, 35'000, 46'668, 52'500}) {
-        std::swap(slots[border - 1], slots[border]);
-        EXPECT_FALSE(keyPrefixesIfSorted(store, slots, 0, KeyOrder{}, prefixes.data())) << border;
-        std::swap(slots[border - 1], slots[border]);
+    for (std::size_t workers = 2; workers <= kMostWorkers; ++workers) {
+        const std::size_t partSize = (kRecords + workers - 1) / workers;
+        for (std::size_t border = partSize; border < kRecords; border += partSize) {
+            std::swap(slots[border - 1], slots[border]);
+            EXPECT_FALSE(keyPrefixesIfSorted(store, slots, 0, KeyOrder{}, prefixes.data()))
+                << border;
+            std::swap(slots[border - 1], slots[border]);
+        }
     }
 }
 
