@@ -256,7 +256,8 @@ void TClientDataSet::prepare(OpenTable& table) {
             table.order.assign(slots);
             table.order.setFences([&prefixOf](Slot slot) { return prefixOf[slot]; });
         } else {
-            // The sort reads each key's first bytes anyway, and gives back their summaries.
+            // The sort reads each key's first bytes anyway, and writes their summaries over
+            // what the check left.
             stableSortByKey(table.store, key, slots, keys.get());
             table.order.assign(slots, {keys.get(), slots.size()});
         }

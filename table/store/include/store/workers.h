@@ -13,8 +13,8 @@ namespace table {
 // From this many items on, the work is spread over up to kMostWorkers threads. Below it,
 // starting the threads and bringing back what they wrote from their caches, before this
 // thread can use that memory again, cost more than they save. Eight rather than four made
-// the open of a million rows about a tenth faster, in or out of order; the sort's buffers
-// for eight are still a small part of what the table keeps.
+// the open of a million rows about a tenth faster, in or out of order; each worker's sort
+// buffers hold only the largest part of the keys, so eight add little to an open's peak.
 constexpr std::size_t kParallelFrom = std::size_t{1} << 16;
 constexpr std::size_t kMostWorkers = 8;
 
