@@ -12,6 +12,7 @@
 #   huge-pages-file-buffer   file_bench  BM_OpenFile, BM_ReadPacketBytes against BM_PugixmlParse
 #   huge-pages-store         engine_bench BM_Insert, BM_OpenFile; file_bench BM_LoadFromFile
 #   simd                     file_bench  opening, reading; save_bench BM_MakeXml, BM_Save
+#   workers                  engine_bench BM_OpenFile; file_bench BM_OpenFile, BM_LoadFromFile
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 device="${1:?usage: $0 DEVICE [ROUNDS] [BENCH FILTER]...}"
@@ -24,6 +25,7 @@ declare -A option=(
     [huge-pages-file-buffer]=CONTACTS_WITHOUT_HUGE_PAGES_FILE_BUFFER
     [huge-pages-store]=CONTACTS_WITHOUT_HUGE_PAGES_STORE
     [simd]=CONTACTS_WITHOUT_SIMD
+    [workers]=CONTACTS_WITHOUT_WORKERS
 )
 declare -A benches=(
     [writer-thread]="save_bench BM_Save/|BM_WriteFsyncRenameFlush/"
@@ -31,6 +33,7 @@ declare -A benches=(
     [huge-pages-file-buffer]="file_bench BM_OpenFile/|BM_ReadPacketBytes/|BM_PugixmlParse/"
     [huge-pages-store]="engine_bench BM_Insert/|BM_OpenFile/(Unsorted|NameOrder)/ file_bench BM_LoadFromFile/|BM_PugixmlParse/"
     [simd]="file_bench BM_OpenFile/|BM_ReadPacketBytes/|BM_PugixmlParse/ save_bench BM_MakeXml/|BM_Save/|BM_WriteFsyncRenameFlush/"
+    [workers]="engine_bench BM_OpenFile/ file_bench BM_OpenFile/|BM_LoadFromFile/|BM_PugixmlParse/"
 )
 if [ -z "${option[$device]:-}" ]; then
     echo "unknown device '$device'; one of: ${!option[*]}" >&2

@@ -16,7 +16,11 @@ namespace table {
 // the open of a million rows about a tenth faster, in or out of order; each worker's sort
 // buffers hold only the largest part of the keys, so eight add little to an open's peak.
 constexpr std::size_t kParallelFrom = std::size_t{1} << 16;
+#if defined(CONTACTS_WITHOUT_WORKERS)
+constexpr std::size_t kMostWorkers = 1;  // for the A/B figure in bench/README.md alone
+#else
 constexpr std::size_t kMostWorkers = 8;
+#endif
 
 // How many threads work on `items` items.
 inline std::size_t workersFor(std::size_t items) {
