@@ -239,8 +239,9 @@ TEST(RowOrderTest, FollowsAVectorThroughDeepSplitsMergesAndACopy) {
         while (!rest.empty()) {
             ASSERT_EQ(fromTheBack.erase(rest.size() - 1), rest.back());
             rest.pop_back();
-            if (rest.size() % 1000 == 0)
+            if (rest.size() % 1000 == 0) {
                 ASSERT_EQ(fromTheBack.toVector(), rest) << rest.size() << " rows left";
+            }
         }
     }
     grow(20'000, "grow");
