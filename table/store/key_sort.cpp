@@ -354,14 +354,15 @@ private:
     bool gatherEntries(ScratchArray<Entry>& entries, std::size_t workers,
                        std::vector<std::uint32_t>& starts) {
         std::size_t count = slots_.size();
-        auto shareStart = [&](std::size_t worker) { return count * worker / workers; };
         // counts[w][p] is the number of worker w's texts in part p, then where they go.
         std::vector<std::vector<std::uint32_t>> counts(workers,
                                                        std::vector<std::uint32_t>(kSplitParts));
         std::atomic<bool> allText{true};
         runOnWorkers(workers, [&](std::size_t worker) {
             std::vector<std::uint32_t>& mine = counts[worker];
-            for (std::size_t i = shareStart(worker), end = shareStart(worker + 1); i < end; ++i) {
+            for (std::size_t i = shareStart(count, worker, workers),
+                             end = shareStart(count, worker + 1, workers);
+                 i < end; ++i) {
                 if (!isText(slots_[i])) {
                     allText.store(false, std::memory_order_relaxed);
                     return;
@@ -381,7 +382,9 @@ private:
         starts[kSplitParts] = next;
         runOnWorkers(workers, [&](std::size_t worker) {
             std::vector<std::uint32_t>& mine = counts[worker];
-            for (std::size_t i = shareStart(worker), end = shareStart(worker + 1); i < end; ++i) {
+            for (std::size_t i = shareStart(count, worker, workers),
+                             end = shareStart(count, worker + 1, workers);
+                 i < end; ++i) {
                 std::string_view given = text(slots_[i]);
                 std::uint64_t first = firstWord(slots_[i], given);
                 fill(entries[mine[partOf(first)]++], slots_[i], given, first);

@@ -420,8 +420,8 @@ void RowOrder::build(const std::vector<Slot>& rows, const KeyPrefix* keys) {
         id = leaves_.allocate();
     std::size_t workers = workersFor(rows.size());
     runOnWorkers(workers, [&](std::size_t worker) {
-        for (std::size_t g = leafCount * worker / workers; g < leafCount * (worker + 1) / workers;
-             ++g) {
+        const std::size_t last = shareStart(leafCount, worker + 1, workers);
+        for (std::size_t g = shareStart(leafCount, worker, workers); g < last; ++g) {
             std::size_t begin = rows.size() * g / leafCount;
             std::size_t end = rows.size() * (g + 1) / leafCount;
             Leaf& leaf = leaves_[level[g]];

@@ -124,11 +124,10 @@ bool keyPrefixesIfSorted(const RecordStore& store, const std::vector<Slot>& slot
     // A large table is summarised and checked in parts, on threads of their own, and then
     // at the parts' borders.
     const std::size_t workers = workersFor(slots.size());
-    const std::size_t partSize = (slots.size() + workers - 1) / workers;
     std::vector<char> sorted(workers, 1);
     runOnWorkers(workers, [&](std::size_t worker) {
-        const std::size_t begin = std::min(worker * partSize, slots.size());
-        const std::size_t end = std::min(begin + partSize, slots.size());
+        const std::size_t begin = shareStart(slots.size(), worker, workers);
+        const std::size_t end = shareStart(slots.size(), worker + 1, workers);
         for (std::size_t i = begin; i < end; ++i) {
             prefixes[i] = keyPrefix(store, slots[i], field, order);
             if (i > begin && !inOrder(i)) {
@@ -138,8 +137,8 @@ bool keyPrefixesIfSorted(const RecordStore& store, const std::vector<Slot>& slot
         }
     });
     for (std::size_t worker = 0; worker < workers; ++worker) {
-        const std::size_t begin = worker * partSize;
-        if (!sorted[worker] || (begin > 0 && begin < slots.size() && !inOrder(begin)))
+        const std::size_t begin = shareStart(slots.size(), worker, workers);
+        if (!sorted[worker] || (begin > 0 && !inOrder(begin)))
             return false;
     }
     return true;

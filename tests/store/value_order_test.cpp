@@ -167,8 +167,8 @@ TEST(ValueOrderTest, KeyPrefixesIfSortedChecksALargeTableWhereItsPartsMeet) {
     ASSERT_TRUE(keyPrefixesIfSorted(store, slots, 0, KeyOrder{}, prefixes.data()));
     EXPECT_EQ(prefixes.back(), keyPrefix(store, slots.back(), 0, KeyOrder{}));
     for (std::size_t workers = 2; workers <= kMostWorkers; ++workers) {
-        const std::size_t partSize = (kRecords + workers - 1) / workers;
-        for (std::size_t border = partSize; border < kRecords; border += partSize) {
+        for (std::size_t worker = 1; worker < workers; ++worker) {
+            const std::size_t border = shareStart(kRecords, worker, workers);
             std::swap(slots[border - 1], slots[border]);
             EXPECT_FALSE(keyPrefixesIfSorted(store, slots, 0, KeyOrder{}, prefixes.data()))
                 << border;

@@ -1,5 +1,6 @@
 #pragma once
-// Work spread over threads: large tables are sorted and their keys summarised on several.
+// Work spread over threads: a large table's keys are sorted or checked, and its order built,
+// on several; a large file's rows are read on two.
 
 #include <algorithm>
 #include <cstddef>
@@ -27,6 +28,12 @@ inline std::size_t workersFor(std::size_t items) {
     return items < kParallelFrom
                ? 1
                : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kMostWorkers);
+}
+
+// Where the share of `worker` starts when `items` items are split evenly among `workers`;
+// its share ends where the next one's starts, the last one's at `items`.
+inline std::size_t shareStart(std::size_t items, std::size_t worker, std::size_t workers) {
+    return items * worker / workers;
 }
 
 // Runs task(0) to task(workers - 1), on threads of their own but the first; a task whose
