@@ -16,7 +16,7 @@ group_build=(
 )
 group_test=(
     libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xauth libx11-dev
+    xvfb xauth libx11-dev libxtst-dev openbox x11-utils
     desktop-file-utils dpkg-dev file lintian libxml2-utils clang-format
     dbus-daemon at-spi2-core python3-pyatspi
 )

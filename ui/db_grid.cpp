@@ -4,14 +4,13 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QScrollBar>
-#include <QSignalBlocker>
 #include <QTimer>
 #include <algorithm>
+#include <utility>
 
 #include "application.h"
 #include "data_source.h"
 #include "error_handler.h"
-#include "grid_window.h"
 #include "indicator_column.h"
 #include "message_boxes.h"
 
@@ -33,8 +32,6 @@ TDBGrid::TDBGrid(QWidget* parent, const QString& name) : QTableView(parent) {
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setCornerButtonEnabled(false);
     setWordWrap(false);
-    // The grid scrolls to the current record itself, in table rows (followCurrent).
-    setAutoScroll(false);
     // A name for screen readers, which the grid has no caption to give.
     setAccessibleName(QStringLiteral("Таблица контактов"));
 
@@ -42,6 +39,9 @@ TDBGrid::TDBGrid(QWidget* parent, const QString& name) : QTableView(parent) {
     setVerticalHeader(indicator_);
     horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // Qt draws the titles of selected columns in bold, and a selected row selects them all:
+    // the titles keep the window's font.
+    horizontalHeader()->setHighlightSections(false);
 }
 
 void TDBGrid::changeEvent(QEvent* event) {
@@ -55,138 +55,32 @@ void TDBGrid::changeEvent(QEvent* event) {
 void TDBGrid::SetDataSource(TDataSource* source) {
     if (source_)
         disconnect(source_, nullptr, this, nullptr);
-    GridWindow* previous = window_;
     source_ = source;
-    window_ = source ? new GridWindow(source, this) : nullptr;
-    if (window_)
-        window_->setPage(pageRows());
-    setModel(window_);
-    delete previous;
-    if (!source) {
-        updateScrollBar();
-        return;
+    // Qt calls a signal's receivers in the order they were connected, and the view and its
+    // selection model connect theirs in setModel: the guard goes up before theirs run and
+    // comes down after.
+    const auto raise = [this] { modelChanging_ = true; };
+    const auto lower = [this] { modelChanging_ = false; };
+    if (source) {
+        connect(source, &QAbstractItemModel::rowsAboutToBeInserted, this, raise);
+        connect(source, &QAbstractItemModel::rowsAboutToBeRemoved, this, raise);
+        connect(source, &QAbstractItemModel::rowsAboutToBeMoved, this, raise);
+        connect(source, &QAbstractItemModel::modelAboutToBeReset, this, raise);
     }
-    connect(window_, &GridWindow::changed, this, &TDBGrid::windowChanged);
+    setModel(source);
+    if (!source)
+        return;
+    connect(source, &QAbstractItemModel::rowsInserted, this, lower);
+    connect(source, &QAbstractItemModel::rowsRemoved, this, lower);
+    connect(source, &QAbstractItemModel::rowsMoved, this, lower);
+    connect(source, &QAbstractItemModel::modelReset, this, lower);
     connect(source, &TDataSource::currentRowChanged, this, &TDBGrid::followCurrent);
-    connect(source, &TDataSource::indicatorChanged, this, [this](int row) {
-        if (window_->indexOfSourceRow(row, 0).isValid())
-            indicator_->repaintRow(row - window_->first());
-    });
+    connect(source, &TDataSource::indicatorChanged, indicator_, &TIndicatorColumn::repaintRow);
     connect(source, &QAbstractItemModel::modelReset, this, &TDBGrid::fitColumns);
-    connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex& current) {
-                if (current.isValid())
-                    currentColumn_ = current.column();
-            });
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& current) { moveTableTo(tableRow(current)); });
+            [this](const QModelIndex& current) { moveTableTo(current.row()); });
     fitColumns();
-    updateScrollBar();
     followCurrent(source->currentRow());
-}
-
-QModelIndex TDBGrid::indexOfTableRow(int row, int column) const {
-    return window_ ? window_->indexOfSourceRow(row, column) : QModelIndex();
-}
-
-int TDBGrid::tableRow(const QModelIndex& index) const {
-    return window_ && index.isValid() ? window_->sourceRow(index.row()) : -1;
-}
-
-int TDBGrid::pageRows() const {
-    return std::max(1, viewport()->height() / std::max(1, indicator_->defaultSectionSize()));
-}
-
-void TDBGrid::windowChanged() {
-    updateScrollBar();
-    indicator_->viewport()->update();
-    selectCurrentRecord();
-}
-
-void TDBGrid::selectCurrentRecord() {
-    const bool following = std::exchange(following_, true);
-    const QModelIndex target = indexOfTableRow(source_->currentRow(), currentColumn_);
-    if (target.isValid()) {
-        if (target != currentIndex() || !selectionModel()->isRowSelected(target.row()))
-            selectionModel()->setCurrentIndex(
-                target, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    } else if (currentIndex().isValid() || selectionModel()->hasSelection()) {
-        selectionModel()->clear();
-    }
-    following_ = following;
-}
-
-void TDBGrid::updateScrollBar() {
-    QScrollBar* bar = verticalScrollBar();
-    settingScrollBar_ = true;
-    bar->setRange(0, window_ ? window_->lastFirst() : 0);
-    bar->setPageStep(pageRows());
-    bar->setSingleStep(1);
-    bar->setValue(window_ ? window_->first() : 0);
-    settingScrollBar_ = false;
-}
-
-void TDBGrid::updateGeometries() {
-    {
-        // Qt sets the bar to the window's rows and scrolls the rows to its value; at 0 they
-        // start at the top. updateScrollBar then puts the table's rows back.
-        const QSignalBlocker blocker(verticalScrollBar());
-        verticalScrollBar()->setValue(0);
-        QTableView::updateGeometries();
-    }
-    // Qt aligns a cut-off last row with the bottom when the rows overrun the viewport.
-    indicator_->setOffset(0);
-    if (window_)
-        window_->setPage(pageRows());
-    updateScrollBar();
-}
-
-void TDBGrid::verticalScrollbarValueChanged(int value) {
-    // Qt's own only fetches more rows, which a window never has.
-    if (!settingScrollBar_ && window_)
-        window_->scrollTo(value);
-}
-
-void TDBGrid::scrollContentsBy(int dx, int) {
-    QTableView::scrollContentsBy(dx, 0);
-}
-
-void TDBGrid::scrollTo(const QModelIndex& index, ScrollHint hint) {
-    if (!index.isValid() || !window_)
-        return;
-    const int row = tableRow(index);
-    {
-        // Qt scrolls sideways to the column; its vertical part is the window's own.
-        const QSignalBlocker blocker(verticalScrollBar());
-        QTableView::scrollTo(index, hint);
-    }
-    scrollToTableRow(row, hint);
-    updateScrollBar();
-}
-
-void TDBGrid::scrollToTableRow(int row, ScrollHint hint) {
-    if (!window_ || row < 0)
-        return;
-    const int page = window_->page();
-    int first = window_->first();
-    switch (hint) {
-        case PositionAtTop:
-            first = row;
-            break;
-        case PositionAtBottom:
-            first = row - page + 1;
-            break;
-        case PositionAtCenter:
-            first = row - viewport()->height() / 2 / std::max(1, indicator_->defaultSectionSize());
-            break;
-        case EnsureVisible:
-            if (row < first)
-                first = row;
-            else if (row >= first + page)
-                first = row - page + 1;
-            break;
-    }
-    window_->scrollTo(first);
 }
 
 void TDBGrid::fitColumns() {
@@ -224,16 +118,43 @@ void TDBGrid::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomR
     }
 }
 
+std::pair<int, int> TDBGrid::rowsInView() const {
+    const int rows = model() ? model()->rowCount() : 0;
+    if (rows == 0)
+        return {0, -1};
+    int first = rowAt(0);
+    if (first < 0)
+        return {0, -1};
+    if (rowViewportPosition(first) < 0)
+        ++first;
+    int last = rowAt(viewport()->height() - 1);
+    if (last < 0)
+        last = rows - 1;
+    else if (rowViewportPosition(last) + rowHeight(last) > viewport()->height())
+        --last;
+    return {first, std::max(last, first)};
+}
+
 void TDBGrid::followCurrent(int row) {
     const bool following = std::exchange(following_, true);
-    if (row >= 0 && !window_->showsWhole(row))
-        scrollToTableRow(row, PositionAtCenter);
-    selectCurrentRecord();
+    if (row < 0) {
+        selectionModel()->clear();
+    } else {
+        // Rows just added or removed are laid out late; the row's place must be known now.
+        executeDelayedItemsLayout();
+        const QModelIndex target = model()->index(row, std::max(currentIndex().column(), 0));
+        const auto [first, last] = rowsInView();
+        if (row < first || row > last)
+            scrollTo(target, QAbstractItemView::PositionAtCenter);
+        if (target != currentIndex() || !selectionModel()->isRowSelected(row))
+            selectionModel()->setCurrentIndex(
+                target, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
     following_ = following;
 }
 
 void TDBGrid::moveTableTo(int row) {
-    if (following_ || !window_ || window_->updating() || row < 0)
+    if (following_ || modelChanging_ || !source_ || row < 0)
         return;
     table::TClientDataSet* table = source_->DataSet();
     if (!table || !table->Active())
@@ -243,7 +164,7 @@ void TDBGrid::moveTableTo(int row) {
     // A move the table refused, or one that settled a pending record and so shifted rows,
     // leaves the selection elsewhere: Qt goes on to select the row clicked, whichever
     // record stands there now. Put it back once Qt has finished that selection change.
-    if (settles || tableRow(currentIndex()) != table->RecNo()) {
+    if (settles || currentIndex().row() != table->RecNo()) {
         QTimer::singleShot(0, this, [this] {
             if (source_)
                 followCurrent(source_->currentRow());
@@ -251,86 +172,77 @@ void TDBGrid::moveTableTo(int row) {
     }
 }
 
+void TDBGrid::scrollContentsBy(int dx, int dy) {
+    QTableView::scrollContentsBy(dx, dy);
+    if (dy != 0)
+        keepCurrentInView();
+}
+
+void TDBGrid::keepCurrentInView() {
+    if (following_ || modelChanging_ || paging_ || !source_)
+        return;
+    // The view's current row is the table's, but while the view scrolls to a row it has just
+    // made current, the table is still on the one before.
+    const int row = currentIndex().row();
+    const auto [first, last] = rowsInView();
+    if (row < 0 || last < first || (row >= first && row <= last))
+        return;
+    const int nearest = row < first ? first : last;
+    selectionModel()->setCurrentIndex(
+        model()->index(nearest, std::max(currentIndex().column(), 0)),
+        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
 void TDBGrid::centreCurrentRecord() {
     const int row = source_ ? source_->currentRow() : -1;
-    if (row >= 0)
-        scrollToTableRow(row, PositionAtCenter);
+    if (row < 0)
+        return;
+    const bool following = std::exchange(following_, true);
+    executeDelayedItemsLayout();
+    scrollTo(model()->index(row, std::max(currentIndex().column(), 0)),
+             QAbstractItemView::PositionAtCenter);
+    following_ = following;
 }
 
 bool TDBGrid::atTabEnd(bool next) const {
-    const int rows = source_ ? source_->rowCount() : 0;
-    const int columns = source_ ? source_->columnCount() : 0;
-    const int row = source_ ? source_->currentRow() : -1;
+    const int rows = model() ? model()->rowCount() : 0;
+    const int columns = model() ? model()->columnCount() : 0;
+    const QModelIndex current = currentIndex();
     if (rows == 0 || columns == 0)
         return true;
-    if (row < 0)
+    if (!current.isValid())
         return false;
-    return next ? row == rows - 1 && currentColumn_ == columns - 1
-                : row == 0 && currentColumn_ == 0;
-}
-
-std::pair<int, int> TDBGrid::cellAfter(CursorAction action, Qt::KeyboardModifiers modifiers) const {
-    const int rows = source_->rowCount();
-    const int columns = source_->columnCount();
-    int row = std::max(source_->currentRow(), 0);
-    int column = std::clamp(currentColumn_, 0, columns - 1);
-    const bool control = modifiers & Qt::ControlModifier;
-    switch (action) {
-        case MoveUp:
-            --row;
-            break;
-        case MoveDown:
-            ++row;
-            break;
-        case MovePageUp:
-            row -= window_->page();
-            break;
-        case MovePageDown:
-            row += window_->page();
-            break;
-        case MoveLeft:
-            --column;
-            break;
-        case MoveRight:
-            ++column;
-            break;
-        case MoveHome:
-            column = 0;
-            if (control)
-                row = 0;
-            break;
-        case MoveEnd:
-            column = columns - 1;
-            if (control)
-                row = rows - 1;
-            break;
-        case MoveNext:
-            if (++column == columns && row < rows - 1) {
-                column = 0;
-                ++row;
-            }
-            break;
-        case MovePrevious:
-            if (--column < 0 && row > 0) {
-                column = columns - 1;
-                --row;
-            }
-            break;
-    }
-    return {std::clamp(row, 0, rows - 1), std::clamp(column, 0, columns - 1)};
+    return next ? current.row() == rows - 1 && current.column() == columns - 1
+                : current.row() == 0 && current.column() == 0;
 }
 
 QModelIndex TDBGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+    const int rows = model() ? model()->rowCount() : 0;
     // On focus Qt would make the next cell current; the current record stays as it is.
-    if (focusing_ || !source_ || source_->rowCount() == 0 || source_->columnCount() == 0)
+    if (focusing_ || rows == 0 || model()->columnCount() == 0)
         return {};
-    const auto [row, column] = cellAfter(action, modifiers);
-    // A page key turns the page: the current record keeps its place in sight when it had one.
-    const int from = source_->currentRow();
-    if ((action == MovePageUp || action == MovePageDown) && window_->showsWhole(from))
-        window_->scrollTo(window_->first() + row - from);
-    scrollToTableRow(row);
-    return indexOfTableRow(row, column);
+    const int current = std::clamp(source_->currentRow(), 0, rows - 1);
+    const auto [first, last] = rowsInView();
+    const int page = std::max(1, last - first + 1);
+    switch (action) {
+        case MoveHome:
+            return model()->index(0, std::max(currentIndex().column(), 0));
+        case MoveEnd:
+            return model()->index(rows - 1, std::max(currentIndex().column(), 0));
+        case MovePageUp:
+        case MovePageDown: {
+            // The page turns under the current record, which keeps its place on screen as
+            // far as the table's ends allow.
+            const int step = action == MovePageDown ? page : -page;
+            const bool paging = std::exchange(paging_, true);
+            verticalScrollBar()->setValue(verticalScrollBar()->value() + step);
+            paging_ = paging;
+            return model()->index(std::clamp(current + step, 0, rows - 1),
+                                  std::max(currentIndex().column(), 0));
+        }
+        default:
+            return QTableView::moveCursor(action, modifiers);
+    }
 }
 
 void TDBGrid::focusInEvent(QFocusEvent* event) {

@@ -147,11 +147,11 @@ protected:
         const TDBGrid& grid = *form->DBGrid1;
         std::vector<int> rows;
         for (const QModelIndex& index : grid.selectionModel()->selectedRows())
-            rows.push_back(grid.tableRow(index));
+            rows.push_back(index.row());
         const int current = form->ClientDataSet1.RecNo();
         EXPECT_EQ(rows, current < 0 ? std::vector<int>{} : std::vector<int>{current}) << after;
         if (current >= 0) {
-            const QRect cell = grid.visualRect(grid.indexOfTableRow(current, 1));
+            const QRect cell = grid.visualRect(grid.model()->index(current, 1));
             EXPECT_TRUE(grid.viewport()->rect().contains(cell)) << after << ": out of view";
         }
         return rows.size() == 1 ? rows[0] : -1;
@@ -160,8 +160,8 @@ protected:
     // Clicks grid row `row`, as the user selects a record.
     void selectRow(int row) {
         TDBGrid& grid = *form->DBGrid1;
-        grid.scrollToTableRow(row);
-        const QRect cell = grid.visualRect(grid.indexOfTableRow(row, 1));
+        grid.scrollTo(grid.model()->index(row, 1));
+        const QRect cell = grid.visualRect(grid.model()->index(row, 1));
         QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, cell.center());
     }
 

@@ -59,10 +59,10 @@ TEST_F(SearchSumTest, SearchCentresTheFoundRecordEvenWhenItWasAlreadyInSight) {
     TDBGrid& grid = *form->DBGrid1;
     selectRow(0);
     grid.verticalScrollBar()->setValue(150);  // the match is the top row in sight
-    ASSERT_GE(grid.visualRect(grid.indexOfTableRow(150, 0)).top(), 0);
+    ASSERT_GE(grid.visualRect(grid.model()->index(150, 0)).top(), 0);
     EXPECT_EQ(click(form->Button6), Shown{});
     EXPECT_EQ(selectedRow("search"), 150);
-    const QRect shown = grid.visualRect(grid.indexOfTableRow(150, 0));
+    const QRect shown = grid.visualRect(grid.model()->index(150, 0));
     EXPECT_NEAR(shown.center().y(), grid.viewport()->height() / 2, shown.height()) << "not centred";
 }
 

@@ -21,16 +21,16 @@ protected:
     std::vector<int> selectedRows() {
         std::vector<int> rows;
         for (const QModelIndex& index : grid().selectionModel()->selectedRows())
-            rows.push_back(grid().tableRow(index));
+            rows.push_back(index.row());
         return rows;
     }
 
     QString cell(int row, int column) {
-        return grid().indexOfTableRow(row, column).data().toString();
+        return grid().model()->index(row, column).data().toString();
     }
 
     void clickRow(int row) {
-        const QRect rect = grid().visualRect(grid().indexOfTableRow(row, 1));
+        const QRect rect = grid().visualRect(grid().model()->index(row, 1));
         QTest::mouseClick(grid().viewport(), Qt::LeftButton, {}, rect.center());
     }
 
@@ -40,9 +40,9 @@ protected:
     void expectSelectionIsCurrent(const char* after) {
         const int current = table().RecNo();
         EXPECT_EQ(selectedRows(), std::vector<int>{current}) << after;
-        EXPECT_EQ(grid().tableRow(grid().currentIndex()), current) << after;
+        EXPECT_EQ(grid().currentIndex().row(), current) << after;
         EXPECT_EQ(cell(current, 1).toStdString(), table().Fields[1].AsString()) << after;
-        const QRect shown = grid().visualRect(grid().indexOfTableRow(current, 1));
+        const QRect shown = grid().visualRect(grid().model()->index(current, 1));
         EXPECT_TRUE(grid().viewport()->rect().contains(shown)) << after;
     }
 
@@ -125,7 +125,7 @@ TEST_F(GridTest, SelectingARowMakesItTheCurrentRecord) {
     for (const auto& step : steps) {
         const int before = table().RecNo();
         step.select();
-        expected = step.row >= 0 ? step.row : grid().tableRow(grid().currentIndex());
+        expected = step.row >= 0 ? step.row : grid().currentIndex().row();
         EXPECT_EQ(table().RecNo(), expected) << step.how;
         EXPECT_NE(table().RecNo(), before) << step.how;
         expectSelectionIsCurrent(step.how);
@@ -150,8 +150,8 @@ TEST_F(GridTest, SelectionFollowsInsertEditDeleteAndLocateMadeThroughTheTable) {
     open(numberedRows(40));
     auto setName = [&](const char* name) { table().Fields[1].SetValue(name); };
     auto indicator = [&] {
-        return grid().model()->headerData(grid().indexOfTableRow(table().RecNo(), 0).row(),
-                                          Qt::Vertical, Qt::AccessibleDescriptionRole);
+        return grid().model()->headerData(table().RecNo(), Qt::Vertical,
+                                          Qt::AccessibleDescriptionRole);
     };
     const struct {
         const char* what;
@@ -201,7 +201,7 @@ TEST_F(GridTest, LocateCentresARecordOutOfSightAndLeavesOneInSightWhereItIs) {
     QScrollBar* scroll = grid().verticalScrollBar();
     ASSERT_TRUE(table().Locate("Phone", "Phone700", 0));
     const int row = table().RecNo();
-    const QRect shown = grid().visualRect(grid().indexOfTableRow(row, 0));
+    const QRect shown = grid().visualRect(grid().model()->index(row, 0));
     EXPECT_NEAR(shown.center().y(), grid().viewport()->height() / 2, shown.height())
         << "not centred";
 
