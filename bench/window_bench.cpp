@@ -4,9 +4,9 @@
 // time per iteration.
 // - Showing a freshly opened table (the open, then the grid laid out and painted) against
 //   the engine's open alone: ratio at most 1.2 at 1M records.
-// - One record changed, moved, or inserted and deleted, with the window showing it, against
-//   the same change to a table no window shows: grid_us under 1000 at 1M records for a
-//   change.
+// - One record changed, moved to another place in the order, inserted or deleted, and the
+//   current record moved a row, with the window showing it, against the same change to a
+//   table no window shows: grid_us under 1000 at 1M records for each.
 // - Scrolling to an arbitrary row and painting it: the same at 1M records as at 10k.
 
 #include <benchmark/benchmark.h>
@@ -96,19 +96,35 @@ void BM_ShowFreshlyOpenedTable(benchmark::State& state) {
 BENCHMARK(BM_ShowFreshlyOpenedTable)->Apply(setRecordCounts);
 
 // Runs `change` on the window's table, then lets the window finish reacting, against the
-// same change to a plain table. Each table gets its own copy of `change`.
-void runChange(benchmark::State& state, const std::function<void(TClientDataSet&)>& change) {
+// same change to a plain table; `prepare`, untimed, runs before each. Each table gets its
+// own copy of both.
+void runChange(benchmark::State& state, const std::function<void(TClientDataSet&)>& change,
+               const std::function<void(TClientDataSet&)>& prepare = nullptr) {
     auto windowChange = change;
     auto referenceChange = change;
+    auto windowPrepare = prepare;
+    auto referencePrepare = prepare;
     auto form = shownWindow(state.range(0));
     auto table = plainTable(state.range(0));
     for (TClientDataSet* t : {&form->ClientDataSet1, table.get()})
         t->MoveTo(t->RecordCount() / 2);
-    const Work window{nullptr, [&] {
+    const auto untimed = [](std::function<void(TClientDataSet&)>& step, TClientDataSet& t,
+                            bool window) -> std::function<void()> {
+        if (!step)
+            return nullptr;
+        return [&step, &t, window] {
+            step(t);
+            if (window)
+                QApplication::processEvents();
+        };
+    };
+    const Work window{untimed(windowPrepare, form->ClientDataSet1, true), [&] {
                           windowChange(form->ClientDataSet1);
                           QApplication::processEvents();
                       }};
-    runAgainstReference(state, window, {nullptr, [&] { referenceChange(*table); }});
+    runAgainstReference(state, window, {untimed(referencePrepare, *table, false), [&] {
+                                            referenceChange(*table);
+                                        }});
 }
 
 // The current record's phone changed in place, as the edit command changes a record.
@@ -135,17 +151,38 @@ void BM_RecordMove(benchmark::State& state) {
 }
 BENCHMARK(BM_RecordMove)->Apply(setRecordCounts);
 
-// A record inserted in the middle of the order, then deleted again.
-void BM_RecordInsertAndDelete(benchmark::State& state) {
-    runChange(state, [](TClientDataSet& table) {
-        table.Insert();
-        table.Fields[1].SetValue("Contact 5000000");
-        table.Fields[2].SetValue("best");
-        table.Post();
+// A record inserted in the middle of the order; the one inserted before is deleted first,
+// untimed.
+void insertInTheMiddle(TClientDataSet& table) {
+    table.Insert();
+    table.Fields[1].SetValue("Contact 5000000");
+    table.Fields[2].SetValue("best");
+    table.Post();
+}
+
+void deleteTheInserted(TClientDataSet& table) {
+    if (table.Fields[2].AsString() == "best")
         table.Delete();
+}
+
+void BM_RecordInsert(benchmark::State& state) {
+    runChange(state, insertInTheMiddle, deleteTheInserted);
+}
+BENCHMARK(BM_RecordInsert)->Apply(setRecordCounts);
+
+// The record inserted before, untimed, deleted.
+void BM_RecordDelete(benchmark::State& state) {
+    runChange(state, deleteTheInserted, insertInTheMiddle);
+}
+BENCHMARK(BM_RecordDelete)->Apply(setRecordCounts);
+
+// The current record moves one row down, as the Down key moves it.
+void BM_CurrentRecordMove(benchmark::State& state) {
+    runChange(state, [](TClientDataSet& table) {
+        table.MoveTo(table.RecNo() + 1 < table.RecordCount() ? table.RecNo() + 1 : 0);
     });
 }
-BENCHMARK(BM_RecordInsertAndDelete)->Apply(setRecordCounts);
+BENCHMARK(BM_CurrentRecordMove)->Apply(setRecordCounts);
 
 void BM_ScrollToArbitraryRow(benchmark::State& state) {
     auto form = shownWindow(state.range(0));

@@ -1,5 +1,7 @@
 #include "data_source.h"
 
+#include <algorithm>
+
 namespace {
 
 using table::TDataSetState;
@@ -53,12 +55,17 @@ void TDataSource::SetDataSet(table::TClientDataSet* dataSet) {
     if (dataSet_)
         dataSet_->addListener(this);
     currentRow_ = dataSet_ ? dataSet_->RecNo() : -1;
+    rows_ = tableRows();
     endResetModel();
     emit currentRowChanged(currentRow_);
 }
 
 int TDataSource::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() || !isOpen() ? 0 : dataSet_->viewRowCount();
+    return parent.isValid() ? 0 : rows_;
+}
+
+int TDataSource::tableRows() const {
+    return isOpen() ? dataSet_->viewRowCount() : 0;
 }
 
 int TDataSource::columnCount(const QModelIndex& parent) const {
@@ -66,7 +73,8 @@ int TDataSource::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant TDataSource::data(const QModelIndex& index, int role) const {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid))
+    // A row the model still counts while it signals that the table lost it has no values.
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid) || index.row() >= tableRows())
         return {};
     switch (role) {
         case Qt::DisplayRole:
@@ -112,32 +120,51 @@ void TDataSource::beginReset() {
 
 void TDataSource::endReset() {
     currentRow_ = dataSet_->RecNo();
+    rows_ = tableRows();
     endResetModel();
 }
 
+// A row inserted or removed inside the table is signalled as the rows from it to the end
+// changed and a row added or removed at the end; a row moved, as the rows between its two
+// places changed. The model shows the same records at every step, and Qt's views would pay
+// for a row added, removed or moved anywhere but at the end with work that grows with the
+// row count (the header renumbers every row). So the model keeps its own row count, which
+// lags the table's only while a change is being signalled.
 void TDataSource::beginInsertRow(int row) {
-    beginInsertRows({}, row, row);
+    changedFrom_ = row;
 }
 
 void TDataSource::endInsertRow() {
+    signalRowsChanged(changedFrom_, rows_ - 1);
+    beginInsertRows({}, rows_, rows_);
+    ++rows_;
     endInsertRows();
 }
 
 void TDataSource::beginRemoveRow(int row) {
-    beginRemoveRows({}, row, row);
+    changedFrom_ = row;
 }
 
 void TDataSource::endRemoveRow() {
+    signalRowsChanged(changedFrom_, rows_ - 2);
+    beginRemoveRows({}, rows_ - 1, rows_ - 1);
+    --rows_;
     endRemoveRows();
 }
 
 void TDataSource::beginMoveRow(int from, int to) {
-    // Qt names the row before which the moved row lands, counted before the move.
-    beginMoveRows({}, from, from, {}, to > from ? to + 1 : to);
+    changedFrom_ = std::min(from, to);
+    changedTo_ = std::max(from, to);
 }
 
 void TDataSource::endMoveRow() {
-    endMoveRows();
+    signalRowsChanged(changedFrom_, changedTo_);
+}
+
+void TDataSource::signalRowsChanged(int from, int to) {
+    const int last = columnCount() - 1;
+    if (from <= to && last >= 0)
+        emit dataChanged(index(from, 0), index(to, last), {Qt::DisplayRole});
 }
 
 void TDataSource::rowChanged(int row) {

@@ -5,8 +5,10 @@
 // inserted), columns its fields in field order, titled with the field name; a closed or
 // missing table has neither. The vertical header is the indicator column: it marks the
 // current record, with a distinct mark while it is being edited or inserted. The table
-// reports every change as it happens, and each report becomes the narrowest model signal,
-// so a change to one record costs the same at any table size. Cells are read-only.
+// reports every change as it happens, and each report becomes model signals whose cost to
+// Qt's views does not grow with the table: a record changed in place is its row changed; a
+// record inserted, removed or moved in the order is the rows it shifts changed, plus a row
+// added or removed at the end. Cells are read-only.
 //
 // The indicator's moves are signalled by indicatorChanged, not headerDataChanged: Qt's
 // views lay themselves out afresh on every headerDataChanged, which would make each move
@@ -57,10 +59,17 @@ private:
     void currentChanged(int row) override;
     void stateChanged() override;
 
+    // Emits dataChanged for every cell of rows `from` to `to`, when there are any.
+    void signalRowsChanged(int from, int to);
     // Emits indicatorChanged for `row`, when it is a row.
     void signalIndicator(int row);
     bool isOpen() const { return dataSet_ && dataSet_->Active(); }
+    // The table's view rows now, which rowCount() lags while a change is signalled.
+    int tableRows() const;
 
     table::TClientDataSet* dataSet_ = nullptr;
     int currentRow_ = -1;
+    int rows_ = 0;
+    int changedFrom_ = 0;  // the rows a change in progress reaches
+    int changedTo_ = 0;
 };

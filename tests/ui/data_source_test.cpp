@@ -77,7 +77,9 @@ TEST_F(DataSourceTest, ShowsTheFieldsInOrderTitledWithTheirNames) {
     EXPECT_EQ(model.rowCount(), 0);
 }
 
-TEST_F(DataSourceTest, EachChangeSignalsOnlyTheRowsItTouches) {
+// A record inserted, removed or moved is the rows it shifts changed, and a row added or
+// removed at the end, where Qt's views pay the least for it.
+TEST_F(DataSourceTest, EachChangeSignalsOnlyTheRowsItTouchesAndAddsOrRemovesRowsAtTheEnd) {
     table::TClientDataSet& table = form->ClientDataSet1;
     open({{1, "Ann", "1"}, {2, "Bob", "2"}, {3, "Cid", "3"}});
     SignalLog log(form->DataSource1);
@@ -88,17 +90,23 @@ TEST_F(DataSourceTest, EachChangeSignalsOnlyTheRowsItTouches) {
         Lines expected;
     } steps[] = {
         {"move", [&] { table.MoveTo(2); }, {"indicator 0", "indicator 2"}},
-        {"insert", [&] { table.Insert(); }, {"insert 2-2", "indicator 2"}},
+        {"insert", [&] { table.Insert(); }, {"data 2,0-2,2", "insert 3-3", "indicator 2"}},
         {"set a value", [&] { table.Fields[1].SetValue("Abe"); }, {"data 2,0-2,2"}},
         {"post to an earlier place",
          [&] { table.Post(); },
-         {"move 2-2 before 0", "data 0,0-0,2", "indicator 2", "indicator 0", "indicator 0"}},
+         {"data 0,0-2,2", "data 0,0-0,2", "indicator 2", "indicator 0", "indicator 0"}},
         {"edit", [&] { table.Edit(); }, {"indicator 0"}},
         {"set the key", [&] { table.Fields[1].SetValue("Dan"); }, {"data 0,0-0,2"}},
         {"post to a later place",
          [&] { table.Post(); },
-         {"move 0-0 before 4", "data 3,0-3,2", "indicator 0", "indicator 3", "indicator 3"}},
+         {"data 0,0-3,2", "data 3,0-3,2", "indicator 0", "indicator 3", "indicator 3"}},
         {"delete the last row", [&] { table.Delete(); }, {"remove 3-3", "indicator 2"}},
+        {"delete the first row",
+         [&] {
+             table.MoveTo(0);
+             table.Delete();
+         },
+         {"indicator 2", "indicator 0", "data 0,0-1,2", "remove 2-2"}},
         {"close", [&] { table.Close(); }, {"reset"}},
         {"open again", [&] { table.Open(); }, {"reset", "indicator 0"}},
     };
