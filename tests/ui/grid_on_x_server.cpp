@@ -173,20 +173,27 @@ void GridOnXServerTest::runEveryStep(int records) {
         input.key(FakeInput::Up);
         expectTruthAfter("Up " + std::to_string(i + 1));
     }
+    const int last = records - 1;
     const struct {
         FakeInput::Key key;
         bool control;
         const char* name;
-    } keys[] = {
-        {FakeInput::PageDown, false, "Page Down"},  {FakeInput::PageDown, false, "Page Down again"},
-        {FakeInput::PageUp, false, "Page Up"},      {FakeInput::End, false, "End"},
-        {FakeInput::Home, false, "Home"},           {FakeInput::End, true, "Ctrl+End"},
-        {FakeInput::Up, false, "Up from the last"}, {FakeInput::Home, true, "Ctrl+Home"}};
+        int record;  // the record that must be current after it, -1 for any
+    } keys[] = {{FakeInput::PageDown, false, "Page Down", -1},
+                {FakeInput::PageDown, false, "Page Down again", -1},
+                {FakeInput::PageUp, false, "Page Up", -1},
+                {FakeInput::End, false, "End", last},
+                {FakeInput::Home, false, "Home", 0},
+                {FakeInput::End, true, "Ctrl+End", last},
+                {FakeInput::Up, false, "Up from the last", last - 1},
+                {FakeInput::Home, true, "Ctrl+Home", 0}};
     for (const auto& key : keys) {
         input.key(key.key, key.control);
         expectTruthAfter(key.name);
+        if (key.record >= 0) {
+            EXPECT_EQ(table().RecNo(), key.record) << key.name;
+        }
     }
-    EXPECT_EQ(table().RecNo(), 0) << "Ctrl+Home";
 
     input.moveTo(centreOf(viewport));
     for (const auto& [button, name] :
