@@ -13,19 +13,9 @@ import sys
 import time
 
 import pyatspi
+from atspi_windows import find_window
 
 CAPTIONS = ["Сохранить", "Открыть", "Вставить", "Редактировать", "Удалить", "Поиск", "Сумма"]
-
-
-def find_window(title, seconds=20):
-    deadline = time.time() + seconds
-    while time.time() < deadline:
-        for application in pyatspi.Registry.getDesktop(0):
-            for window in application or []:
-                if window is not None and window.name == title:
-                    return window
-        time.sleep(0.2)
-    return None
 
 
 def problems_of(window):

@@ -13,21 +13,11 @@ import sys
 import time
 
 import pyatspi
+from atspi_windows import find_window
 from gi.repository import GLib
 
 DOWN = 0xFF54  # the keysyms of the Down and Tab keys
 TAB = 0xFF09
-
-
-def find_window(title, seconds=20):
-    deadline = time.time() + seconds
-    while time.time() < deadline:
-        for application in pyatspi.Registry.getDesktop(0):
-            for window in application or []:
-                if window is not None and window.name == title:
-                    return window
-        time.sleep(0.2)
-    return None
 
 
 def name_of(row):
