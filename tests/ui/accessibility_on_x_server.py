@@ -10,7 +10,6 @@ is a table with a name, and every button reads as the caption a sighted user see
 import os
 import subprocess
 import sys
-import time
 
 import pyatspi
 from atspi_windows import find_window
