@@ -7,6 +7,7 @@
 #include <QSettings>
 
 #include "form.h"
+#include "grid_accessible.h"
 #include "message_boxes.h"
 
 TApplication* Application = nullptr;
@@ -55,6 +56,9 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(programNameOnl
     title_ = applicationTitle(applicationFilePath());
     errorHandler_ = std::make_unique<ErrorHandler>(title_);
     substituteMissingFonts();
+    // Before any widget exists: with a screen reader running, a grid's accessible is made
+    // as soon as the grid is named.
+    installGridAccessible();
     // Debian ships Qt's translations in qt6-translations-l10n; without it Qt stays English.
     if (qtTranslator_.load(QLocale::system(), QStringLiteral("qtbase"), QStringLiteral("_"),
                            QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {

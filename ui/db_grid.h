@@ -2,9 +2,9 @@
 // TDBGrid: the grid that shows a table through its TDataSource.
 //
 // A stock QTableView over the source: one column per field, a title row in the window's
-// font, and the indicator column (the vertical header). Qt's view scrolls, paints and
-// exposes every cell to screen readers; the grid only ties the view's selection to the
-// table's current record. Whole rows are selected, one at a time, and the selected row is
+// font, and the indicator column (the vertical header). Qt's view scrolls and paints; the
+// grid ties the view's selection to the table's current record, and GridAccessible shows
+// every cell to screen readers. Whole rows are selected, one at a time, and the selected row is
 // always the table's current record, in view: selecting a row moves the table there; when
 // the table's current record moves the selection follows, scrolling the row to the middle
 // of the view when it was out of sight; when the view scrolls (the wheel, the scroll bar)

@@ -5,7 +5,7 @@ Run by grid_accessible_on_x_server while that program shows the window with a ta
 ROWS records named N0000000, N0000001, ... open and the first current. Usage:
 accessible_grid.py TITLE ROWS. Fails unless the table reports every record and column,
 reaches the last cell by its row and column, reports the current record as its selected
-row, and, once Tab has given it keyboard focus and Down moves the current record,
+row, takes keyboard focus when asked (grabFocus), and, when Down moves the current record,
 sends the focus and selection events that name a cell of the new current record.
 """
 
@@ -16,8 +16,7 @@ import pyatspi
 from atspi_windows import find_window
 from gi.repository import GLib
 
-DOWN = 0xFF54  # the keysyms of the Down and Tab keys
-TAB = 0xFF09
+DOWN = 0xFF54  # the keysym of the Down key
 
 
 def name_of(row):
@@ -50,15 +49,6 @@ class Listener:
         return self.events
 
 
-def focus_grid(grid):
-    """Gives the grid keyboard focus as a user of a screen reader would: Tab from the button
-    before it. (Qt's table accessible offers no set-focus action, so GrabFocus is refused.)"""
-    pyatspi.Registry.generateKeyboardEvent(TAB, None, pyatspi.KEY_SYM)
-    deadline = time.time() + 5
-    while time.time() < deadline and not grid.getState().contains(pyatspi.STATE_FOCUSED):
-        time.sleep(0.1)
-
-
 def problems_of(window, rows):
     problems = []
     tables = [child for child in window if child is not None and child.getRoleName() == "table"]
@@ -77,9 +67,13 @@ def problems_of(window, rows):
     if list(table.getSelectedRows()) != [0]:
         problems.append(f"the selected rows are {list(table.getSelectedRows())}, not [0]")
 
-    focus_grid(grid)
+    if not grid.queryComponent().grabFocus():
+        problems.append("the grid refused grabFocus")
+    deadline = time.time() + 5
+    while time.time() < deadline and not grid.getState().contains(pyatspi.STATE_FOCUSED):
+        time.sleep(0.1)
     if not grid.getState().contains(pyatspi.STATE_FOCUSED):
-        return problems + ["the grid did not take keyboard focus"]
+        return problems + ["grabFocus did not give the grid keyboard focus"]
 
     events = Listener().collect(
         lambda: pyatspi.Registry.generateKeyboardEvent(DOWN, None, pyatspi.KEY_SYM))
