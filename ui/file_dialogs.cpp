@@ -22,7 +22,9 @@ bool TFileDialog::Execute() {
     dialog.setFileMode(QFileDialog::AnyFile);
     // Its own size would reach past a small or scaled screen, hiding the buttons.
     dialog.resize(fittedSizeFor(dialog, dialog.sizeHint(), owner_));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    const int result = dialog.exec();
+    lastFrame_ = dialog.frameGeometry();
+    if (result != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;
     const QFileInfo chosen(dialog.selectedFiles().constFirst());
     fileName_ = QFile::encodeName(chosen.absoluteFilePath()).toStdString();
