@@ -19,7 +19,7 @@ USAGE
 
 group_build=(
     build-essential cmake ninja-build pkg-config
-    qt6-base-dev libgl-dev qt6-translations-l10n
+    qt6-base-dev libgl-dev libxcb1-dev qt6-translations-l10n
     libpugixml-dev libicu-dev
     fonts-dejavu-core fonts-liberation
 )

@@ -7,6 +7,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include "window_system.h"
+
 namespace {
 
 // Ends `loop` when the window it watches is told that part of it is on the screen again.
@@ -27,7 +29,7 @@ private:
 
 void awaitUncovered(QWidget& window, const QRect& uncovered) {
     QWindow* handle = window.windowHandle();
-    if (!handle || !uncovered.intersects(window.frameGeometry()))
+    if (!handle || !uncovered.intersects(window.frameGeometry()) || !uncoveredAreasAreReported())
         return;
     QEventLoop loop;
     ExposeWatch watch(loop);

@@ -3,12 +3,12 @@
 // Constructing one also repaints the window at once, so that what a closed dialog covered
 // is drawn again before the work starts. The work itself stays on the calling thread.
 //
-// Under a window manager that draws no off-screen copies of windows, the screen shows the
-// uncovered area again only once the manager has taken down the closed dialog's frame and
-// the window system has told the window so; until then a repaint cannot reach that area.
-// So when the area a dialog covered is given, the busy cursor first waits for that word,
-// handling nothing but the window system's own events (no input), and at most kUncoverWait
-// milliseconds, which a desktop that keeps off-screen copies (and sends none) spends.
+// On an X server without a compositing manager, the screen shows the uncovered area again
+// only once the window manager has taken down the closed dialog's frame and the X server
+// has told the window so; until then a repaint cannot reach that area. So when the area a
+// dialog covered is given, the busy cursor first waits there for that word, handling
+// nothing but the window system's own events (no input), and at most kUncoverWait
+// milliseconds. Elsewhere the uncovered area shows the window at once, and nothing waits.
 
 #include <QRect>
 
