@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QString>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
 #include <cmath>
 
@@ -20,11 +21,10 @@ constexpr double kTitleFontAllowance = 1.25;
 // the padding round them: each about a title bar's height wide.
 constexpr int kTitleBarButtons = 5;
 
+// The frame as the native window knows it: QWidget's own idea of it waits for its next move.
 QMargins framedMargins(const QWidget& window) {
-    const QRect frame = window.frameGeometry();
-    const QRect client = window.geometry();
-    return {client.left() - frame.left(), client.top() - frame.top(),
-            frame.right() - client.right(), frame.bottom() - client.bottom()};
+    const QWindow* handle = window.windowHandle();
+    return handle ? handle->frameMargins() : QMargins();
 }
 
 // The width a client area needs for a title bar `titleBarHeight` high (estimated from the

@@ -43,9 +43,11 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([this] { return framed(*form); }, 10000));
     }
 
+    // Whether the window is on the screen with the frame the window manager drew. The
+    // frame as the native window knows it: QWidget learns of it only at its next move.
     static bool framed(const QWidget& window) {
-        return window.windowHandle() && window.windowHandle()->isExposed() &&
-               window.frameGeometry().top() < window.geometry().top();
+        const QWindow* handle = window.windowHandle();
+        return handle && handle->isExposed() && handle->frameMargins().top() > 0;
     }
 
     // Runs `open`, which opens one modal window, and records the window once the window
@@ -56,10 +58,10 @@ protected:
             const bool isFramed = QTest::qWaitFor([window] { return framed(*window); }, 10000);
             QTest::qWait(300);  // a window manager may still move what it just framed
             if (isFramed) {
-                seen.frame = window->frameGeometry();
+                seen.frame = window->windowHandle()->frameGeometry();
                 seen.available = window->screen()->availableGeometry();
                 seen.scale = window->devicePixelRatioF();
-                seen.titleBar = qRound((window->geometry().top() - seen.frame.top()) * seen.scale);
+                seen.titleBar = qRound(window->windowHandle()->frameMargins().top() * seen.scale);
                 seen.title = window->windowTitle();
             }
             window->close();
