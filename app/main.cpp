@@ -10,7 +10,7 @@
 int main(int argc, char* argv[]) {
     TApplication application(argc, argv);
     Application->setWindowIcon(QIcon(QStringLiteral(":/icons/contacts-table.png")));
-    Application->setDesktopFileName(QStringLiteral("contacts-table"));
+    Application->setDesktopFileName(QStringLiteral("io.github.contacts_table.contacts_table"));
     Application->CreateForm(Form1);
     return Application->Run();
 }

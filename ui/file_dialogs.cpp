@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "screen_fit.h"
+
 TFileDialog::TFileDialog(QWidget* parent, const QString& name, QFileDialog::AcceptMode mode)
     : QObject(parent), owner_(parent), mode_(mode) {
     setObjectName(name);
@@ -18,7 +20,11 @@ bool TFileDialog::Execute() {
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
     dialog.setAcceptMode(mode_);
     dialog.setFileMode(QFileDialog::AnyFile);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    // Its own size would reach past a small or scaled screen, hiding the buttons.
+    dialog.resize(fittedSizeFor(dialog, dialog.sizeHint(), owner_));
+    const int result = dialog.exec();
+    lastFrame_ = dialog.frameGeometry();
+    if (result != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;
     const QFileInfo chosen(dialog.selectedFiles().constFirst());
     fileName_ = QFile::encodeName(chosen.absoluteFilePath()).toStdString();

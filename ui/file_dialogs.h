@@ -8,6 +8,7 @@
 
 #include <QFileDialog>
 #include <QObject>
+#include <QRect>
 #include <string>
 
 class TFileDialog : public QObject {
@@ -17,6 +18,8 @@ public:
     bool Execute();
     // The full path of the file last confirmed, in the file system's encoding.
     const std::string& FileName() const { return fileName_; }
+    // The screen area the dialog covered, frame included, when it last closed.
+    const QRect& LastFrame() const { return lastFrame_; }
 
 protected:
     TFileDialog(QWidget* parent, const QString& name, QFileDialog::AcceptMode mode);
@@ -25,6 +28,7 @@ private:
     QWidget* owner_;
     QFileDialog::AcceptMode mode_;
     std::string fileName_;
+    QRect lastFrame_;
 };
 
 // Asks for the name of a file to save to.

@@ -1,14 +1,31 @@
 #include "message_boxes.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QLayout>
 #include <QMessageBox>
 
+#include "screen_fit.h"
+
 namespace {
+
+// Widens `box` so that the window manager shows its title whole. QMessageBox sizes itself
+// from its layout each time it is shown, as narrow as its text allows; its button row,
+// which spans the layout, is made at least as wide as the title needs.
+void widenForTitle(QMessageBox& box, const QWidget* over) {
+    auto* buttons = box.findChild<QDialogButtonBox*>();
+    if (!buttons || !box.layout())
+        return;
+    const QMargins margins = box.layout()->contentsMargins();
+    buttons->setMinimumWidth(fittedSizeFor(box, {0, 0}, over).width() - margins.left() -
+                             margins.right());
+}
 
 // A modal box over the active window, or centred on the screen without `parent`.
 int execBox(QMessageBox::Icon icon, const QString& title, const QString& text,
             QMessageBox::StandardButtons buttons, QWidget* parent) {
     QMessageBox box(icon, title, text, buttons, parent);
+    widenForTitle(box, parent);
     return box.exec();
 }
 
