@@ -200,6 +200,21 @@ TEST_F(ContactTableTest, AFailedOpeningKeepsTheDataKeptBefore) {
     EXPECT_EQ(names(), (std::vector<std::string>{"Bob", "Carol", "alice"}));
 }
 
+// Reopening from the kept packet can fail too, here on an aggregate over a field the table
+// lacks: the kept records must survive it for the next attempt.
+TEST_F(ContactTableTest, AFailedReopeningFromTheKeptDataKeepsItForTheNext) {
+    open(kThree);
+    table.Close();
+    TAggregate& broken = table.Aggregates.Add();
+    broken.SetExpression("SUM(Missing)");
+    broken.SetActive(true);
+    EXPECT_THROW(table.Open(), EDatabaseError);
+    EXPECT_THROW(table.Open(), EDatabaseError) << "the kept data went with the first failure";
+    broken.SetActive(false);
+    table.Open();
+    EXPECT_EQ(names(), (std::vector<std::string>{"Bob", "Carol", "alice"}));
+}
+
 TEST_F(ContactTableTest, NameOrderIsCaseSensitiveAndKeepsArrivalOfEqualNames) {
     open({{1, "b", "x"}, {2, "B", "x"}, {3, "Б", "x"}, {4, "a", "x"}});
     EXPECT_EQ(names(), (std::vector<std::string>{"B", "a", "b", "Б"}));

@@ -153,4 +153,28 @@ TEST_F(TableFileTest, TheAutosaveFileOpensLikeAnyOtherTableFile) {
     EXPECT_EQ(reloaded.total(), table::Variant(3));
 }
 
+// A table read from a file matches case-blind by full case folding, as one handed in does:
+// letters that fold to ASCII, or to two letters, must not take a path for ASCII only.
+TEST_F(TableFileTest, LocateOnATableReadFromAFileFoldsCaseFully) {
+    const struct {
+        const char* phone;
+        const char* key;
+        bool found;
+    } cases[] = {
+        {"te\u017Ft2", "TEST2", true},  // LATIN SMALL LETTER LONG S folds to s
+        {"TEST2", "te\u017Ft2", true}, {"\u212Aey", "key", true},  // KELVIN SIGN folds to k
+        {"Straße", "STRASSE", true},   {"ЁЛКИН", "ёлкин", true},
+        {"σίσυφος", "ΣΊΣΥΦΟΣ", true},  {"test2", "тест2", false},
+    };
+    const std::string path = folder.path("table.xml");
+    for (const auto& c : cases) {
+        table.Close();
+        open({{1, "a", "other"}, {2, "b", c.phone}});
+        table.SaveToFile(path);
+        table.LoadFromFile(path);
+        EXPECT_EQ(table.Locate("Phone", table::Variant(c.key), table::loCaseInsensitive), c.found)
+            << c.phone << " / " << c.key;
+    }
+}
+
 }  // namespace
