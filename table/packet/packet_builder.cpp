@@ -6,6 +6,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <unordered_set>
 
 #include <unistd.h>
 
@@ -90,6 +91,8 @@ public:
                std::vector<std::pair<std::string, std::string>>* others = nullptr)
         : source_(source), element_(elementName(element)), offset_(offset), names_(names) {
         std::string resolved;
+        // The names kept in `others`, so that a second one is found in constant time.
+        std::unordered_set<std::string_view> otherNames;
         for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
             std::size_t i = 0;
             while (i < N && std::strcmp(a.name(), names[i]) != 0)
@@ -98,10 +101,7 @@ public:
                 fail(element_ + " has the attribute " + quoteForMessage(a.name()) +
                      ", which the format does not define there");
             }
-            bool twice = i < N ? values_[i].has_value()
-                               : std::any_of(others->begin(), others->end(), [&](const auto& kept) {
-                                     return kept.first == a.name();
-                                 });
+            bool twice = i < N ? values_[i].has_value() : !otherNames.insert(a.name()).second;
             if (twice)
                 fail(element_ + " has the attribute " + a.name() + " twice");
             std::string problem = resolveReferences(a.value(), resolved);
@@ -277,18 +277,18 @@ void PacketBuilder::readRoot(pugi::xml_node root, const NodeOffsets& offsets) {
     if (!fields)
         source_.fail(offsets(metadata), "<METADATA> has no <FIELDS>, the field list");
     readFields(fields, offsets);
+    std::size_t fieldCount = packet_.fields.size();
+    for (std::size_t i = 0; i < fieldCount; ++i) {
+        fieldsByName_.emplace(packet_.fields[i].Name, static_cast<int>(i));
+    }
     if (params)
         readParams(params, offsets);
 
-    std::size_t fieldCount = packet_.fields.size();
     packet_.rows = RecordStore(fieldCount);
     rowLastSeen_.assign(fieldCount, 0);
     maxRows_ = fieldCount == 0
                    ? SIZE_MAX
                    : std::min(maxCells_ / fieldCount, maxCellBytes_ / kCellBytes / fieldCount);
-    for (std::size_t i = 0; i < fieldCount; ++i) {
-        fieldsByName_.emplace(packet_.fields[i].Name, static_cast<int>(i));
-    }
 }
 
 void PacketBuilder::readFields(pugi::xml_node fields, const NodeOffsets& offsets) {
@@ -423,14 +423,12 @@ void PacketBuilder::addIndex(TIndexDef def, std::string_view words, std::size_t 
     auto fail = [&](const std::string& what) { source_.fail(offset, what); };
     if (def.Name.empty())
         fail("an index has an empty name");
-    if (findField(packet_.fields, def.Fields) < 0) {
+    if (fieldsByName_.find(def.Fields) == fieldsByName_.end()) {
         fail("the index " + quoteForMessage(def.Name) + " is on the field " +
              quoteForMessage(def.Fields) + ", which the table does not have");
     }
-    for (const TIndexDef& earlier : packet_.params.indexDefs) {
-        if (earlier.Name == def.Name)
-            fail("two indexes are named " + quoteForMessage(def.Name));
-    }
+    if (!indexNames_.insert(def.Name).second)
+        fail("two indexes are named " + quoteForMessage(def.Name));
     while (!words.empty()) {
         std::size_t end = std::min(words.find(' '), words.size());
         std::string_view word = words.substr(0, end);
@@ -447,10 +445,10 @@ void PacketBuilder::addIndex(TIndexDef def, std::string_view words, std::size_t 
         }
         def.Options |= known->option;
     }
-    packet_.params.indexDefs.push_back(std::move(def));
-    pf::DefinitionProblem problem = pf::checkIndexDefs(packet_.params.indexDefs);
+    pf::DefinitionProblem problem = pf::checkIndexDefs({&def, 1});
     if (!problem.what.empty())
         fail(problem.what);
+    packet_.params.indexDefs.push_back(std::move(def));
 }
 
 void PacketBuilder::readChangeLog(std::string_view list, std::size_t offset) {
