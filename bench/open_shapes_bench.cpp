@@ -1,9 +1,10 @@
 // Opening grows in proportion to the file whatever part of it grows: unknown parameters,
-// index definitions in either spelling, fields, rows. Each shape is opened at a count and at
-// twice and four times it; the reference is the same shape at half the count, measured in the
-// same run, and each doubling must cost at most 2.5 times. The ratios are printed at the end;
-// run with --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true for ratios
-// of medians measured side by side.
+// index definitions in either spelling, fields, rows; and a file past a limit
+// (docs/file-format.md, "Limits") is refused in time in proportion to it too. Each shape is opened
+// at a count and at twice and four times it; the reference is the same shape at half the count,
+// measured in the same run, and each doubling must cost at most 2.5 times. The ratios are printed
+// at the end; run with --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true for
+// ratios of medians measured side by side.
 
 #include <benchmark/benchmark.h>
 
@@ -21,6 +22,7 @@
 #include "median_reporter.h"
 #include "odd_shapes.h"
 #include "packet/packet_xml.h"
+#include "store/errors.h"
 
 namespace {
 
@@ -38,10 +40,11 @@ std::string contactRows(long count) {
 
 const std::vector<Shape>& shapes() {
     static const std::vector<Shape> all = {
-        {"unknown_parameters", 250'000, bench_support::unknownParameters},
+        {"unknown_parameters", 25'000, bench_support::unknownParameters},
+        {"unknown_parameters_over_limit", 250'000, bench_support::unknownParameters},
         {"index_parameter", 25'000, bench_support::indexParameter},
         {"index_elements", 25'000, bench_support::indexElements},
-        {"fields", 75'000, [](long count) { return bench_support::manyFields(count, true); }},
+        {"fields", 25'000, [](long count) { return bench_support::manyFields(count, true); }},
         {"rows", 250'000, contactRows},
     };
     return all;
@@ -67,7 +70,12 @@ const std::string& shapeFile(const Shape& shape, long count) {
 void openShape(benchmark::State& state, const Shape& shape) {
     const std::string& path = shapeFile(shape, state.range(0));
     for (auto _ : state) {
-        std::optional<table::DataPacket> packet = table::readPacketFile(path);
+        // Past a limit, the refusal is what is timed.
+        std::optional<table::DataPacket> packet;
+        try {
+            packet = table::readPacketFile(path);
+        } catch (const table::EPacketError&) {
+        }
         state.PauseTiming();
         packet.reset();
         state.ResumeTiming();

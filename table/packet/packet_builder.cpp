@@ -28,6 +28,19 @@ constexpr std::size_t kMinCellLimit = std::size_t{1} << 22;
 constexpr std::size_t kFileBytesPerCell = 1;
 constexpr std::size_t kCellBytes = 9;
 
+// The most fields, index definitions and parameters of other programs a table may have, far
+// beyond any real table's, so that what each costs in memory beside its few bytes in the file
+// stays within a fixed amount whatever the file (docs/file-format.md, "Limits").
+constexpr std::size_t kMostFields = 100'000;
+constexpr std::size_t kMostIndexes = 100'000;
+constexpr std::size_t kMostOtherParameters = 100'000;
+
+// The message for a table that has more than `most` of `what`.
+std::string overLimit(std::size_t most, const char* what) {
+    return "the table has more than " + std::to_string(most) + " " + what +
+           ", more than this program opens";
+}
+
 // Half the machine's memory: the most the records of one table may take. Asked once per
 // file, since the system answers with a call of its own.
 std::size_t halfTheMachinesMemory() {
@@ -101,6 +114,8 @@ public:
                 fail(element_ + " has the attribute " + quoteForMessage(a.name()) +
                      ", which the format does not define there");
             }
+            if (i == N && others->size() == kMostOtherParameters)
+                fail(overLimit(kMostOtherParameters, "parameters of other programs"));
             bool twice = i < N ? values_[i].has_value() : !otherNames.insert(a.name()).second;
             if (twice)
                 fail(element_ + " has the attribute " + a.name() + " twice");
@@ -299,6 +314,8 @@ void PacketBuilder::readFields(pugi::xml_node fields, const NodeOffsets& offsets
         if (!isNamed(child, pf::kField)) {
             source_.fail(offset, elementName(child) + " does not belong in <FIELDS>");
         }
+        if (packet_.fields.size() == kMostFields)
+            source_.fail(offset, overLimit(kMostFields, "fields"));
         readField(child, offset);
         if (pugi::xml_node content = child.first_child()) {
             source_.fail(offsets(content),
@@ -421,6 +438,8 @@ void PacketBuilder::readIndexParameter(std::string_view list, std::size_t offset
 
 void PacketBuilder::addIndex(TIndexDef def, std::string_view words, std::size_t offset) {
     auto fail = [&](const std::string& what) { source_.fail(offset, what); };
+    if (packet_.params.indexDefs.size() == kMostIndexes)
+        fail(overLimit(kMostIndexes, "index definitions"));
     if (def.Name.empty())
         fail("an index has an empty name");
     if (fieldsByName_.find(def.Fields) == fieldsByName_.end()) {
