@@ -17,7 +17,7 @@ const std::string kHead = "<?xml version=\"1.0\"?>\n<DATAPACKET Version=\"2.0\">
 const std::string kName = "<FIELD attrname=\"Name\" fieldtype=\"string\" WIDTH=\"20\"/>";
 const std::string kRows = "</METADATA><ROWDATA><ROW Name=\"Anna\"/></ROWDATA></DATAPACKET>";
 
-// `count` entries, entry(i) for each i from `from`.
+// entry(i) for each i from `from` up to `count`.
 std::string repeated(long from, long count, const std::function<std::string(std::string)>& entry) {
     std::string xml;
     for (long i = from; i < count; ++i)
