@@ -41,9 +41,9 @@ inline std::string indexElements(long count) {
     return xml + "</PARAMS>" + kOneContact;
 }
 
-// `count` whole-number fields and one row; with `values`, the row gives each field a value,
-// else it is all null.
-inline std::string manyFields(long count, bool values) {
+// `count` whole-number fields and `rows` rows; with `values`, the first row gives each field a
+// value, else it is all null like the others.
+inline std::string manyFields(long count, bool values, long rows = 1) {
     std::string xml = kShapeHead, row = "<ROW";
     for (long i = 0; i < count; ++i) {
         const std::string name = "F" + std::to_string(i);
@@ -51,7 +51,10 @@ inline std::string manyFields(long count, bool values) {
         if (values)
             row += " " + name + "=\"" + std::to_string(i % 1000) + "\"";
     }
-    return xml + "</FIELDS></METADATA><ROWDATA>\n" + row + "/>\n</ROWDATA></DATAPACKET>\n";
+    xml += "</FIELDS></METADATA><ROWDATA>\n" + row + "/>\n";
+    for (long i = 1; i < rows; ++i)
+        xml += "<ROW/>\n";
+    return xml + "</ROWDATA></DATAPACKET>\n";
 }
 
 }  // namespace bench_support

@@ -48,10 +48,12 @@ std::string contacts() {
     return xml;
 }
 
-std::string nullRows() {
-    std::string xml = std::string(kHead) +
-                      "<FIELD attrname=\"A\" fieldtype=\"i8\"/><FIELD attrname=\"B\" "
-                      "fieldtype=\"i8\"/></FIELDS></METADATA><ROWDATA>\n";
+// 8M rows of nulls of `fields` fields.
+std::string nullRows(int fields) {
+    std::string xml = bench_support::kShapeHead;
+    for (int i = 0; i < fields; ++i)
+        xml += "<FIELD attrname=\"F" + std::to_string(i) + "\" fieldtype=\"i8\"/>";
+    xml += "</FIELDS></METADATA><ROWDATA>\n";
     for (int i = 0; i < 8'000'000; ++i)
         xml += "<ROW/>\n";
     return xml + "</ROWDATA></DATAPACKET>\n";
@@ -120,12 +122,14 @@ int main() {
     const std::string path = bench_support::benchFilePath("contacts-open-memory-bench");
     const Shape shapes[] = {
         {"1M contacts", contacts},
-        {"rows of nulls <ROW/>", nullRows},
+        {"1 field, rows of nulls", [] { return nullRows(1); }},
+        {"5 fields, rows of nulls", [] { return nullRows(5); }},
         {"starts with a comment", startingWithAComment},
         {"truncated", truncated},
         {"300 MB windows-1251 value", windows1251Value},
         {"100k fields, a null row", [] { return bench_support::manyFields(100'000, false); }},
         {"100k fields, a row of values", [] { return bench_support::manyFields(100'000, true); }},
+        {"100k fields, 12 null rows", [] { return bench_support::manyFields(100'000, false, 12); }},
         {"300k fields (over the limit)", [] { return bench_support::manyFields(300'000, true); }},
         {"100k unknown parameters", [] { return bench_support::unknownParameters(100'000); }},
         {"1M unknown parameters (over)",

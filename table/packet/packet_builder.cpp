@@ -18,13 +18,17 @@ namespace table {
 namespace pf = packet_format;
 namespace {
 
-// Records may not hold more cells than this many plus one per byte of the file. A cell takes
-// 9 bytes, so the records of a file of any shape need at most about 9 times the file's size
-// (rows of nulls of five fields come to about 7), and a small file declaring many fields and
-// many empty rows cannot exhaust memory. Files of real tables stay far below it: even a
-// sparse row of seven fields holding only an ID and a name (`<ROW ID="123456" Name="Ivan
-// Petrov"/>`) has one cell per five bytes.
-constexpr std::size_t kMinCellLimit = std::size_t{1} << 22;
+// Records may not hold more cells than this many plus one per byte of the file, where a row
+// counts kRowCells cells beside its fields' (its slot, its place in the order and what reading
+// it takes) and each field takes kFieldCells from the allowance (what a field costs beside its
+// cells). A cell takes 9 bytes, so the records and fields of a file of any shape need at most
+// 9 times the file's size plus 18 MB, and a small file declaring many fields and many empty
+// rows cannot exhaust memory. Files of real tables stay far below it: even a sparse row of
+// seven fields holding only an ID and a name (`<ROW ID="123456" Name="Ivan Petrov"/>`) counts
+// one cell per three bytes.
+constexpr std::size_t kMinCellLimit = std::size_t{1} << 21;
+constexpr std::size_t kRowCells = 6;
+constexpr std::size_t kFieldCells = 48;
 constexpr std::size_t kFileBytesPerCell = 1;
 constexpr std::size_t kCellBytes = 9;
 
@@ -301,9 +305,9 @@ void PacketBuilder::readRoot(pugi::xml_node root, const NodeOffsets& offsets) {
 
     packet_.rows = RecordStore(fieldCount);
     rowLastSeen_.assign(fieldCount, 0);
-    maxRows_ = fieldCount == 0
-                   ? SIZE_MAX
-                   : std::min(maxCells_ / fieldCount, maxCellBytes_ / kCellBytes / fieldCount);
+    maxCells_ -= std::min(maxCells_, fieldCount * kFieldCells);
+    const std::size_t rowCells = fieldCount + kRowCells;
+    maxRows_ = std::min(maxCells_ / rowCells, maxCellBytes_ / kCellBytes / rowCells);
 }
 
 void PacketBuilder::readFields(pugi::xml_node fields, const NodeOffsets& offsets) {
@@ -541,11 +545,12 @@ void PacketBuilder::addRow(pugi::xml_node row, const NodeOffsets& offsets) {
 void PacketBuilder::checkCells(std::size_t rows, std::size_t offset) const {
     std::size_t fieldCount = packet_.fields.size();
     // Checked before the records take their memory, so that the machine is never exhausted.
-    std::size_t cellBytes = rows * fieldCount * kCellBytes;
-    if (rows * fieldCount <= maxCells_ && cellBytes <= maxCellBytes_)
+    std::size_t cells = rows * (fieldCount + kRowCells);
+    std::size_t cellBytes = cells * kCellBytes;
+    if (cells <= maxCells_ && cellBytes <= maxCellBytes_)
         return;
     std::string size = std::to_string(fieldCount) + " fields by " + std::to_string(rows) + " rows";
-    if (rows * fieldCount > maxCells_)
+    if (cells > maxCells_)
         source_.fail(offset, "the table is too large to open: its " + size +
                                  " would need far more memory than its file");
     source_.fail(offset, "the table is too large to open with the memory available: its " + size +

@@ -100,7 +100,7 @@ const std::map<std::string, std::string> kBadFiles = {
     {"text-in-rows.xml",
      " at line 13, column 10: text inside <ROWDATA>, where only <ROW> elements may stand"},
     {"too-many-cells.xml",
-     " at line 403, column 30: the table is too large to open: its 400 fields by 20000 rows "
+     " at line 5906, column 1: the table is too large to open: its 400 fields by 5503 rows "
      "would need far more memory than its file"},
     {"truncated-after-row.xml",
      " at line 16, column 33: the XML is malformed: start-end tags mismatch"},
