@@ -29,6 +29,7 @@
 #include "bench_files.h"
 #include "contact_data.h"
 #include "file/packet_file.h"
+#include "median_reporter.h"
 #include "packet/packet_xml.h"
 
 namespace {
@@ -230,19 +231,9 @@ void BM_LoadFromFile(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadFromFile)->Apply(setRecordCounts);
 
-// Keeps every run, so that the ratios can be printed once all have run.
-class RatioReporter : public benchmark::ConsoleReporter {
+// Prints the ratios once all have run.
+class RatioReporter : public bench_support::MedianReporter {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        // With repetitions, the median stands for the benchmark.
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median")
-                continue;
-            results_[run.run_name.str()] = run;
-        }
-    }
-
     void printRatios() const {
         std::printf("\n%-10s %12s %13s %16s %16s %14s %14s\n", "records", "open/parse",
                     "bytes/parse", "open peak/file", "open kept/file", "load/parse", "1-line/open");
@@ -263,9 +254,6 @@ public:
                         time("BM_OpenOneLineFile") / time("BM_OpenFile"));
         }
     }
-
-private:
-    std::map<std::string, Run> results_;
 };
 
 }  // namespace

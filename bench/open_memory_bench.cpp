@@ -25,6 +25,7 @@
 #include "bench_files.h"
 #include "contact_data.h"
 #include "file/packet_file.h"
+#include "odd_shapes.h"
 #include "packet/packet_xml.h"
 #include "store/errors.h"
 
@@ -47,10 +48,12 @@ std::string contacts() {
     return xml;
 }
 
-std::string nullRows() {
-    std::string xml = std::string(kHead) +
-                      "<FIELD attrname=\"A\" fieldtype=\"i8\"/><FIELD attrname=\"B\" "
-                      "fieldtype=\"i8\"/></FIELDS></METADATA><ROWDATA>\n";
+// 8M rows of nulls of `fields` fields.
+std::string nullRows(int fields) {
+    std::string xml = bench_support::kShapeHead;
+    for (int i = 0; i < fields; ++i)
+        xml += "<FIELD attrname=\"F" + std::to_string(i) + "\" fieldtype=\"i8\"/>";
+    xml += "</FIELDS></METADATA><ROWDATA>\n";
     for (int i = 0; i < 8'000'000; ++i)
         xml += "<ROW/>\n";
     return xml + "</ROWDATA></DATAPACKET>\n";
@@ -117,13 +120,24 @@ double residentBytes() {
 
 int main() {
     const std::string path = bench_support::benchFilePath("contacts-open-memory-bench");
-    const Shape shapes[] = {{"1M contacts", contacts},
-                            {"rows of nulls <ROW/>", nullRows},
-                            {"starts with a comment", startingWithAComment},
-                            {"truncated", truncated},
-                            {"300 MB windows-1251 value", windows1251Value}};
-    std::printf("%-28s %10s %12s %12s %12s  %s\n", "shape", "file MB", "peak MB", "peak/file",
-                "kept/file", "result");
+    const Shape shapes[] = {
+        {"1M contacts", contacts},
+        {"1 field, rows of nulls", [] { return nullRows(1); }},
+        {"5 fields, rows of nulls", [] { return nullRows(5); }},
+        {"starts with a comment", startingWithAComment},
+        {"truncated", truncated},
+        {"300 MB windows-1251 value", windows1251Value},
+        {"100k fields, a null row", [] { return bench_support::manyFields(100'000, false); }},
+        {"100k fields, a row of values", [] { return bench_support::manyFields(100'000, true); }},
+        {"100k fields, 12 null rows", [] { return bench_support::manyFields(100'000, false, 12); }},
+        {"300k fields (over the limit)", [] { return bench_support::manyFields(300'000, true); }},
+        {"100k unknown parameters", [] { return bench_support::unknownParameters(100'000); }},
+        {"1M unknown parameters (over)",
+         [] { return bench_support::unknownParameters(1'000'000); }},
+        {"100k index definitions", [] { return bench_support::indexParameter(100'000); }},
+        {"100k <INDEX> elements", [] { return bench_support::indexElements(100'000); }}};
+    std::printf("%-28s %10s %12s %12s %12s %12s  %s\n", "shape", "file MB", "peak MB", "bound MB",
+                "peak/file", "kept/file", "result");
     for (const Shape& shape : shapes) {
         // The file is made in a child too, so that this process stays small: its children
         // inherit its resident pages, and a heap that held the file's bytes would be reused
@@ -151,8 +165,10 @@ int main() {
         if (memory.kept < 0)
             result = "refused";
         double peak = memory.peak - baseline;
-        std::printf("%-28s %10.1f %12.1f %12.2f %12.2f  %s\n", shape.name, size / 1e6, peak / 1e6,
-                    peak / size, memory.kept < 0 ? 0.0 : memory.kept / size, result.c_str());
+        const double bound = 11 * size + 64 * 1024 * 1024;  // of a UTF-8 file, above
+        std::printf("%-28s %10.1f %12.1f %12.1f %12.2f %12.2f  %s\n", shape.name, size / 1e6,
+                    peak / 1e6, bound / 1e6, peak / size,
+                    memory.kept < 0 ? 0.0 : memory.kept / size, result.c_str());
         std::fflush(stdout);
     }
     std::filesystem::remove(path);

@@ -85,7 +85,6 @@ bool lockAsOwn(int fd, const std::string& path) {
 }  // namespace
 
 TemporaryFile::~TemporaryFile() {
-    fd_.reset();
     if (!path_.empty())
         ::unlink(path_.c_str());
 }
@@ -104,8 +103,16 @@ bool TemporaryFile::create(const std::string& target, mode_t mode) {
         if (!fd)
             return false;
         if (lockAsOwn(fd.get(), path)) {
+            FileDescriptor lock(::fcntl(fd.get(), F_DUPFD_CLOEXEC, 0));
+            if (!lock) {
+                const int error = errno;
+                ::unlink(path.c_str());
+                errno = error;
+                return false;
+            }
             path_ = std::move(path);
             fd_ = std::move(fd);
+            lock_ = std::move(lock);
             return true;
         }
     }
@@ -136,8 +143,11 @@ void removeAbandonedTemporaryFiles(const std::string& target) {
         FileDescriptor fd(::openat(dirFd, name.c_str(),
                                    O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
         // Unlocked: no live save holds it. Locked by us now, so that none can take it up
-        // while it is removed; and still the file of that name.
+        // while it is removed; and still the file of that name, which a save may have renamed
+        // and another made anew between the look at the name and the lock.
         if (fd && ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0 && ::fstat(fd.get(), &opened) == 0 &&
+            sameFile(opened, named) &&
+            ::fstatat(dirFd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
             sameFile(opened, named)) {
             ::unlinkat(dirFd, name.c_str(), 0);
         }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <unordered_set>
 
 #include <unistd.h>
 
@@ -17,15 +18,32 @@ namespace table {
 namespace pf = packet_format;
 namespace {
 
-// Records may not hold more cells than this many plus one per byte of the file. A cell takes
-// 9 bytes, so the records of a file of any shape need at most about 9 times the file's size
-// (rows of nulls of five fields come to about 7), and a small file declaring many fields and
-// many empty rows cannot exhaust memory. Files of real tables stay far below it: even a
-// sparse row of seven fields holding only an ID and a name (`<ROW ID="123456" Name="Ivan
-// Petrov"/>`) has one cell per five bytes.
-constexpr std::size_t kMinCellLimit = std::size_t{1} << 22;
+// Records may not hold more cells than this many plus one per byte of the file, where a row
+// counts kRowCells cells beside its fields' (its slot, its place in the order and what reading
+// it takes) and each field takes kFieldCells from the allowance (what a field costs beside its
+// cells). A cell takes 9 bytes, so the records and fields of a file of any shape need at most
+// 9 times the file's size plus 18 MB, and a small file declaring many fields and many empty
+// rows cannot exhaust memory. Files of real tables stay far below it: even a sparse row of
+// seven fields holding only an ID and a name (`<ROW ID="123456" Name="Ivan Petrov"/>`) counts
+// one cell per three bytes.
+constexpr std::size_t kMinCellLimit = std::size_t{1} << 21;
+constexpr std::size_t kRowCells = 6;
+constexpr std::size_t kFieldCells = 48;
 constexpr std::size_t kFileBytesPerCell = 1;
 constexpr std::size_t kCellBytes = 9;
+
+// The most fields, index definitions and parameters of other programs a table may have, far
+// beyond any real table's, so that what each costs in memory beside its few bytes in the file
+// stays within a fixed amount whatever the file (docs/file-format.md, "Limits").
+constexpr std::size_t kMostFields = 100'000;
+constexpr std::size_t kMostIndexes = 100'000;
+constexpr std::size_t kMostOtherParameters = 100'000;
+
+// The message for a table that has more than `most` of `what`.
+std::string overLimit(std::size_t most, const char* what) {
+    return "the table has more than " + std::to_string(most) + " " + what +
+           ", more than this program opens";
+}
 
 // Half the machine's memory: the most the records of one table may take. Asked once per
 // file, since the system answers with a call of its own.
@@ -90,6 +108,8 @@ public:
                std::vector<std::pair<std::string, std::string>>* others = nullptr)
         : source_(source), element_(elementName(element)), offset_(offset), names_(names) {
         std::string resolved;
+        // The names kept in `others`, so that a second one is found in constant time.
+        std::unordered_set<std::string_view> otherNames;
         for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
             std::size_t i = 0;
             while (i < N && std::strcmp(a.name(), names[i]) != 0)
@@ -98,10 +118,9 @@ public:
                 fail(element_ + " has the attribute " + quoteForMessage(a.name()) +
                      ", which the format does not define there");
             }
-            bool twice = i < N ? values_[i].has_value()
-                               : std::any_of(others->begin(), others->end(), [&](const auto& kept) {
-                                     return kept.first == a.name();
-                                 });
+            if (i == N && others->size() == kMostOtherParameters)
+                fail(overLimit(kMostOtherParameters, "parameters of other programs"));
+            bool twice = i < N ? values_[i].has_value() : !otherNames.insert(a.name()).second;
             if (twice)
                 fail(element_ + " has the attribute " + a.name() + " twice");
             std::string problem = resolveReferences(a.value(), resolved);
@@ -277,18 +296,18 @@ void PacketBuilder::readRoot(pugi::xml_node root, const NodeOffsets& offsets) {
     if (!fields)
         source_.fail(offsets(metadata), "<METADATA> has no <FIELDS>, the field list");
     readFields(fields, offsets);
-    if (params)
-        readParams(params, offsets);
-
     std::size_t fieldCount = packet_.fields.size();
-    packet_.rows = RecordStore(fieldCount);
-    rowLastSeen_.assign(fieldCount, 0);
-    maxRows_ = fieldCount == 0
-                   ? SIZE_MAX
-                   : std::min(maxCells_ / fieldCount, maxCellBytes_ / kCellBytes / fieldCount);
     for (std::size_t i = 0; i < fieldCount; ++i) {
         fieldsByName_.emplace(packet_.fields[i].Name, static_cast<int>(i));
     }
+    if (params)
+        readParams(params, offsets);
+
+    packet_.rows = RecordStore(fieldCount);
+    rowLastSeen_.assign(fieldCount, 0);
+    maxCells_ -= std::min(maxCells_, fieldCount * kFieldCells);
+    const std::size_t rowCells = fieldCount + kRowCells;
+    maxRows_ = std::min(maxCells_ / rowCells, maxCellBytes_ / kCellBytes / rowCells);
 }
 
 void PacketBuilder::readFields(pugi::xml_node fields, const NodeOffsets& offsets) {
@@ -299,6 +318,8 @@ void PacketBuilder::readFields(pugi::xml_node fields, const NodeOffsets& offsets
         if (!isNamed(child, pf::kField)) {
             source_.fail(offset, elementName(child) + " does not belong in <FIELDS>");
         }
+        if (packet_.fields.size() == kMostFields)
+            source_.fail(offset, overLimit(kMostFields, "fields"));
         readField(child, offset);
         if (pugi::xml_node content = child.first_child()) {
             source_.fail(offsets(content),
@@ -421,16 +442,16 @@ void PacketBuilder::readIndexParameter(std::string_view list, std::size_t offset
 
 void PacketBuilder::addIndex(TIndexDef def, std::string_view words, std::size_t offset) {
     auto fail = [&](const std::string& what) { source_.fail(offset, what); };
+    if (packet_.params.indexDefs.size() == kMostIndexes)
+        fail(overLimit(kMostIndexes, "index definitions"));
     if (def.Name.empty())
         fail("an index has an empty name");
-    if (findField(packet_.fields, def.Fields) < 0) {
+    if (fieldsByName_.find(def.Fields) == fieldsByName_.end()) {
         fail("the index " + quoteForMessage(def.Name) + " is on the field " +
              quoteForMessage(def.Fields) + ", which the table does not have");
     }
-    for (const TIndexDef& earlier : packet_.params.indexDefs) {
-        if (earlier.Name == def.Name)
-            fail("two indexes are named " + quoteForMessage(def.Name));
-    }
+    if (!indexNames_.insert(def.Name).second)
+        fail("two indexes are named " + quoteForMessage(def.Name));
     while (!words.empty()) {
         std::size_t end = std::min(words.find(' '), words.size());
         std::string_view word = words.substr(0, end);
@@ -447,10 +468,10 @@ void PacketBuilder::addIndex(TIndexDef def, std::string_view words, std::size_t 
         }
         def.Options |= known->option;
     }
-    packet_.params.indexDefs.push_back(std::move(def));
-    pf::DefinitionProblem problem = pf::checkIndexDefs(packet_.params.indexDefs);
+    pf::DefinitionProblem problem = pf::checkIndexDefs({&def, 1});
     if (!problem.what.empty())
         fail(problem.what);
+    packet_.params.indexDefs.push_back(std::move(def));
 }
 
 void PacketBuilder::readChangeLog(std::string_view list, std::size_t offset) {
@@ -524,11 +545,12 @@ void PacketBuilder::addRow(pugi::xml_node row, const NodeOffsets& offsets) {
 void PacketBuilder::checkCells(std::size_t rows, std::size_t offset) const {
     std::size_t fieldCount = packet_.fields.size();
     // Checked before the records take their memory, so that the machine is never exhausted.
-    std::size_t cellBytes = rows * fieldCount * kCellBytes;
-    if (rows * fieldCount <= maxCells_ && cellBytes <= maxCellBytes_)
+    std::size_t cells = rows * (fieldCount + kRowCells);
+    std::size_t cellBytes = cells * kCellBytes;
+    if (cells <= maxCells_ && cellBytes <= maxCellBytes_)
         return;
     std::string size = std::to_string(fieldCount) + " fields by " + std::to_string(rows) + " rows";
-    if (rows * fieldCount > maxCells_)
+    if (cells > maxCells_)
         source_.fail(offset, "the table is too large to open: its " + size +
                                  " would need far more memory than its file");
     source_.fail(offset, "the table is too large to open with the memory available: its " + size +

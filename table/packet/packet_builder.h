@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include <pugixml.hpp>
@@ -132,7 +133,8 @@ private:
     DataPacket packet_;
     std::vector<FieldRule> rules_;
     std::vector<Slot> slots_;
-    std::unordered_map<std::string_view, int> fieldsByName_;
+    std::unordered_map<std::string_view, int> fieldsByName_;  // filled before the parameters
+    std::unordered_set<std::string> indexNames_;              // of packet_.params.indexDefs
     std::vector<std::uint64_t> rowLastSeen_;  // per field: the last row that gave it a value
     std::size_t maxCells_;
     std::size_t maxCellBytes_;  // what the records may take of the machine's memory

@@ -32,7 +32,7 @@ DefinitionProblem checkFieldList(const TFieldDefs& fields) {
     return {};
 }
 
-DefinitionProblem checkIndexDefs(const TIndexDefs& indexes) {
+DefinitionProblem checkIndexDefs(std::span<const TIndexDef> indexes) {
     for (const TIndexDef& index : indexes) {
         if (!isXmlName(index.Name)) {
             return {0, "the index name " + quoteForMessage(index.Name) +

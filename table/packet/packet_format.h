@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "store/field_defs.h"
@@ -120,6 +121,6 @@ struct DefinitionProblem {
     std::string what;       // empty when everything can be carried
 };
 DefinitionProblem checkFieldList(const TFieldDefs& fields);
-DefinitionProblem checkIndexDefs(const TIndexDefs& indexes);
+DefinitionProblem checkIndexDefs(std::span<const TIndexDef> indexes);
 
 }  // namespace table::packet_format

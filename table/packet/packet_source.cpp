@@ -108,9 +108,12 @@ void PacketSource::decode(std::string_view bytes) {
     } else if (startsWith(bytes, "\xFF\xFE") || startsWith(bytes, "\xFE\xFF")) {
         encoding = bytes[0] == '\xFF' ? Encoding::Utf16LE : Encoding::Utf16BE;
         bytes.remove_prefix(2);
-    } else if (startsWith(bytes, std::string_view("<\0", 2))) {
+    } else if (bytes.size() >= 4 && startsWith(bytes, std::string_view("<\0", 2)) &&
+               bytes[3] == '\0') {
+        // Without a byte-order mark, "<" and the character after it, both ASCII in any
+        // table file, tell UTF-16 from a UTF-8 file that holds a NUL byte.
         encoding = Encoding::Utf16LE;
-    } else if (startsWith(bytes, std::string_view("\0<", 2))) {
+    } else if (startsWith(bytes, std::string_view("\0<\0", 3))) {
         encoding = Encoding::Utf16BE;
     } else {
         byteOrderMark = false;
@@ -178,6 +181,11 @@ void PacketSource::checkStart() const {
         ++first;
     if (first == text_.size())
         throw PacketProblem{"the file holds only white space", std::nullopt};
+    if (text_[first] == '\0') {
+        fail(first,
+             "the file starts with a NUL byte (the character U+0000), which XML does not "
+             "allow; a table file starts with \"<\"");
+    }
     if (text_[first] != '<') {
         fail(first,
              "the file is not XML (a table file starts with \"<\"), so it is not a "

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <stdexcept>
 
 #include "text/ascii.h"
@@ -13,26 +14,51 @@ namespace {
 // linear cost is paid for by the appends that made the garbage.
 constexpr std::size_t kMinDeadBytesToCompact = std::size_t{1} << 20;
 
+// Slots per block: as many as keep a column's blocks few in a large table, and as few as
+// keep the unfilled ends of the last blocks, one per column, within kMostUnfilledCells for a
+// table of many fields and few rows. Never below 8, so that a block's payloads stay aligned.
+constexpr unsigned kMostBlockShift = 10;
+constexpr unsigned kLeastBlockShift = 3;
+constexpr std::size_t kMostUnfilledCells = std::size_t{1} << 20;
+
 constexpr std::uint8_t kindTag(VarType kind) {
     return static_cast<std::uint8_t>(kind);
 }
 
 }  // namespace
 
+unsigned RecordStore::blockShiftFor(std::size_t fieldCount) {
+    unsigned shift = kMostBlockShift;
+    while (shift > kLeastBlockShift && (fieldCount << shift) > kMostUnfilledCells)
+        --shift;
+    return shift;
+}
+
+void RecordStore::addBlockRow() {
+    const std::size_t bytes = blockBytes();
+    auto* row = static_cast<char*>(blocks_.allocate(bytes * fieldCount_));
+    std::memset(row, 0, bytes * fieldCount_);
+    for (std::size_t f = 0; f < fieldCount_; ++f)
+        columns_[f].push_back(reinterpret_cast<std::uint64_t*>(row + f * bytes));
+}
+
 RecordStore::RecordStore(const RecordStore& other)
     : fieldCount_(other.fieldCount_),
+      blockShift_(other.blockShift_),
       columns_(other.fieldCount_),
       slotCount_(other.slotCount_),
       freeSlots_(other.freeSlots_),
       clearedFreeSlots_(other.clearedFreeSlots_),
       arena_(other.arena_),
       deadTextBytes_(other.deadTextBytes_) {
-    if (!other.columns_.empty())
-        blocks_.reserve(other.columns_.front().size() * fieldCount_ * sizeof(Block));
-    for (std::size_t f = 0; f < fieldCount_; ++f) {
-        columns_[f].reserve(other.columns_[f].size());
-        for (const Block* block : other.columns_[f])
-            columns_[f].push_back(new (blocks_.allocate(sizeof(Block))) Block(*block));
+    const std::size_t blockRows = other.columns_.empty() ? 0 : other.columns_.front().size();
+    blocks_.reserve(blockRows * fieldCount_ * blockBytes());
+    for (std::size_t f = 0; f < fieldCount_; ++f)
+        columns_[f].reserve(blockRows);
+    for (std::size_t b = 0; b < blockRows; ++b) {
+        addBlockRow();
+        for (std::size_t f = 0; f < fieldCount_; ++f)
+            std::memcpy(columns_[f][b], other.columns_[f][b], blockBytes());
     }
 }
 
@@ -43,11 +69,11 @@ RecordStore& RecordStore::operator=(const RecordStore& other) {
 }
 
 void RecordStore::reserve(std::size_t records, std::size_t textBytes) {
-    std::size_t blocks = records / kSlotsPerBlock + 1;
+    std::size_t blocks = (records >> blockShift_) + 1;
     for (auto& column : columns_)
         column.reserve(blocks);
     if (!columns_.empty() && blocks > columns_.front().size())
-        blocks_.reserve((blocks - columns_.front().size()) * fieldCount_ * sizeof(Block));
+        blocks_.reserve((blocks - columns_.front().size()) * fieldCount_ * blockBytes());
     arena_.reserve(textBytes);
 }
 
@@ -63,10 +89,8 @@ Slot RecordStore::add() {
     if (slotCount_ >= UINT32_MAX) {
         throw std::length_error("Too many records for one table");
     }
-    if (slotCount_ % kSlotsPerBlock == 0) {
-        for (auto& column : columns_)
-            column.push_back(newBlock());
-    }
+    if ((slotCount_ & blockMask()) == 0)
+        addBlockRow();
     return static_cast<Slot>(slotCount_++);
 }
 

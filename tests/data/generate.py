@@ -272,9 +272,49 @@ BAD = {
     ).encode(),
 }
 
+# Odd shapes: one part of a small file grown to thousands of entries, its one fault at the
+# end, so that the reader must find it among all those before it.
+MANY = 5000
+BAD.update({
+    "nul-first.xml": b"\x00" + EXAMPLE.encode(),
+    "many-parameters-last-repeats-a-name.xml": replace_once(
+        EXAMPLE, 'AUTOINCVALUE="4"', 'AUTOINCVALUE="4"' + "".join(f' P{i}="{i}"' for i in range(MANY)) + ' P0="0"'
+    ).encode(),
+    "many-indexes-last-repeats-a-name.xml": replace_once(
+        EXAMPLE, "iName Name primary", ";".join(f"i{i} Name" for i in range(MANY)) + ";i0 Phone"
+    ).encode(),
+    "many-index-elements-last-on-missing-field.xml": replace_once(
+        EARLIER,
+        "</PARAMS>",
+        "".join(f'<INDEX name="i{i}" fields="Name"/>\n' for i in range(MANY))
+        + '<INDEX name="last" fields="Surname"/>\n</PARAMS>',
+    ).encode(),
+    "many-fields-last-repeats-a-name.xml": replace_once(
+        EXAMPLE, "</FIELDS>", "".join(f'<FIELD attrname="F{i}" fieldtype="i4"/>\n' for i in range(MANY)) + '<FIELD attrname="F0" fieldtype="i4"/>\n</FIELDS>'
+    ).encode(),
+})
+
+# Seeds of the odd shapes for the fuzzer, each within the 16 KB it mutates, so that it works
+# on files where one part holds hundreds of entries.
+FEW = 300
+FUZZ_SEEDS = {
+    "many-parameters.xml": replace_once(
+        EXAMPLE, 'AUTOINCVALUE="4"', 'AUTOINCVALUE="4"' + "".join(f' P{i}="{i}"' for i in range(FEW))
+    ).encode(),
+    "many-indexes.xml": replace_once(
+        EXAMPLE, "iName Name primary", ";".join(f"i{i} Name" for i in range(FEW)) + ";iName Name primary"
+    ).encode(),
+    "many-index-elements.xml": replace_once(
+        EARLIER, "</PARAMS>", "".join(f'<INDEX name="i{i}" fields="Phone"/>\n' for i in range(FEW)) + "</PARAMS>"
+    ).encode(),
+    "many-fields.xml": replace_once(
+        EXAMPLE, "</FIELDS>", "".join(f'<FIELD attrname="F{i}" fieldtype="i4"/>\n' for i in range(FEW)) + "</FIELDS>"
+    ).encode(),
+}
+
 
 def main():
-    for folder, files in (("good", GOOD), ("bad", {**BAD, **COMMON_BAD})):
+    for folder, files in (("good", GOOD), ("bad", {**BAD, **COMMON_BAD}), ("../../fuzz/corpus", FUZZ_SEEDS)):
         (HERE / folder).mkdir(exist_ok=True)
         for name, data in files.items():
             (HERE / folder / name).write_bytes(data)

@@ -100,7 +100,7 @@ const std::map<std::string, std::string> kBadFiles = {
     {"text-in-rows.xml",
      " at line 13, column 10: text inside <ROWDATA>, where only <ROW> elements may stand"},
     {"too-many-cells.xml",
-     " at line 403, column 30: the table is too large to open: its 400 fields by 20000 rows "
+     " at line 5906, column 1: the table is too large to open: its 400 fields by 5503 rows "
      "would need far more memory than its file"},
     {"truncated-after-row.xml",
      " at line 16, column 33: the XML is malformed: start-end tags mismatch"},
@@ -204,6 +204,17 @@ const std::map<std::string, std::string> kBadFiles = {
     {"unicode-width-odd.xml",
      " at line 3, column 1: the string field \"Code\" needs a width that is a whole number from 1 "
      "to 4294967294, two bytes per character"},
+    // Odd shapes: the one fault of a file comes after thousands of entries of one kind.
+    {"nul-first.xml",
+     " at line 1, column 1: the file starts with a NUL byte (the character U+0000), which XML "
+     "does not allow; a table file starts with \"<\""},
+    {"many-parameters-last-repeats-a-name.xml",
+     " at line 9, column 1: <PARAMS> has the attribute P0 twice"},
+    {"many-indexes-last-repeats-a-name.xml", " at line 9, column 1: two indexes are named \"i0\""},
+    {"many-index-elements-last-on-missing-field.xml",
+     " at line 5011, column 1: the index \"last\" is on the field \"Surname\", which the table "
+     "does not have"},
+    {"many-fields-last-repeats-a-name.xml", " at line 5008, column 1: two fields are named \"F0\""},
 };
 
 std::string expectedMessage(const std::string& name) {

@@ -31,6 +31,30 @@ TEST(TableFileEncodings, EveryEncodingOpensAsTheSameTableWithCyrillicIntact) {
     }
 }
 
+// Without a byte-order mark, UTF-16 is known by "<" and the ASCII character after it; a NUL
+// byte before a UTF-8 file's "<" is refused as what it is, not taken for UTF-16.
+TEST(TableFileEncodings, Utf16WithoutAByteOrderMarkIsToldFromANulByte) {
+    const std::string expected = readBytes(dataFile("good/example.xml"));
+    for (const char* name : {"good/utf16le-bom.xml", "good/utf16be-bom.xml"}) {
+        const std::string bytes = readBytes(dataFile(name)).substr(2);
+        EXPECT_EQ(xmlOf(table::readPacketXml(bytes, name)), expected) << name;
+    }
+    struct Case {
+        std::string bytes, message;
+    } cases[] = {
+        {std::string(1, '\0') + "<?xml version=\"1.0\"?>",
+         "at line 1, column 1: the file starts with a NUL byte (the character U+0000), which XML "
+         "does not allow; a table file starts with \"<\""},
+        {std::string("<\0?xml version=\"1.0\"?>", 22),
+         "at line 1, column 2: the file holds the character U+0000, which XML does not allow"},
+    };
+    for (const Case& c : cases) {
+        testing_support::expectThrowWithMessage<table::EPacketError>(
+            [&] { table::readPacketXml(c.bytes, "nul.xml"); },
+            "Cannot read table file \"nul.xml\" " + c.message, c.message);
+    }
+}
+
 TEST(TableFileEncodings, OptionalParametersMayBeAbsent) {
     table::DataPacket example = *table::readPacketFile(dataFile("good/example.xml"));
     table::DataPacket noIndex = *table::readPacketFile(dataFile("good/no-index.xml"));

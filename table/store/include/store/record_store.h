@@ -7,10 +7,11 @@
 // TextArena that the payload names. So a record costs nine bytes a field plus its longer
 // texts, with no allocation of its own, and a scan of one field reads its column in slot
 // order and reaches the arena only for texts longer than a payload.
-// Columns grow by blocks of kSlotsPerBlock slots and text by arena blocks, so nothing
-// already stored is ever copied to make room; the blocks of a large store come from huge
-// pages (BlockPool). Slots of removed records are reused. The store knows nothing of order;
-// RowOrder arranges slots.
+// Columns grow by blocks of a number of slots fixed for the store and text by arena blocks, so
+// nothing already stored is ever copied to make room; the blocks of a large store come from
+// huge pages (BlockPool). A store of many fields takes blocks of fewer slots, so that the
+// unfilled ends of its columns' last blocks stay small whatever the number of fields. Slots of
+// removed records are reused. The store knows nothing of order; RowOrder arranges slots.
 
 #include <algorithm>
 #include <array>
@@ -38,7 +39,7 @@ public:
     static constexpr std::size_t kInlineTextLimit = sizeof(std::uint64_t);
 
     explicit RecordStore(std::size_t fieldCount = 0)
-        : fieldCount_(fieldCount), columns_(fieldCount) {}
+        : fieldCount_(fieldCount), blockShift_(blockShiftFor(fieldCount)), columns_(fieldCount) {}
     RecordStore(const RecordStore& other);
     RecordStore& operator=(const RecordStore& other);
     RecordStore(RecordStore&&) noexcept = default;
@@ -93,12 +94,12 @@ public:
     double real(Slot slot, std::size_t field) const;
     // The view stays valid until the cell changes or the store is destroyed.
     std::string_view string(Slot slot, std::size_t field) const {
-        const Block& block = *columns_[field][slot >> kSlotShift];
-        std::size_t index = slot & (kSlotsPerBlock - 1);
-        std::uint8_t t = block.tag[index];
+        const std::uint64_t* payloads = columns_[field][slot >> blockShift_];
+        std::size_t index = slot & blockMask();
+        std::uint8_t t = tagsOf(payloads)[index];
         if ((t & kInline) != 0)
-            return {reinterpret_cast<const char*>(&block.payload[index]), inlineLength(t)};
-        return arena_.view(block.payload[index]);
+            return {reinterpret_cast<const char*>(&payloads[index]), inlineLength(t)};
+        return arena_.view(payloads[index]);
     }
     // Byte length of a string cell's text.
     std::size_t textLength(Slot slot, std::size_t field) const {
@@ -121,16 +122,18 @@ public:
     template <class Visit>
     void forEachText(std::size_t field, Visit&& visit) const {
         const Column& column = columns_[field];
+        const std::size_t slotsPerBlock = blockMask() + 1;
         for (std::size_t b = 0; b < column.size(); ++b) {
-            const Block& block = *column[b];
-            std::size_t count = std::min(kSlotsPerBlock, slotCount_ - b * kSlotsPerBlock);
+            const std::uint64_t* payloads = column[b];
+            const std::uint8_t* tags = tagsOf(payloads);
+            std::size_t count = std::min(slotsPerBlock, slotCount_ - b * slotsPerBlock);
             for (std::size_t i = 0; i < count; ++i) {
-                std::uint8_t t = block.tag[i];
+                std::uint8_t t = tags[i];
                 if ((t & kKindMask) != static_cast<std::uint8_t>(VarType::String))
                     continue;
                 std::size_t length =
-                    (t & kInline) != 0 ? inlineLength(t) : arena_.length(block.payload[i]);
-                if (visit(static_cast<Slot>(b * kSlotsPerBlock + i), length, (t & kAscii) != 0))
+                    (t & kInline) != 0 ? inlineLength(t) : arena_.length(payloads[i]);
+                if (visit(static_cast<Slot>(b * slotsPerBlock + i), length, (t & kAscii) != 0))
                     return;
             }
         }
@@ -147,8 +150,6 @@ public:
     std::size_t memoryBytes() const;
 
 private:
-    static constexpr unsigned kSlotShift = 10;
-    static constexpr std::size_t kSlotsPerBlock = std::size_t{1} << kSlotShift;
     static constexpr std::uint8_t kKindMask = 3;  // a VarType
     static constexpr std::uint8_t kAscii = 4;
     // A string cell whose text is in its payload; the text's length is the tag's high nibble.
@@ -162,29 +163,38 @@ private:
                (tag & kInline) == 0;
     }
 
-    // kSlotsPerBlock cells of one column; a new block is all null. Blocks live in blocks_.
-    struct Block {
-        std::array<std::uint64_t, kSlotsPerBlock> payload{};  // integer, double bits, TextRef
-        std::array<std::uint8_t, kSlotsPerBlock> tag{};       // kind | kAscii
-    };
-    using Column = std::vector<Block*>;
+    // A block holds the cells of 2^blockShift_ slots of one column: their payloads (integer,
+    // double bits, TextRef), then their tags (kind | kAscii). A new block is all null. Blocks
+    // live in blocks_, a row of them (one for each column) in one piece.
+    using Column = std::vector<std::uint64_t*>;
+    // The shift for a store of `fieldCount` fields: blocks of 1024 slots, fewer where the
+    // columns' unfilled ends would otherwise hold more than about a million cells.
+    static unsigned blockShiftFor(std::size_t fieldCount);
+    std::size_t blockMask() const { return (std::size_t{1} << blockShift_) - 1; }
+    std::size_t blockBytes() const { return (blockMask() + 1) * (sizeof(std::uint64_t) + 1); }
+    std::uint8_t* tagsOf(std::uint64_t* payloads) const {
+        return reinterpret_cast<std::uint8_t*>(payloads + blockMask() + 1);
+    }
+    const std::uint8_t* tagsOf(const std::uint64_t* payloads) const {
+        return reinterpret_cast<const std::uint8_t*>(payloads + blockMask() + 1);
+    }
 
     std::uint64_t& payload(Slot slot, std::size_t field) {
-        return columns_[field][slot >> kSlotShift]->payload[slot & (kSlotsPerBlock - 1)];
+        return columns_[field][slot >> blockShift_][slot & blockMask()];
     }
     std::uint64_t payload(Slot slot, std::size_t field) const {
-        return columns_[field][slot >> kSlotShift]->payload[slot & (kSlotsPerBlock - 1)];
+        return columns_[field][slot >> blockShift_][slot & blockMask()];
     }
     std::uint8_t& tag(Slot slot, std::size_t field) {
-        return columns_[field][slot >> kSlotShift]->tag[slot & (kSlotsPerBlock - 1)];
+        return tagsOf(columns_[field][slot >> blockShift_])[slot & blockMask()];
     }
     std::uint8_t tag(Slot slot, std::size_t field) const {
-        return columns_[field][slot >> kSlotShift]->tag[slot & (kSlotsPerBlock - 1)];
+        return tagsOf(columns_[field][slot >> blockShift_])[slot & blockMask()];
     }
     void fill(Slot slot, std::size_t field, std::uint64_t value, VarType kind, bool ascii) {
-        Block& block = *columns_[field][slot >> kSlotShift];
-        block.payload[slot & (kSlotsPerBlock - 1)] = value;
-        block.tag[slot & (kSlotsPerBlock - 1)] =
+        std::uint64_t* payloads = columns_[field][slot >> blockShift_];
+        payloads[slot & blockMask()] = value;
+        tagsOf(payloads)[slot & blockMask()] =
             static_cast<std::uint8_t>(static_cast<std::uint8_t>(kind) | (ascii ? kAscii : 0));
     }
     // REQUIRES: value.size() <= kInlineTextLimit, and `value` does not lie in this cell.
@@ -201,9 +211,11 @@ private:
     bool compactionDue() const;
     void compactArena();
 
+    // Gives every column a new block, all null.
+    void addBlockRow();
+
     std::size_t fieldCount_;
-    // A new all-null block from blocks_.
-    Block* newBlock() { return new (blocks_.allocate(sizeof(Block))) Block(); }
+    unsigned blockShift_;
 
     BlockPool blocks_;  // declared before the columns that point into it
     std::vector<Column> columns_;

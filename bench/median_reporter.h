@@ -1,0 +1,29 @@
+#pragma once
+// A console reporter that also keeps each benchmark's run, the median one when it was
+// repeated, so that a program can print ratios between benchmarks once all have run.
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace bench_support {
+
+class MedianReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median")
+                continue;
+            results_[run.run_name.str()] = run;
+        }
+    }
+
+protected:
+    // By the benchmark's name with its arguments ("BM_OpenFile/10000").
+    std::map<std::string, Run> results_;
+};
+
+}  // namespace bench_support

@@ -1,0 +1,92 @@
+// The limits docs/file-format.md names: a table at each limit opens whole, and one entry more
+// is refused with a message that names the limit.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "packet/packet_xml.h"
+#include "store/errors.h"
+
+namespace {
+
+constexpr long kLimit = 100'000;
+
+const std::string kHead = "<?xml version=\"1.0\"?>\n<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>";
+const std::string kName = "<FIELD attrname=\"Name\" fieldtype=\"string\" WIDTH=\"20\"/>";
+const std::string kRows = "</METADATA><ROWDATA><ROW Name=\"Anna\"/></ROWDATA></DATAPACKET>";
+
+// entry(i) for each i from `from` up to `count`.
+std::string repeated(long from, long count, const std::function<std::string(std::string)>& entry) {
+    std::string xml;
+    for (long i = from; i < count; ++i)
+        xml += entry(std::to_string(i));
+    return xml;
+}
+
+std::string fields(long count) {
+    return kHead + kName +
+           repeated(1, count,
+                    [](const std::string& i) {
+                        return "<FIELD attrname=\"F" + i + "\" fieldtype=\"i4\"/>";
+                    }) +
+           "</FIELDS>" + kRows;
+}
+
+std::string otherParameters(long count) {
+    return kHead + kName + "</FIELDS><PARAMS AUTOINCVALUE=\"2\"" +
+           repeated(0, count, [](const std::string& i) { return " P" + i + "=\"\""; }) + "/>" +
+           kRows;
+}
+
+std::string indexParameter(long count) {
+    return kHead + kName + "</FIELDS><PARAMS CONTACTS_INDEXDEFS=\"" +
+           repeated(0, count, [](const std::string& i) { return "i" + i + " Name;"; }) + "\"/>" +
+           kRows;
+}
+
+std::string indexElements(long count) {
+    return kHead + kName + "</FIELDS><PARAMS>" +
+           repeated(0, count,
+                    [](const std::string& i) {
+                        return "<INDEX name=\"i" + i + "\" fields=\"Name\"/>";
+                    }) +
+           "</PARAMS>" + kRows;
+}
+
+TEST(TableLimits, ATableAtEachLimitOpensAndOneMoreIsRefused) {
+    struct Case {
+        const char* shape;
+        std::function<std::string(long)> bytes;
+        std::function<std::size_t(const table::DataPacket&)> count;
+        const char* refusal;
+    } cases[] = {
+        {"fields", fields, [](const table::DataPacket& p) { return p.fields.size(); },
+         "the table has more than 100000 fields, more than this program opens"},
+        {"parameters", otherParameters,
+         [](const table::DataPacket& p) { return p.params.otherParams.size(); },
+         "the table has more than 100000 parameters of other programs, more than this program "
+         "opens"},
+        {"index parameter", indexParameter,
+         [](const table::DataPacket& p) { return p.params.indexDefs.size(); },
+         "the table has more than 100000 index definitions, more than this program opens"},
+        {"index elements", indexElements,
+         [](const table::DataPacket& p) { return p.params.indexDefs.size(); },
+         "the table has more than 100000 index definitions, more than this program opens"},
+    };
+    for (const Case& c : cases) {
+        table::DataPacket packet = table::readPacketXml(c.bytes(kLimit), "at-limit.xml");
+        EXPECT_EQ(c.count(packet), static_cast<std::size_t>(kLimit)) << c.shape;
+        EXPECT_EQ(packet.rows.liveCount(), 1u) << c.shape;
+        try {
+            table::readPacketXml(c.bytes(kLimit + 1), "over-limit.xml");
+            ADD_FAILURE() << c.shape << " over the limit opened";
+        } catch (const table::EPacketError& e) {
+            const std::string message = e.what();
+            EXPECT_EQ(message.substr(message.find(": ") + 2), c.refusal) << c.shape;
+        }
+    }
+}
+
+}  // namespace
