@@ -1,5 +1,7 @@
 #include "data_source.h"
 
+#include "cell_text.h"
+
 namespace {
 
 using table::TDataSetState;
@@ -26,10 +28,6 @@ QString indicatorText(TDataSetState state) {
         default:
             return QStringLiteral("Текущая запись");
     }
-}
-
-bool isNumeric(table::TFieldType type) {
-    return type != table::TFieldType::ftString;
 }
 
 }  // namespace
@@ -70,10 +68,10 @@ QVariant TDataSource::data(const QModelIndex& index, int role) const {
         return {};
     switch (role) {
         case Qt::DisplayRole:
-            return QString::fromStdString(
-                dataSet_->viewValue(index.row(), index.column()).toString());
+            return cellText(dataSet_->Fields[index.column()].DataType(),
+                            dataSet_->viewValue(index.row(), index.column()));
         case Qt::TextAlignmentRole:
-            if (isNumeric(dataSet_->Fields[index.column()].DataType()))
+            if (table::isNumericField(dataSet_->Fields[index.column()].DataType()))
                 return int(Qt::AlignRight | Qt::AlignVCenter);
             return {};
         default:
