@@ -124,6 +124,18 @@ TEST_F(TypedTable, AnInsertKeepsEveryFieldAndEveryUnchangedRowOfTheSource) {
               rows.end());
 }
 
+TEST_F(TypedTable, TheSampleTableOpensAndASaveWritesItBackUnchanged) {
+    const std::string sample = dataFile("../../docs/sample-contacts.xml");
+    table.LoadFromFile(sample);
+    EXPECT_EQ(table.RecordCount(), 6);
+    EXPECT_EQ(table.Fields[3].DataType(), TFieldType::ftDate);
+    EXPECT_EQ(table.Fields[4].DataType(), TFieldType::ftBoolean);
+    EXPECT_EQ(table.Fields[5].DataType(), TFieldType::ftMemo);
+    const std::string saved = folder.path("sample.xml");
+    table.SaveToFile(saved);
+    EXPECT_EQ(readBytes(saved), readBytes(sample));
+}
+
 // A table whose fields at positions 1 and 2, which the commands set, are a date and a
 // boolean, and whose IDs are two bytes.
 const char* const kTypedPositions =
