@@ -346,6 +346,8 @@ void PacketBuilder::readField(pugi::xml_node field, std::size_t offset) {
     TFieldDef def;
     const std::string& attrName = attributes.required(kName);
     def.Name = attributes[kRealName] ? *attributes[kRealName] : attrName;
+    if (attributes[kRealName] && def.Name.empty())
+        attributes.fail("the field " + quoteForMessage(attrName) + " has an empty fieldname");
     if (def.Name != attrName)
         def.AttrName = attrName;
     const std::string name = quoteForMessage(def.Name);

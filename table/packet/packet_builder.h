@@ -52,7 +52,8 @@ class PacketBuilder {
 public:
     explicit PacketBuilder(const PacketSource& source);
 
-    // Reads the document's root, its field list and parameters. Returns the ROWDATA element.
+    // Reads the document's root, its field list and parameters. Returns the ROWDATA element,
+    // a null node when the file has none (a table without records).
     pugi::xml_node readMetadata(const pugi::xml_document& document, const NodeOffsets& offsets);
 
     // Makes room for `rows` more records with `textBytes` bytes of text in all. Refuses, at
