@@ -498,6 +498,16 @@ void TClientDataSet::Insert() {
     if (open_->params.disableInserts)
         fail("Inserts are not allowed");
     OpenTable& t = *open_;
+    // Refused before the record is begun, so that no record is left pending that no post
+    // could ever store.
+    if (t.autoIncField >= 0) {
+        const TFieldDef& id = t.fields[static_cast<std::size_t>(t.autoIncField)];
+        if (t.nextId > id.MaxValue) {
+            fail("The next ID, " + std::to_string(t.nextId) + ", does not fit the field '" +
+                 id.Name + "', whose type holds numbers up to " + std::to_string(id.MaxValue) +
+                 ": no more records can be added to this table");
+        }
+    }
     int row = std::max(t.current, 0);
     notify([row](TDataSetListener& l) { l.beginInsertRow(row); });
     t.insertRow = row;
@@ -560,14 +570,6 @@ void TClientDataSet::postInsert() {
     OpenTable& t = *open_;
     if (t.autoIncField >= 0 && t.nextId == INT64_MAX) {
         fail("No more IDs can be given out: the counter is exhausted");
-    }
-    if (t.autoIncField >= 0) {
-        const TFieldDef& id = t.fields[static_cast<std::size_t>(t.autoIncField)];
-        if (t.nextId > id.MaxValue) {
-            fail("The next ID, " + std::to_string(t.nextId) + ", does not fit the field '" +
-                 id.Name + "', whose type holds numbers up to " + std::to_string(id.MaxValue) +
-                 ": no more records can be added to this table");
-        }
     }
     int from = t.insertRow;
     int to = t.keyField < 0 ? from : upperBound(t.buffer[static_cast<std::size_t>(t.keyField)]);

@@ -170,13 +170,13 @@ TEST_F(TypedTable, SettingTextATypedFieldCannotHoldFailsAndLeavesTheRecordPendin
     EXPECT_TRUE(table.Fields[3].Value().isNull());
     EXPECT_EQ(table.Fields[0].Value(), Variant(32767));
 
-    // The next ID does not fit two bytes.
-    table.Insert();
-    table.Fields[1].SetValue("20000102");
+    // The next ID does not fit two bytes: no record is begun.
     testing_support::expectThrowWithMessage<table::EDatabaseError>(
-        [&] { table.Post(); },
+        [&] { table.Insert(); },
         "ClientDataSet1: The next ID, 32768, does not fit the field 'ID', whose type holds "
         "numbers up to 32767: no more records can be added to this table");
+    EXPECT_EQ(table.State(), table::TDataSetState::dsBrowse);
+    EXPECT_EQ(table.RecordCount(), 2);
 }
 
 }  // namespace
