@@ -3,8 +3,8 @@
 // structure docs/file-format.md prescribes, in either layout it describes. It takes the
 // metadata once and then rows in file order, attribute by attribute, from whatever parsed
 // them; every problem is thrown as a PacketProblem at its place in the PacketSource text.
-// finish() applies a change log the file carries. The packet it finishes is whole and
-// consistent; one that failed is never handed out.
+// finish() applies a change log the file carries (packet_change_log.cpp). The packet it
+// finishes is whole and consistent; one that failed is never handed out.
 
 #include <cstddef>
 #include <cstdint>
