@@ -17,6 +17,8 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -24,13 +26,17 @@
 #include <map>
 #include <new>
 #include <pugixml.hpp>
+#include <random>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "bench_files.h"
 #include "contact_data.h"
 #include "file/packet_file.h"
 #include "median_reporter.h"
 #include "packet/packet_xml.h"
+#include "store/base64_codec.h"
 
 namespace {
 
@@ -120,6 +126,12 @@ struct TableFile {
     std::string oneLinePath;  // the same packet with no line break, as other programs write it
 };
 
+// The typed files made, to be removed at the end.
+std::vector<std::string>& typedPaths() {
+    static std::vector<std::string> paths;
+    return paths;
+}
+
 std::map<long, TableFile>& tableFiles() {
     static std::map<long, TableFile> files;
     return files;
@@ -149,13 +161,75 @@ const TableFile& tableFile(long records) {
     return file;
 }
 
+// A contact table as people keep it, with a birthday, a flag, an amount and a note of about
+// 40 bytes besides ID, Name and Phone, as another program writes it: one row a line, in Name
+// order. Made once per size.
+const TableFile& typedTableFile(long records) {
+    static std::map<long, TableFile> files;
+    auto [it, added] = files.try_emplace(records);
+    TableFile& file = it->second;
+    if (!added)
+        return file;
+    static constexpr std::array<std::string_view, 8> kNotes = {
+        "Позвонить после обеда",    "Birthday gift: a book",
+        "Встреча в пятницу",        "Prefers e-mail to calls",
+        "Старый номер не отвечает", "Met at the 2019 conference",
+        "Код домофона 24К",         "Owes a coffee"};
+    bench_support::ContactGenerator generator;
+    struct Row {
+        std::string name, phone;
+    };
+    std::vector<Row> rows;
+    for (long i = 0; i < records; ++i)
+        rows.push_back({generator.name(), generator.phone()});
+    std::vector<long> order(static_cast<std::size_t>(records));
+    for (long i = 0; i < records; ++i)
+        order[static_cast<std::size_t>(i)] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](long a, long b) { return rows[a].name < rows[b].name; });
+    std::string& xml = file.bytes;
+    xml =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+        "<DATAPACKET Version=\"2.0\">\n<METADATA>\n<FIELDS>\n"
+        "<FIELD attrname=\"ID\" fieldtype=\"i4\" readonly=\"true\" SUBTYPE=\"Autoinc\"/>\n"
+        "<FIELD attrname=\"Name\" fieldtype=\"string\" WIDTH=\"20\"/>\n"
+        "<FIELD attrname=\"Phone\" fieldtype=\"string\" WIDTH=\"20\"/>\n"
+        "<FIELD attrname=\"Birthday\" fieldtype=\"date\"/>\n"
+        "<FIELD attrname=\"Active\" fieldtype=\"boolean\"/>\n"
+        "<FIELD attrname=\"Balance\" fieldtype=\"fixed\" WIDTH=\"12\" DECIMALS=\"2\"/>\n"
+        "<FIELD attrname=\"Note\" fieldtype=\"bin.hex\" SUBTYPE=\"Text\"/>\n"
+        "</FIELDS>\n<PARAMS/>\n</METADATA>\n<ROWDATA>\n";
+    std::mt19937_64& random = generator.random();
+    for (long i : order) {
+        const Row& row = rows[static_cast<std::size_t>(i)];
+        char birthday[16], balance[32];
+        std::snprintf(birthday, sizeof birthday, "%04d%02d%02d", 1940 + int(random() % 70),
+                      1 + int(random() % 12), 1 + int(random() % 28));
+        std::snprintf(balance, sizeof balance, "%s%lld.%02d", random() % 5 == 0 ? "-" : "",
+                      static_cast<long long>(random() % 100000), int(random() % 100));
+        std::string note(kNotes[random() % kNotes.size()]);
+        std::string encoded(table::base64_codec::encodedSize(note.size()), '\0');
+        table::base64_codec::encode(note, encoded.data());
+        xml += "<ROW ID=\"" + std::to_string(i + 1) + "\" Name=\"" + row.name + "\" Phone=\"" +
+               row.phone + "\" Birthday=\"" + birthday + "\" Active=\"" +
+               (random() % 2 == 0 ? "TRUE" : "FALSE") + "\" Balance=\"" + balance + "\" Note=\"" +
+               encoded + "\"/>\n";
+    }
+    xml += "</ROWDATA>\n</DATAPACKET>\n";
+    file.path = bench_support::benchFilePath("typed-file-bench-" + std::to_string(records));
+    std::FILE* out = std::fopen(file.path.c_str(), "wb");
+    std::fwrite(xml.data(), 1, xml.size(), out);
+    std::fclose(out);
+    typedPaths().push_back(file.path);
+    return file;
+}
+
 void setRecordCounts(benchmark::internal::Benchmark* b) {
     b->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 }
 
 // The reference: the bare parse, in place, of bytes already in memory.
-void BM_PugixmlParse(benchmark::State& state) {
-    const TableFile& file = tableFile(state.range(0));
+void parseInPlace(benchmark::State& state, const TableFile& file) {
     std::string bytes;
     for (auto _ : state) {
         state.PauseTiming();
@@ -168,17 +242,25 @@ void BM_PugixmlParse(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
+
+void BM_PugixmlParse(benchmark::State& state) {
+    parseInPlace(state, tableFile(state.range(0)));
+}
 BENCHMARK(BM_PugixmlParse)->Apply(setRecordCounts);
 
-void BM_OpenFile(benchmark::State& state) {
-    const TableFile& file = tableFile(state.range(0));
+void BM_PugixmlParseTyped(benchmark::State& state) {
+    parseInPlace(state, typedTableFile(state.range(0)));
+}
+BENCHMARK(BM_PugixmlParseTyped)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+
+// Opens `file` in each iteration, then once more counting its memory.
+void openAndCount(benchmark::State& state, const TableFile& file) {
     for (auto _ : state) {
         std::optional<table::DataPacket> packet = table::readPacketFile(file.path);
         state.PauseTiming();
         packet.reset();
         state.ResumeTiming();
     }
-    // One more opening, counted byte by byte.
     std::size_t before = heapInUse;
     resetPeak();
     std::optional<table::DataPacket> packet = table::readPacketFile(file.path);
@@ -187,6 +269,15 @@ void BM_OpenFile(benchmark::State& state) {
         static_cast<double>(heapPeak - before + fileBufferBytes(file.bytes.size())) / size;
     state.counters["kept_per_file_byte"] = static_cast<double>(heapInUse - before) / size;
     state.counters["file_MB"] = size / 1e6;
+}
+
+void BM_OpenTypedFile(benchmark::State& state) {
+    openAndCount(state, typedTableFile(state.range(0)));
+}
+BENCHMARK(BM_OpenTypedFile)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+
+void BM_OpenFile(benchmark::State& state) {
+    openAndCount(state, tableFile(state.range(0)));
 }
 BENCHMARK(BM_OpenFile)->Apply(setRecordCounts);
 
@@ -253,6 +344,19 @@ public:
                         time("BM_LoadFromFile") / parse,
                         time("BM_OpenOneLineFile") / time("BM_OpenFile"));
         }
+        auto typed = [&](const char* name) {
+            return results_.find(std::string(name) + "/1000000");
+        };
+        if (typed("BM_OpenTypedFile") != results_.end() &&
+            typed("BM_PugixmlParseTyped") != results_.end()) {
+            const Run& open = typed("BM_OpenTypedFile")->second;
+            std::printf(
+                "\ntyped 1000000: open/parse %.2f, open peak/file %.2f, open kept/file %.2f\n",
+                open.GetAdjustedRealTime() /
+                    typed("BM_PugixmlParseTyped")->second.GetAdjustedRealTime(),
+                double(open.counters.at("peak_per_file_byte")),
+                double(open.counters.at("kept_per_file_byte")));
+        }
     }
 };
 
@@ -268,5 +372,7 @@ int main(int argc, char** argv) {
         std::filesystem::remove(file.path);
         std::filesystem::remove(file.oneLinePath);
     }
+    for (const std::string& path : typedPaths())
+        std::filesystem::remove(path);
     benchmark::Shutdown();
 }

@@ -31,8 +31,13 @@ void checkConsistent(const table::DataPacket& packet) {
             table::VarType kind = packet.rows.kind(slot, f);
             if (kind == table::VarType::Null)
                 continue;
-            bool isString = packet.fields[f].DataType == table::TFieldType::ftString;
-            if (isString != (kind == table::VarType::String))
+            const table::VarType type = table::valueType(packet.fields[f].DataType);
+            const bool isString = type == table::VarType::String;
+            const table::VarType cell = isString || type == table::VarType::Bytes
+                                            ? table::VarType::String
+                                        : type == table::VarType::Float ? table::VarType::Float
+                                                                        : table::VarType::Integer;
+            if (kind != cell)
                 fail("a value of the wrong type");
             if (isString && !table::isValidUtf8(packet.rows.string(slot, f))) {
                 fail("text that is not UTF-8");

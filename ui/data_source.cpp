@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "cell_text.h"
+
 namespace {
 
 using table::TDataSetState;
@@ -28,10 +30,6 @@ QString indicatorText(TDataSetState state) {
         default:
             return QStringLiteral("Текущая запись");
     }
-}
-
-bool isNumeric(table::TFieldType type) {
-    return type != table::TFieldType::ftString;
 }
 
 }  // namespace
@@ -78,10 +76,10 @@ QVariant TDataSource::data(const QModelIndex& index, int role) const {
         return {};
     switch (role) {
         case Qt::DisplayRole:
-            return QString::fromStdString(
-                dataSet_->viewValue(index.row(), index.column()).toString());
+            return cellText(dataSet_->Fields[index.column()].DataType(),
+                            dataSet_->viewValue(index.row(), index.column()));
         case Qt::TextAlignmentRole:
-            if (isNumeric(dataSet_->Fields[index.column()].DataType()))
+            if (table::isNumericField(dataSet_->Fields[index.column()].DataType()))
                 return int(Qt::AlignRight | Qt::AlignVCenter);
             return {};
         default:

@@ -53,10 +53,12 @@ AggregateAccumulator planAggregate(const TAggregate& aggregate, const TFieldDefs
     if (field < 0)
         fail("Field '" + parsed.field + "' not found");
     TFieldType type = fields[static_cast<std::size_t>(field)].DataType;
-    if (function != AggregateFunction::Count && type == TFieldType::ftString)
+    const VarType kind = valueType(type);
+    if (function != AggregateFunction::Count && kind == VarType::String)
         cannot("field " + parsed.field + " holds text, not numbers");
-    return AggregateAccumulator(function, static_cast<std::size_t>(field),
-                                type == TFieldType::ftFloat);
+    if (function != AggregateFunction::Count && kind != VarType::Integer && kind != VarType::Float)
+        cannot("field " + parsed.field + " holds " + fieldTypeName(type) + " values, not numbers");
+    return AggregateAccumulator(function, static_cast<std::size_t>(field), kind == VarType::Float);
 }
 
 void AggregateAccumulator::add(const Variant& value) {
@@ -71,8 +73,8 @@ void AggregateAccumulator::add(const Variant& value) {
             floatSum_ += value.real();
             floating_ = true;
             break;
-        case VarType::String:
-            break;  // counted only: text fields are refused for SUM and AVG
+        default:
+            break;  // counted only: other fields are refused for SUM and AVG
     }
     ++count_;
 }
@@ -88,7 +90,7 @@ void AggregateAccumulator::subtract(const Variant& value) {
         case VarType::Float:
             floatSum_ -= value.real();
             break;
-        case VarType::String:
+        default:
             break;
     }
     --count_;

@@ -7,10 +7,14 @@
 
 #include "file/packet_file.h"
 #include "locate_matcher.h"
+#include "store/boolean_codec.h"
+#include "store/date_time_codec.h"
+#include "store/decimal_codec.h"
 #include "store/errors.h"
 #include "store/key_sort.h"
 #include "store/value_order.h"
 #include "text/ascii.h"
+#include "text/encoding.h"
 #include "text/numbers.h"
 #include "text/utf8.h"
 
@@ -63,45 +67,125 @@ std::string fieldNotFound(const std::string& name) {
     return "Field '" + name + "' not found";
 }
 
-// The value converted to what a field of `def`'s type holds.
+[[noreturn]] void notAValue(const TFieldDef& def, const Variant& value) {
+    throw EConvertError("'" + value.toString() + "' is not a valid " + fieldTypeName(def.DataType) +
+                        " value for the field '" + def.Name + "'");
+}
+
+std::int64_t toWholeNumber(const TFieldDef& def, const Variant& value) {
+    std::int64_t number = 0;
+    if (value.type() == VarType::Integer) {
+        number = value.integer();
+    } else if (value.type() == VarType::Float) {
+        number = static_cast<std::int64_t>(std::nearbyint(value.real()));
+    } else if (value.type() != VarType::String ||
+               parseInt64(value.string(), number) != NumberStatus::ok) {
+        notAValue(def, value);
+    }
+    if (number < def.MinValue || number > def.MaxValue) {
+        throw EConvertError("'" + value.toString() + "' is out of range for the field '" +
+                            def.Name + "', which holds " + std::to_string(def.MinValue) + " to " +
+                            std::to_string(def.MaxValue));
+    }
+    return number;
+}
+
+double toFloat(const TFieldDef& def, const Variant& value) {
+    if (value.type() == VarType::Float)
+        return value.real();
+    if (value.type() == VarType::Integer)
+        return static_cast<double>(value.integer());
+    double parsed = 0;
+    if (value.type() != VarType::String || parseDouble(value.string(), parsed) != NumberStatus::ok)
+        notAValue(def, value);
+    return parsed;
+}
+
+// A date, time or date and time, given as itself or as text in the table file's form.
+template <class Value>
+Value toDateOrTime(const TFieldDef& def, const Variant& value, VarType type,
+                   const Value& (Variant::*get)() const,
+                   std::optional<Value> (*parse)(std::string_view)) {
+    if (value.type() == type)
+        return (value.*get)();
+    std::optional<Value> parsed;
+    if (value.type() == VarType::String)
+        parsed = parse(value.string());
+    if (!parsed)
+        notAValue(def, value);
+    return *parsed;
+}
+
+Decimal toDecimal(const TFieldDef& def, const Variant& value) {
+    Decimal decimal;
+    bool ok = false;
+    if (value.type() == VarType::Decimal) {
+        ok = decimal_codec::rescale(value.decimal(), def.Decimals, decimal) &&
+             decimal_codec::parse(decimal_codec::toString(decimal), def.Size, def.Decimals,
+                                  decimal) == decimal_codec::Status::ok;
+    } else if (value.type() == VarType::Integer || value.type() == VarType::String) {
+        ok = decimal_codec::parse(value.toString(), def.Size, def.Decimals, decimal) ==
+             decimal_codec::Status::ok;
+    }
+    if (!ok)
+        notAValue(def, value);
+    return decimal;
+}
+
+// Text as a note's bytes: UTF-16LE for a wide note, UTF-8 for any other.
+Bytes toBytes(const TFieldDef& def, const Variant& value) {
+    if (value.type() == VarType::Bytes)
+        return value.bytes();
+    if (value.type() != VarType::String)
+        notAValue(def, value);
+    if (def.DataType != TFieldType::ftWideMemo)
+        return {value.string()};
+    std::string bytes;
+    appendUtf8AsUtf16LE(value.string(), bytes);
+    return {std::move(bytes)};
+}
+
+// The value converted to what a field of `def`'s type holds. Throws EConvertError, naming the
+// field and the value, when it is no value of that type.
 Variant convertForField(const TFieldDef& def, const Variant& value) {
+    namespace dt = date_time_codec;
     if (value.isNull())
         return value;
-    switch (def.DataType) {
-        case TFieldType::ftString: {
+    switch (valueType(def.DataType)) {
+        case VarType::String: {
             std::string text = value.toString();
             if (def.Size > 0)
                 text = std::string(utf8Prefix(text, static_cast<std::size_t>(def.Size)));
             return text;
         }
-        case TFieldType::ftInteger:
-        case TFieldType::ftAutoInc: {
-            if (value.type() == VarType::Integer)
+        case VarType::Integer:
+            return toWholeNumber(def, value);
+        case VarType::Float:
+            return toFloat(def, value);
+        case VarType::Boolean: {
+            if (value.type() == VarType::Boolean)
                 return value;
-            if (value.type() == VarType::Float) {
-                return static_cast<std::int64_t>(std::nearbyint(value.real()));
-            }
-            const std::string& text = value.string();
-            std::int64_t parsed = 0;
-            if (parseInt64(text, parsed) != NumberStatus::ok) {
-                throw EConvertError("'" + text + "' is not a valid integer value");
-            }
-            return parsed;
+            std::optional<bool> flag;
+            if (value.type() == VarType::String)
+                flag = boolean_codec::parse(value.string());
+            if (!flag)
+                notAValue(def, value);
+            return *flag;
         }
-        case TFieldType::ftFloat: {
-            if (value.type() == VarType::Float)
-                return value;
-            if (value.type() == VarType::Integer)
-                return static_cast<double>(value.integer());
-            const std::string& text = value.string();
-            double parsed = 0;
-            if (parseDouble(text, parsed) != NumberStatus::ok) {
-                throw EConvertError("'" + text + "' is not a valid floating point value");
-            }
-            return parsed;
-        }
+        case VarType::Date:
+            return toDateOrTime(def, value, VarType::Date, &Variant::date, &dt::parseDate);
+        case VarType::Time:
+            return toDateOrTime(def, value, VarType::Time, &Variant::time, &dt::parseTime);
+        case VarType::DateTime:
+            return toDateOrTime(def, value, VarType::DateTime, &Variant::dateTime,
+                                &dt::parseDateTime);
+        case VarType::Decimal:
+            return toDecimal(def, value);
+        case VarType::Bytes:
+            return toBytes(def, value);
+        default:
+            return value;
     }
-    return value;
 }
 
 }  // namespace
@@ -172,7 +256,7 @@ void TClientDataSet::Open() {
         // Everything that can fail is checked before the packet's data is taken over.
         const TIndexDef* index = activeIndex(packet->params.indexDefs);
         if (index) {
-            table->keyField = findField(packet->fields, index->Fields);
+            table->keyField = findIndexField(packet->fields, index->Fields);
             if (table->keyField < 0)
                 fail(fieldNotFound(index->Fields));
             table->keyOrder = {(index->Options & ixDescending) != 0,
@@ -187,7 +271,10 @@ void TClientDataSet::Open() {
         table->params = packet->params;
         if (index && std::find(table->params.indexDefs.begin(), table->params.indexDefs.end(),
                                *index) == table->params.indexDefs.end()) {
-            table->params.indexDefs.push_back(*index);
+            // A file names an index's field by its row attribute.
+            TIndexDef written = *index;
+            written.Fields = packet->fields[static_cast<std::size_t>(table->keyField)].attrName();
+            table->params.indexDefs.push_back(std::move(written));
         }
     } catch (...) {
         if (fromKept)
@@ -197,6 +284,10 @@ void TClientDataSet::Open() {
 
     table->fields = std::move(packet->fields);
     table->store = std::move(packet->rows);
+    for (std::size_t f = 0; f < table->fields.size(); ++f) {
+        const TFieldDef& def = table->fields[f];
+        table->store.setColumnType(f, valueType(def.DataType), def.Decimals);
+    }
     table->order = std::move(packet->order);
     packet.reset();
     prepare(*table);
@@ -407,6 +498,16 @@ void TClientDataSet::Insert() {
     if (open_->params.disableInserts)
         fail("Inserts are not allowed");
     OpenTable& t = *open_;
+    // Refused before the record is begun, so that no record is left pending that no post
+    // could ever store.
+    if (t.autoIncField >= 0) {
+        const TFieldDef& id = t.fields[static_cast<std::size_t>(t.autoIncField)];
+        if (t.nextId > id.MaxValue) {
+            fail("The next ID, " + std::to_string(t.nextId) + ", does not fit the field '" +
+                 id.Name + "', whose type holds numbers up to " + std::to_string(id.MaxValue) +
+                 ": no more records can be added to this table");
+        }
+    }
     int row = std::max(t.current, 0);
     notify([row](TDataSetListener& l) { l.beginInsertRow(row); });
     t.insertRow = row;
@@ -492,7 +593,7 @@ void TClientDataSet::postEdit() {
     int to = from;
     if (t.keyField >= 0) {
         auto key = static_cast<std::size_t>(t.keyField);
-        if (compareKey(t.buffer[key], t.store, slot, key, t.keyOrder) != 0) {
+        if (compareKey(t.store.cellForm(key, t.buffer[key]), t.store, slot, key, t.keyOrder) != 0) {
             // The record still stands at `from` under its old key while we search.
             int bound = upperBound(t.buffer[key]);
             to = bound > from ? bound - 1 : bound;
@@ -529,9 +630,10 @@ void TClientDataSet::finishPost(int row, bool moved) {
     notify([](TDataSetListener& l) { l.stateChanged(); });
 }
 
-int TClientDataSet::upperBound(const Variant& key) const {
+int TClientDataSet::upperBound(const Variant& value) const {
     const OpenTable& t = *open_;
     auto field = static_cast<std::size_t>(t.keyField);
+    const Variant key = t.store.cellForm(field, value);
     return static_cast<int>(t.order.upperBound(keyPrefix(key, t.keyOrder), [&](Slot slot) {
         return compareKey(key, t.store, slot, field, t.keyOrder) < 0;
     }));

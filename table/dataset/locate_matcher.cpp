@@ -12,7 +12,8 @@ namespace table {
 namespace {
 
 bool isNumeric(TFieldType type) {
-    return type != TFieldType::ftString;
+    const VarType kind = valueType(type);
+    return kind == VarType::Integer || kind == VarType::Float;
 }
 
 // The key as a number, or null when it is text that is not one.

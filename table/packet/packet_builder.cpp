@@ -11,6 +11,10 @@
 #include <unistd.h>
 
 #include "packet_format.h"
+#include "store/base64_codec.h"
+#include "store/boolean_codec.h"
+#include "store/date_time_codec.h"
+#include "store/decimal_codec.h"
 #include "text/ascii.h"
 #include "text/numbers.h"
 
@@ -143,9 +147,9 @@ public:
     }
 
     bool flag(std::size_t i) const {
-        if (!values_[i] || *values_[i] == pf::kFalse)
+        if (!values_[i] || equalsIgnoringAsciiCase(*values_[i], pf::kFalse))
             return false;
-        if (*values_[i] == pf::kTrue)
+        if (equalsIgnoringAsciiCase(*values_[i], pf::kTrue))
             return true;
         fail("the attribute " + std::string(names_[i]) + " of " + element_ + " is " +
              quoteForMessage(*values_[i]) + "; it must be true or false");
@@ -171,11 +175,12 @@ enum FieldAttribute {
     kReadOnly,
     kRequired,
     kSubtype,
-    kDecimals
+    kDecimals,
+    kRealName
 };
-constexpr std::array<const char*, 8> kFieldAttributes = {
-    pf::kAttrName,      pf::kFieldType, pf::kWidth,   pf::kEarlierWidth,
-    pf::kReadOnlyField, pf::kRequired,  pf::kSubtype, pf::kDecimals};
+constexpr std::array<const char*, 9> kFieldAttributes = {
+    pf::kAttrName, pf::kFieldType, pf::kWidth,    pf::kEarlierWidth, pf::kReadOnlyField,
+    pf::kRequired, pf::kSubtype,   pf::kDecimals, pf::kFieldName};
 enum ParamsAttribute { kNext, kNoInserts, kNoEdits, kNoDeletes, kReadOnlyTable, kLog, kIndexes };
 constexpr std::array<const char*, 7> kParamsAttributes = {
     pf::kAutoIncValue,  pf::kDisableInserts, pf::kDisableEdits, pf::kDisableDeletes,
@@ -184,8 +189,31 @@ constexpr std::array<const char*, 3> kIndexAttributes = {pf::kIndexName, pf::kIn
                                                          pf::kIndexOptions};
 
 const char* const kHeldTypes =
-    "i1, i2, i4, i8, ui1, ui2, ui4, r8, string and string.uni, and the earlier layout's "
-    "integer, autoinc and float";
+    "i1, i2, i4, i8, ui1, ui2, ui4, r8, string, string.uni, boolean, date, time, dateTime, "
+    "SQLdateTime, fixed, fixedFMT and bin.hex, and the earlier layout's integer, autoinc and "
+    "float";
+
+// What a fixed-point field of `width` digits, `decimals` after the point, expects of `value`,
+// which it refused.
+std::string decimalExpected(std::string_view value, int width, int decimals) {
+    Decimal ignored;
+    const std::string digits =
+        std::to_string(std::min(width, decimal_codec::kMostDigits) - decimals);
+    switch (decimal_codec::parse(value, width, decimals, ignored)) {
+        case decimal_codec::Status::tooManyDecimals:
+            return "a decimal with at most " + std::to_string(decimals) +
+                   " digits after the point, its DECIMALS";
+        case decimal_codec::Status::tooManyDigits:
+            return "a decimal with at most " + digits + " digits before the point (" +
+                   (width > decimal_codec::kMostDigits
+                        ? "this program holds " + std::to_string(decimal_codec::kMostDigits) +
+                              " digits in all"
+                        : "its WIDTH less its DECIMALS") +
+                   ")";
+        default:
+            return "a decimal written with \".\", such as 1234.50 (no exponent, no \"+\")";
+    }
+}
 
 std::string rangeText(std::int64_t min, std::int64_t max) {
     if (min == INT64_MIN && max == INT64_MAX)
@@ -288,8 +316,6 @@ void PacketBuilder::readRoot(pugi::xml_node root, const NodeOffsets& offsets) {
     if (!metadata) {
         attributes.fail("<DATAPACKET> has no <METADATA>, so the file does not say its fields");
     }
-    if (!rowData)
-        attributes.fail("<DATAPACKET> has no <ROWDATA>, the section of the rows");
 
     Attributes(source_, metadata, offsets(metadata), kNoAttributes);
     auto [fields, params] = childPair(source_, metadata, offsets, pf::kFields, pf::kParams);
@@ -298,12 +324,17 @@ void PacketBuilder::readRoot(pugi::xml_node root, const NodeOffsets& offsets) {
     readFields(fields, offsets);
     std::size_t fieldCount = packet_.fields.size();
     for (std::size_t i = 0; i < fieldCount; ++i) {
-        fieldsByName_.emplace(packet_.fields[i].Name, static_cast<int>(i));
+        fieldsByName_.emplace(packet_.fields[i].attrName(), static_cast<int>(i));
+        fieldNames_.insert(packet_.fields[i].Name);
     }
     if (params)
         readParams(params, offsets);
 
     packet_.rows = RecordStore(fieldCount);
+    for (std::size_t f = 0; f < fieldCount; ++f) {
+        const TFieldDef& def = packet_.fields[f];
+        packet_.rows.setColumnType(f, valueType(def.DataType), def.Decimals);
+    }
     rowLastSeen_.assign(fieldCount, 0);
     maxCells_ -= std::min(maxCells_, fieldCount * kFieldCells);
     const std::size_t rowCells = fieldCount + kRowCells;
@@ -321,13 +352,7 @@ void PacketBuilder::readFields(pugi::xml_node fields, const NodeOffsets& offsets
         if (packet_.fields.size() == kMostFields)
             source_.fail(offset, overLimit(kMostFields, "fields"));
         readField(child, offset);
-        if (pugi::xml_node content = child.first_child()) {
-            source_.fail(offsets(content),
-                         "the field " + quoteForMessage(packet_.fields.back().Name) + " holds " +
-                             describe(content) +
-                             "; a field is an empty element (this program holds no nested "
-                             "tables)");
-        }
+        readFieldParams(child, offsets);
         fieldOffsets.push_back(offset);
     });
     if (packet_.fields.empty())
@@ -338,11 +363,21 @@ void PacketBuilder::readFields(pugi::xml_node fields, const NodeOffsets& offsets
 }
 
 void PacketBuilder::readField(pugi::xml_node field, std::size_t offset) {
-    Attributes attributes(source_, field, offset, kFieldAttributes);
+    std::vector<NamedValue> others;
+    Attributes attributes(source_, field, offset, kFieldAttributes, &others);
     TFieldDef def;
-    def.Name = attributes.required(kName);
+    const std::string& attrName = attributes.required(kName);
+    def.Name = attributes[kRealName] ? *attributes[kRealName] : attrName;
+    if (attributes[kRealName] && def.Name.empty())
+        attributes.fail("the field " + quoteForMessage(attrName) + " has an empty fieldname");
+    if (def.Name != attrName)
+        def.AttrName = attrName;
     const std::string name = quoteForMessage(def.Name);
     const std::string& type = attributes.required(kType);
+    if (type == pf::kNestedType) {
+        attributes.fail("the field " + name +
+                        " is a nested table, and nested tables are not supported");
+    }
     auto code = std::find_if(std::begin(pf::kFieldTypeCodes), std::end(pf::kFieldTypeCodes),
                              [&](const pf::FieldTypeCode& c) { return type == c.code; });
     if (code == std::end(pf::kFieldTypeCodes)) {
@@ -350,27 +385,19 @@ void PacketBuilder::readField(pugi::xml_node field, std::size_t offset) {
                         ", which this program does not hold (it holds " + kHeldTypes + ")");
     }
     def.DataType = code->type;
-    FieldRule rule{code->min, code->max};
-    if (const std::optional<std::string>& subtype = attributes[kSubtype]) {
-        bool wholeNumber = code->common && code->type == TFieldType::ftInteger;
-        if (!wholeNumber || *subtype != pf::kAutoincSubtype) {
-            attributes.fail("the field " + name + " of the type " + quoteForMessage(type) +
-                            " has the SUBTYPE " + quoteForMessage(*subtype) +
-                            ", which this program does not hold (it holds SUBTYPE=\"" +
-                            pf::kAutoincSubtype + "\" on whole-number fields)");
-        }
-        def.DataType = TFieldType::ftAutoInc;
-    }
-    if (attributes[kDecimals]) {
-        attributes.fail("the field " + name + " has DECIMALS, which only fixed-point fields " +
-                        "have, and this program holds none");
+    if (const std::optional<std::string>& subtype = attributes[kSubtype])
+        def.DataType = subtypeField(attributes, *code, *subtype, name);
+    if (valueType(def.DataType) == VarType::Integer) {
+        def.MinValue = code->min;
+        def.MaxValue = code->max;
     }
     const std::optional<std::string>& common = attributes[kWidth];
     const std::optional<std::string>& earlier = attributes[kEarlierWidth];
     if (common && earlier)
         attributes.fail("the field " + name + " has two widths, WIDTH and width");
     const std::optional<std::string>& width = common ? common : earlier;
-    if (def.DataType == TFieldType::ftString) {
+    const VarType kind = valueType(def.DataType);
+    if (kind == VarType::String) {
         const std::int64_t perCharacter = code->widthBytesPerCharacter;
         const std::int64_t most = std::int64_t{INT_MAX} * perCharacter;
         std::optional<std::int64_t> size = width ? parseInteger(*width) : std::nullopt;
@@ -380,16 +407,96 @@ void PacketBuilder::readField(pugi::xml_node field, std::size_t offset) {
                 std::to_string(most) + (perCharacter > 1 ? ", two bytes per character" : ""));
         }
         def.Size = static_cast<int>(*size / perCharacter);
+    } else if (kind == VarType::Decimal) {
+        readDecimalDigits(attributes, width, attributes[kDecimals], name, def);
     } else if (width) {
-        attributes.fail("the field " + name + " has a width, which only string fields have");
+        attributes.fail("the field " + name + " has a width, which only string and " +
+                        "fixed-point fields have");
+    }
+    if (attributes[kDecimals] && kind != VarType::Decimal) {
+        attributes.fail("the field " + name + " has DECIMALS, which only fixed-point fields " +
+                        "have");
     }
     if (attributes.flag(kReadOnly))
         def.Attributes |= faReadonly;
     if (attributes.flag(kRequired))
         def.Attributes |= faRequired;
-    rule.type = def.DataType;
+    // The common layout's declaration is written back as it was; the earlier layout's is
+    // written anew, in the common one.
+    if (code->common && !earlier) {
+        std::string resolved;
+        for (pugi::xml_attribute a = field.first_attribute(); a; a = a.next_attribute()) {
+            resolveReferences(a.value(), resolved);
+            def.Declared.attributes.emplace_back(a.name(), resolved);
+        }
+    }
+    rules_.push_back({def.MinValue, def.MaxValue, kind, def.Size, def.Decimals});
     packet_.fields.push_back(std::move(def));
-    rules_.push_back(rule);
+}
+
+template <class FieldAttributes>
+TFieldType PacketBuilder::subtypeField(const FieldAttributes& attributes,
+                                       const pf::FieldTypeCode& code, const std::string& subtype,
+                                       const std::string& name) const {
+    if (code.common && code.type == TFieldType::ftInteger && subtype == pf::kAutoincSubtype)
+        return TFieldType::ftAutoInc;
+    for (const pf::SubtypeCode& known : pf::kSubtypeCodes) {
+        if (subtype == known.subtype && std::strcmp(code.code, known.code) == 0)
+            return known.type;
+    }
+    std::string held;
+    for (const pf::SubtypeCode& known : pf::kSubtypeCodes) {
+        if (std::strcmp(code.code, known.code) == 0)
+            held += std::string(held.empty() ? "" : " and ") + known.subtype;
+    }
+    if (code.common && code.type == TFieldType::ftInteger)
+        held = pf::kAutoincSubtype;
+    attributes.fail("the field " + name + " of the type " + quoteForMessage(code.code) +
+                    " has the SUBTYPE " + quoteForMessage(subtype) +
+                    ", which this program does not hold" +
+                    (held.empty() ? std::string(" (it holds no SUBTYPE on this type)")
+                                  : " (it holds " + held + " on this type)"));
+}
+
+template <class FieldAttributes>
+void PacketBuilder::readDecimalDigits(const FieldAttributes& attributes,
+                                      const std::optional<std::string>& width,
+                                      const std::optional<std::string>& decimals,
+                                      const std::string& name, TFieldDef& def) const {
+    // -1 for an absent or malformed number.
+    const std::int64_t digits = width ? parseInteger(*width).value_or(-1) : -1;
+    const std::int64_t after = decimals ? parseInteger(*decimals).value_or(-1) : -1;
+    if (digits < 1 || digits > INT_MAX) {
+        attributes.fail("the fixed-point field " + name +
+                        " needs a WIDTH, its digits in all, that is a whole number from 1");
+    }
+    const std::int64_t mostDecimals = std::min<std::int64_t>(digits, decimal_codec::kMostDigits);
+    if (after < 0 || after > mostDecimals) {
+        attributes.fail("the fixed-point field " + name +
+                        " needs DECIMALS, its digits after the point, a whole number from 0 to " +
+                        std::to_string(mostDecimals));
+    }
+    def.Size = static_cast<int>(digits);
+    def.Decimals = static_cast<int>(after);
+}
+
+void PacketBuilder::readFieldParams(pugi::xml_node field, const NodeOffsets& offsets) {
+    TFieldDef& def = packet_.fields.back();
+    for (pugi::xml_node child = field.first_child(); child; child = child.next_sibling()) {
+        const std::string name = quoteForMessage(def.Name);
+        if (isNamed(child, pf::kFields)) {
+            source_.fail(offsets(child), "the field " + name +
+                                             " is a nested table, and nested tables are not "
+                                             "supported");
+        }
+        if (!isNamed(child, pf::kFieldParam) || child.first_child()) {
+            source_.fail(offsets(child), "the field " + name + " holds " + describe(child) +
+                                             "; a field holds only empty <PARAM> elements");
+        }
+        std::vector<NamedValue> attributes;
+        Attributes(source_, child, offsets(child), kNoAttributes, &attributes);
+        def.Declared.params.push_back(std::move(attributes));
+    }
 }
 
 void PacketBuilder::readParams(pugi::xml_node params, const NodeOffsets& offsets) {
@@ -446,7 +553,8 @@ void PacketBuilder::addIndex(TIndexDef def, std::string_view words, std::size_t 
         fail(overLimit(kMostIndexes, "index definitions"));
     if (def.Name.empty())
         fail("an index has an empty name");
-    if (fieldsByName_.find(def.Fields) == fieldsByName_.end()) {
+    // By its attribute name, or else by its real name, as the dataset finds an index's field.
+    if (!fieldsByName_.contains(def.Fields) && !fieldNames_.contains(def.Fields)) {
         fail("the index " + quoteForMessage(def.Name) + " is on the field " +
              quoteForMessage(def.Fields) + ", which the table does not have");
     }
@@ -506,7 +614,7 @@ void PacketBuilder::reserve(std::size_t rows, std::size_t textBytes, std::size_t
 
 int PacketBuilder::fieldIndex(std::string_view name, std::size_t position) const {
     // Rows usually give their values in field order.
-    if (position < packet_.fields.size() && packet_.fields[position].Name == name)
+    if (position < packet_.fields.size() && packet_.fields[position].attrName() == name)
         return static_cast<int>(position);
     auto found = fieldsByName_.find(name);
     return found == fieldsByName_.end() ? -1 : found->second;
@@ -604,11 +712,43 @@ void PacketBuilder::addUniqueValue(std::size_t f, std::string_view value, bool r
 
 void PacketBuilder::failValue(std::size_t f, std::string_view value) const {
     const TFieldDef& def = packet_.fields[f];
+    const FieldRule& rule = rules_[f];
+    std::string expected;
+    switch (rule.kind) {
+        case VarType::Integer:
+            expected = "a whole number from " + rangeText(rule.min, rule.max);
+            break;
+        case VarType::Float:
+            expected = "a number of its range";
+            break;
+        case VarType::Boolean:
+            expected = "TRUE or FALSE";
+            break;
+        case VarType::Date:
+            expected = "a date written YYYYMMDD, such as 19900315";
+            break;
+        case VarType::Time:
+            expected = "a time written HH:MM:SS and milliseconds, such as 14:30:05000";
+            break;
+        case VarType::DateTime:
+            expected =
+                "a date and time written YYYYMMDDTHH:MM:SS and milliseconds, such as "
+                "19900315T14:30:05000";
+            break;
+        case VarType::Decimal:
+            expected = decimalExpected(value, rule.width, rule.decimals);
+            break;
+        case VarType::Bytes:
+            expected =
+                "base64 (the letters A-Z and a-z, digits, \"+\" and \"/\" in groups of "
+                "four, the last one padded with \"=\")";
+            break;
+        default:
+            expected = "a value of its type";
+            break;
+    }
     failInRow("the value " + quoteForMessage(value) + " of the " + fieldTypeName(def.DataType) +
-              " field " + quoteForMessage(def.Name) + " is not " +
-              (def.DataType == TFieldType::ftFloat
-                   ? std::string("a number of its range")
-                   : "a whole number from " + rangeText(rules_[f].min, rules_[f].max)));
+              " field " + quoteForMessage(def.Name) + " is not " + expected);
 }
 
 // Flattened, as the scanner is: storing a value costs no call of its own.
@@ -659,129 +799,65 @@ void PacketBuilder::setRowState(std::string_view raw) {
     rowStates_.back() = static_cast<std::uint8_t>(*state);
 }
 
+template <class Value, class Pack>
+bool PacketBuilder::appendWord(std::size_t field, const std::optional<Value>& value, Pack&& pack) {
+    if (value)
+        packet_.rows.appendInteger(slot_, field, pack(*value));
+    return value.has_value();
+}
+
 bool PacketBuilder::storeValue(std::size_t field, std::string_view value, bool ascii) {
-    switch (rules_[field].type) {
-        case TFieldType::ftString:
-            packet_.rows.appendString(slot_, field, value, ascii);
+    namespace dt = date_time_codec;
+    RecordStore& rows = packet_.rows;
+    const FieldRule& rule = rules_[field];
+    switch (rule.kind) {
+        case VarType::String:
+            rows.appendString(slot_, field, value, ascii);
             textBytes_ += value.size();
             return true;
-        case TFieldType::ftInteger:
-        case TFieldType::ftAutoInc: {
+        case VarType::Integer: {
             std::int64_t number = 0;
-            if (parseInt64(value, number) != NumberStatus::ok || number < rules_[field].min ||
-                number > rules_[field].max) {
+            if (parseInt64(value, number) != NumberStatus::ok || number < rule.min ||
+                number > rule.max) {
                 return false;
             }
-            packet_.rows.appendInteger(slot_, field, number);
+            rows.appendInteger(slot_, field, number);
             return true;
         }
-        case TFieldType::ftFloat: {
+        case VarType::Float: {
             double number = 0;
             if (parseDouble(value, number) != NumberStatus::ok)
                 return false;
-            packet_.rows.appendFloat(slot_, field, number);
+            rows.appendFloat(slot_, field, number);
             return true;
         }
-    }
-    return false;
-}
-
-void PacketBuilder::failChangeLog(const std::string& what) const {
-    source_.fail(changeLogOffset_, "the change log does not add up: " + what);
-}
-
-void PacketBuilder::checkChangeLog() const {
-    const std::size_t rows = slots_.size();
-    auto row = [](std::uint64_t position) { return "row " + std::to_string(position); };
-    auto state = [&](std::uint64_t position) { return std::to_string(rowState(position - 1)); };
-    std::vector<bool> listed(rows), replaced(rows);
-    for (const ChangeLogEntry& e : changeLog_) {
-        if (e.row == 0)
-            failChangeLog("an entry names row 0, but rows count from 1");
-        for (std::uint64_t position : {e.row, e.replaces}) {
-            if (position > rows) {
-                failChangeLog("an entry names " + row(position) + ", but <ROWDATA> holds " +
-                              std::to_string(rows) + " rows");
+        case VarType::Boolean:
+            return appendWord(field, boolean_codec::parse(value),
+                              [](bool flag) { return std::int64_t{flag ? 1 : 0}; });
+        case VarType::Date:
+            return appendWord(field, dt::parseDate(value), dt::packDate);
+        case VarType::Time:
+            return appendWord(field, dt::parseTime(value), dt::packTime);
+        case VarType::DateTime:
+            return appendWord(field, dt::parseDateTime(value), dt::packDateTime);
+        case VarType::Decimal: {
+            Decimal decimal;
+            if (decimal_codec::parse(value, rule.width, rule.decimals, decimal) !=
+                decimal_codec::Status::ok) {
+                return false;
             }
+            rows.appendInteger(slot_, field, decimal.unscaled);
+            return true;
         }
-        if (e.state != rowState(e.row - 1)) {
-            failChangeLog("it gives " + row(e.row) + " the RowState " + std::to_string(e.state) +
-                          ", but the row has the RowState " + state(e.row));
-        }
-        if (listed[e.row - 1])
-            failChangeLog(row(e.row) + " is listed twice");
-        listed[e.row - 1] = true;
-        if (e.state == pf::kRowModified) {
-            if (e.replaces == 0)
-                failChangeLog(row(e.row) + " is modified (RowState 8) but replaces no row");
-            if (e.replaces >= e.row) {
-                failChangeLog(row(e.row) + " replaces " + row(e.replaces) +
-                              ", which does not come before it");
-            }
-            if (rowState(e.replaces - 1) != pf::kRowOriginal) {
-                failChangeLog(row(e.row) + " replaces " + row(e.replaces) +
-                              ", which has the RowState " + state(e.replaces) +
-                              ", not 1 (an original)");
-            }
-            if (replaced[e.replaces - 1])
-                failChangeLog(row(e.replaces) + " is replaced twice");
-            replaced[e.replaces - 1] = true;
-        } else if (e.state == pf::kRowDeleted || e.state == pf::kRowInserted) {
-            if (e.replaces != 0) {
-                failChangeLog(row(e.row) + " (RowState " + std::to_string(e.state) + ") replaces " +
-                              row(e.replaces) + "; only a modified row replaces one");
-            }
-        } else {
-            failChangeLog("an entry lists " + row(e.row) + " of RowState " + state(e.row) +
-                          "; entries list rows of RowState 2, 4 or 8");
-        }
+        case VarType::Bytes:
+            if (!base64_codec::decode(value, decoded_))
+                return false;
+            rows.appendString(slot_, field, decoded_, isAsciiText(decoded_));
+            textBytes_ += decoded_.size();
+            return true;
+        default:
+            return false;
     }
-    for (std::size_t i = 0; i < rowStates_.size(); ++i) {
-        if (rowStates_[i] == pf::kRowOriginal && !replaced[i])
-            failChangeLog(row(i + 1) + " is an original (RowState 1) that no row replaces");
-        if (rowStates_[i] != 0 && rowStates_[i] != pf::kRowOriginal && !listed[i]) {
-            failChangeLog(row(i + 1) + " has the RowState " + state(i + 1) +
-                          ", but no entry lists it");
-        }
-    }
-}
-
-void PacketBuilder::applyChangeLog() {
-    RecordStore& store = packet_.rows;
-    const std::size_t fieldCount = packet_.fields.size();
-    for (const ChangeLogEntry& e : changeLog_) {
-        if (e.state != pf::kRowModified)
-            continue;
-        Slot original = slots_[e.replaces - 1], changed = slots_[e.row - 1];
-        for (std::size_t f = 0; f < fieldCount; ++f) {
-            if (store.kind(changed, f) != VarType::Null)
-                store.set(original, f, store.get(changed, f));
-        }
-    }
-    // A deleted record's ID is never handed out again either.
-    int id = -1;
-    for (std::size_t f = 0; f < fieldCount && id < 0; ++f) {
-        if (packet_.fields[f].DataType == TFieldType::ftAutoInc)
-            id = static_cast<int>(f);
-    }
-    std::vector<Slot> kept;
-    kept.reserve(slots_.size());
-    for (std::size_t i = 0; i < slots_.size(); ++i) {
-        unsigned state = rowState(i);
-        if (state != pf::kRowDeleted && state != pf::kRowModified) {
-            kept.push_back(slots_[i]);
-            continue;
-        }
-        auto idField = static_cast<std::size_t>(id);
-        if (id >= 0 && store.kind(slots_[i], idField) == VarType::Integer) {
-            std::int64_t value = store.integer(slots_[i], idField);
-            std::optional<std::int64_t>& next = packet_.params.autoIncValue;
-            if (value < INT64_MAX && value >= next.value_or(value))
-                next = value + 1;
-        }
-        store.remove(slots_[i]);
-    }
-    slots_ = std::move(kept);
 }
 
 bool PacketBuilder::canTakeRowsOf(const PacketBuilder& later) const {
@@ -802,8 +878,7 @@ void PacketBuilder::takeRowsOf(PacketBuilder& later) {
 
 DataPacket PacketBuilder::finish() {
     if (!changeLog_.empty() || !rowStates_.empty()) {
-        checkChangeLog();
-        applyChangeLog();
+        applyChangeLog(checkChangeLog());
     }
     packet_.order.assign(slots_);
     return std::move(packet_);

@@ -3,11 +3,12 @@
 // structure docs/file-format.md prescribes, in either layout it describes. It takes the
 // metadata once and then rows in file order, attribute by attribute, from whatever parsed
 // them; every problem is thrown as a PacketProblem at its place in the PacketSource text.
-// finish() applies a change log the file carries. The packet it finishes is whole and
-// consistent; one that failed is never handed out.
+// finish() applies a change log the file carries (packet_change_log.cpp). The packet it
+// finishes is whole and consistent; one that failed is never handed out.
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -17,6 +18,7 @@
 #include <pugixml.hpp>
 
 #include "packet/data_packet.h"
+#include "packet_format.h"
 #include "packet_source.h"
 
 namespace table {
@@ -51,7 +53,8 @@ class PacketBuilder {
 public:
     explicit PacketBuilder(const PacketSource& source);
 
-    // Reads the document's root, its field list and parameters. Returns the ROWDATA element.
+    // Reads the document's root, its field list and parameters. Returns the ROWDATA element,
+    // a null node when the file has none (a table without records).
     pugi::xml_node readMetadata(const pugi::xml_document& document, const NodeOffsets& offsets);
 
     // Makes room for `rows` more records with `textBytes` bytes of text in all. Refuses, at
@@ -101,7 +104,8 @@ private:
     // What the reader checks a field's values against.
     struct FieldRule {
         std::int64_t min = INT64_MIN, max = INT64_MAX;  // whole-number fields
-        TFieldType type = TFieldType::ftString;         // the field's, kept beside its range
+        VarType kind = VarType::String;                 // the field's values
+        int width = 0, decimals = 0;                    // exact decimals
     };
     struct ChangeLogEntry {
         std::uint64_t row, replaces, state;
@@ -110,6 +114,19 @@ private:
     void readRoot(pugi::xml_node root, const NodeOffsets& offsets);
     void readFields(pugi::xml_node fields, const NodeOffsets& offsets);
     void readField(pugi::xml_node field, std::size_t offset);
+    // The field type `subtype` makes of `code`; fails for one the program does not hold.
+    template <class FieldAttributes>
+    TFieldType subtypeField(const FieldAttributes& attributes,
+                            const packet_format::FieldTypeCode& code, const std::string& subtype,
+                            const std::string& name) const;
+    // Reads a fixed-point field's WIDTH and DECIMALS into `def`.
+    template <class FieldAttributes>
+    void readDecimalDigits(const FieldAttributes& attributes,
+                           const std::optional<std::string>& width,
+                           const std::optional<std::string>& decimals, const std::string& name,
+                           TFieldDef& def) const;
+    // Reads the PARAM children of the field just read.
+    void readFieldParams(pugi::xml_node field, const NodeOffsets& offsets);
     void readParams(pugi::xml_node params, const NodeOffsets& offsets);
     void readIndexParameter(std::string_view list, std::size_t offset);
     void addIndex(TIndexDef def, std::string_view options, std::size_t offset);
@@ -120,11 +137,16 @@ private:
     void addUniqueValue(std::size_t field, std::string_view raw, bool references, bool ascii);
     // Stores `value` as field `field` of the record; false when it does not fit the type.
     bool storeValue(std::size_t field, std::string_view value, bool ascii);
+    // Stores pack(*value) as the cell's whole number; false when there is no value.
+    template <class Value, class Pack>
+    bool appendWord(std::size_t field, const std::optional<Value>& value, Pack&& pack);
     [[noreturn]] void failInRow(const std::string& what) const;
     [[noreturn]] void failValue(std::size_t field, std::string_view value) const;
     [[noreturn]] void failChangeLog(const std::string& what) const;
-    void checkChangeLog() const;
-    void applyChangeLog();
+    // Checks that the log adds up; returns, for each row, the position of the row that
+    // replaces it (0 for none).
+    std::vector<std::uint64_t> checkChangeLog() const;
+    void applyChangeLog(const std::vector<std::uint64_t>& replacedBy);
     unsigned rowState(std::size_t row) const {
         return row < rowStates_.size() ? rowStates_[row] : 0;
     }
@@ -133,7 +155,8 @@ private:
     DataPacket packet_;
     std::vector<FieldRule> rules_;
     std::vector<Slot> slots_;
-    std::unordered_map<std::string_view, int> fieldsByName_;  // filled before the parameters
+    std::unordered_map<std::string_view, int> fieldsByName_;  // by attrName; filled before the
+    std::unordered_set<std::string_view> fieldNames_;         // parameters, as are these
     std::unordered_set<std::string> indexNames_;              // of packet_.params.indexDefs
     std::vector<std::uint64_t> rowLastSeen_;  // per field: the last row that gave it a value
     std::size_t maxCells_;
@@ -142,6 +165,7 @@ private:
     std::size_t textBytes_ = 0;
     std::string resolved_;    // an attribute value with its references resolved
     std::string normalised_;  // a scanned value with its raw white space made blanks
+    std::string decoded_;     // the bytes of a base64 value
     // The row being read.
     Slot slot_ = 0;
     std::size_t rowOffset_ = 0;

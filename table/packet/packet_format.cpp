@@ -8,25 +8,29 @@
 namespace table::packet_format {
 
 DefinitionProblem checkFieldList(const TFieldDefs& fields) {
-    std::unordered_set<std::string_view> seen;
+    std::unordered_set<std::string_view> names, attributes;
     for (std::size_t i = 0; i < fields.size(); ++i) {
         const std::string& name = fields[i].Name;
-        if (!isXmlName(name)) {
-            return {i, "the field name " + quoteForMessage(name) +
+        const std::string& attribute = fields[i].attrName();
+        if (!isXmlName(attribute)) {
+            return {i, "the field name " + quoteForMessage(attribute) +
                            " is not an XML name, so rows cannot store its values (a name "
                            "starts with a letter or \"_\" and holds letters, digits, \"_\", "
                            "\"-\" and \".\")"};
         }
-        if (name == kRowState) {
+        if (attribute == kRowState) {
             return {i, std::string("a field is named ") + kRowState +
                            ", the attribute that holds a row's state in the change log"};
         }
-        if (fields[i].DataType == TFieldType::ftString && fields[i].Size < 1) {
+        if (valueType(fields[i].DataType) == VarType::String && fields[i].Size < 1) {
             return {i, "the string field " + quoteForMessage(name) + " has the width " +
                            std::to_string(fields[i].Size) + "; it needs one of at least 1"};
         }
-        if (!seen.insert(name).second) {
+        if (!names.insert(name).second)
             return {i, "two fields are named " + quoteForMessage(name)};
+        if (!attributes.insert(attribute).second) {
+            return {i, "two fields store their values in the row attribute " +
+                           quoteForMessage(attribute)};
         }
     }
     return {};

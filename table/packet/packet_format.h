@@ -29,6 +29,7 @@ inline constexpr const char* kVersion = "2.0";
 
 // Attributes of FIELD. The earlier layout spells the width "width"; the common one "WIDTH".
 inline constexpr const char* kAttrName = "attrname";
+inline constexpr const char* kFieldName = "fieldname";  // the field's name, when not attrname
 inline constexpr const char* kFieldType = "fieldtype";
 inline constexpr const char* kWidth = "WIDTH";
 inline constexpr const char* kEarlierWidth = "width";
@@ -38,6 +39,9 @@ inline constexpr const char* kSubtype = "SUBTYPE";
 inline constexpr const char* kDecimals = "DECIMALS";
 // The SUBTYPE that makes a whole-number field the auto-increment field.
 inline constexpr const char* kAutoincSubtype = "Autoinc";
+// What a FIELD may hold: PARAM elements, kept as they are; FIELDS would make it a nested table.
+inline constexpr const char* kFieldParam = "PARAM";
+inline constexpr const char* kNestedType = "nested";
 
 // Attributes of PARAMS that the program interprets; any other is kept as it is.
 inline constexpr const char* kAutoIncValue = "AUTOINCVALUE";
@@ -66,7 +70,7 @@ enum RowStateBit : unsigned {
     kRowNestedChanged = 64,
 };
 
-// Flag values.
+// Flag values. The reader takes them in any mix of capitals.
 inline constexpr const char* kTrue = "true";
 inline constexpr const char* kFalse = "false";
 
@@ -75,7 +79,7 @@ struct FieldTypeCode {
     const char* code;
     TFieldType type;
     std::int64_t min = INT64_MIN, max = INT64_MAX;  // the range of a whole-number type
-    int widthBytesPerCharacter = 0;                 // string types: what WIDTH counts
+    int widthBytesPerCharacter = 0;                 // text types: what WIDTH counts
     bool common = true;                             // false: the earlier layout's code
 };
 inline constexpr FieldTypeCode kFieldTypeCodes[] = {
@@ -88,11 +92,38 @@ inline constexpr FieldTypeCode kFieldTypeCodes[] = {
     {"ui4", TFieldType::ftInteger, 0, UINT32_MAX},
     {"r8", TFieldType::ftFloat},
     {"string", TFieldType::ftString, 0, 0, 1},
-    {"string.uni", TFieldType::ftString, 0, 0, 2},
+    {"string.uni", TFieldType::ftWideString, 0, 0, 2},
+    {"boolean", TFieldType::ftBoolean},
+    {"date", TFieldType::ftDate},
+    {"time", TFieldType::ftTime},
+    {"dateTime", TFieldType::ftDateTime},
+    {"SQLdateTime", TFieldType::ftTimeStamp},
+    {"fixed", TFieldType::ftBCD},
+    {"fixedFMT", TFieldType::ftFMTBcd},
+    {"bin.hex", TFieldType::ftBlob},
     {"integer", TFieldType::ftInteger, INT64_MIN, INT64_MAX, 0, false},
     {"autoinc", TFieldType::ftAutoInc, INT64_MIN, INT64_MAX, 0, false},
     {"float", TFieldType::ftFloat, INT64_MIN, INT64_MAX, 0, false},
 };
+
+// A SUBTYPE the reader takes on a type code, with the field it makes of it. Autoinc, on every
+// whole-number code of the common layout, makes the auto-increment field.
+struct SubtypeCode {
+    const char* code;
+    const char* subtype;
+    TFieldType type;
+};
+inline constexpr SubtypeCode kSubtypeCodes[] = {
+    {"r8", "Money", TFieldType::ftCurrency},
+    {"bin.hex", "Text", TFieldType::ftMemo},
+    {"bin.hex", "WideText", TFieldType::ftWideMemo},
+    {"bin.hex", "Formatted", TFieldType::ftFmtMemo},
+    {"bin.hex", "Binary", TFieldType::ftBlob},
+    {"bin.hex", "Graphics", TFieldType::ftGraphic},
+    {"string", "Guid", TFieldType::ftGuid},
+    {"string", "FixedChar", TFieldType::ftFixedChar},
+};
+
 // The codes the writer uses.
 inline constexpr const char* kWrittenString = "string";
 inline constexpr const char* kWrittenInteger = "i8";

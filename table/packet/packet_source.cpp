@@ -6,12 +6,14 @@
 
 #include "byte_scan.h"
 #include "text/ascii.h"
+#include "text/charsets.h"
 #include "text/encoding.h"
+#include "text/utf8.h"
 
 namespace table {
 namespace {
 
-enum class Encoding { Utf8, Utf16LE, Utf16BE, Windows1251 };
+enum class Encoding { Utf8, Utf16LE, Utf16BE, Windows1251, Declared };
 
 bool startsWith(std::string_view text, std::string_view prefix) {
     return text.substr(0, prefix.size()) == prefix;
@@ -100,9 +102,27 @@ void PacketSource::fail(std::size_t offset, std::string what) const {
     throw PacketProblem{std::move(what), positionOf(text_, offset)};
 }
 
+// The name of an encoding that `bytes` begin in and that no table file can be in, else "".
+std::string_view refusedStart(std::string_view bytes) {
+    using namespace std::string_view_literals;
+    for (std::string_view utf32 : {"\xFF\xFE\0\0"sv, "\0\0\xFE\xFF"sv, "<\0\0\0"sv, "\0\0\0<"sv}) {
+        if (startsWith(bytes, utf32))
+            return "UTF-32";
+    }
+    // "<?xm" in EBCDIC.
+    if (startsWith(bytes, "\x4C\x6F\xA7\x94"))
+        return "EBCDIC";
+    return {};
+}
+
 void PacketSource::decode(std::string_view bytes) {
     Encoding encoding = Encoding::Utf8;
     bool byteOrderMark = true;
+    if (std::string_view refused = refusedStart(bytes); !refused.empty()) {
+        throw PacketProblem{"the file is in " + std::string(refused) +
+                                ", which does not keep ASCII as ASCII; save it as UTF-8",
+                            std::nullopt};
+    }
     if (startsWith(bytes, "\xEF\xBB\xBF")) {
         bytes.remove_prefix(3);
     } else if (startsWith(bytes, "\xFF\xFE") || startsWith(bytes, "\xFE\xFF")) {
@@ -149,15 +169,48 @@ void PacketSource::decode(std::string_view bytes) {
     } else if (namesWindows1251(lower)) {
         encoding = Encoding::Windows1251;
     } else if (!declared.empty() && !namesUtf8(lower)) {
-        fail(0, "the encoding \"" + declared +
-                    "\" is not supported (table files are read in UTF-8, UTF-16 or "
-                    "windows-1251)");
+        encoding = Encoding::Declared;
     }
 
+    if (encoding == Encoding::Windows1251 || encoding == Encoding::Declared)
+        checkDeclaredEncoding(bytes, declared, encoding == Encoding::Windows1251);
     if (encoding == Encoding::Windows1251)
         convertWindows1251(bytes);
+    if (encoding == Encoding::Declared)
+        convertDeclared(bytes, declared);
     checkStart();
     checkCharacters(bytes, byteOrderMark || !declared.empty());
+}
+
+void PacketSource::checkDeclaredEncoding(std::string_view bytes, const std::string& declared,
+                                         bool windows1251) const {
+    const CharsetKind kind = windows1251 ? CharsetKind::singleByte : classifyCharset(declared);
+    if (kind == CharsetKind::unknown) {
+        fail(0, "the encoding \"" + declared +
+                    "\" is not one this program knows; save the file as UTF-8");
+    }
+    if (kind == CharsetKind::notAsciiBased) {
+        fail(0, "the encoding \"" + declared +
+                    "\" does not keep ASCII as ASCII, so table files cannot be in it; save the "
+                    "file as UTF-8");
+    }
+    // Such a file was most likely written as UTF-8 under a stale declaration: read in the
+    // declared encoding it would open as garbage, which the next save would keep.
+    if (kind == CharsetKind::singleByte && !isAsciiText(bytes) && isValidUtf8(bytes)) {
+        fail(0, "the file declares the encoding \"" + declared +
+                    "\" but holds UTF-8; correct the encoding its XML declaration names to "
+                    "UTF-8");
+    }
+}
+
+void PacketSource::convertDeclared(std::string_view bytes, const std::string& declared) {
+    checkConvertedSize(bytes.size() * 3);
+    std::size_t bad = appendCharsetAsUtf8(bytes, declared, converted_);
+    text_ = converted_;
+    if (bad != std::string_view::npos) {
+        fail(converted_.size(), "the byte " + hexByte(static_cast<unsigned char>(bytes[bad])) +
+                                    " is not " + declared + ", the encoding the file declares");
+    }
 }
 
 void PacketSource::convertWindows1251(std::string_view bytes) {

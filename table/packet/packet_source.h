@@ -40,6 +40,12 @@ public:
 
 private:
     void decode(std::string_view bytes);
+    // Refuses an encoding named in the declaration that no table file can be in, and bytes
+    // of UTF-8 under the name of a single-byte encoding.
+    void checkDeclaredEncoding(std::string_view bytes, const std::string& declared,
+                               bool windows1251) const;
+    // Converts `bytes` of the declared encoding into converted_ and makes it the text.
+    void convertDeclared(std::string_view bytes, const std::string& declared);
     // Converts windows-1251 `bytes` into converted_ and makes it the text.
     void convertWindows1251(std::string_view bytes);
     // Refuses a conversion whose UTF-8 form may take `utf8Bytes`.

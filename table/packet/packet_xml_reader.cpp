@@ -54,12 +54,43 @@ pugi::xml_parse_result parse(pugi::xml_document& document, std::string_view text
     return result;
 }
 
+// What the message of malformed XML adds when the error lies at the end of the text, where
+// a file that was cut short fails: after which row it ends. Rows are counted by their tags,
+// which is exact for every file this program writes and near enough for others.
+// What the message of malformed XML adds when the file is cut short, its text not ending
+// with the end of its root: after which row it ends. Rows are counted by their tags, which is
+// exact for every file this program writes and near enough for others.
+std::string cutShortNote(std::string_view text, std::size_t offset) {
+    std::size_t last = text.size();
+    while (last > 0 && isXmlSpace(text[last - 1]))
+        --last;
+    if (text.substr(0, last).ends_with("</DATAPACKET>"))
+        return {};
+    std::size_t rowData = text.find("<ROWDATA");
+    if (rowData == std::string_view::npos || rowData >= offset)
+        return "; the file ends before its rows, so it is cut short";
+    std::size_t rows = 0;
+    for (std::size_t at = text.find("<ROW", rowData + 8); at < last;
+         at = text.find("<ROW", at + 4)) {
+        const char next = at + 4 < last ? text[at + 4] : '\0';
+        if (!isXmlSpace(next) && next != '/' && next != '>')
+            continue;
+        // A row whose tag is not closed before the end is the one the cut fell in.
+        const std::size_t close = text.find('>', at);
+        if (close != std::string_view::npos && close < last)
+            ++rows;
+    }
+    return rows == 0 ? "; the file ends before its first row, so it is cut short"
+                     : "; the file ends after row " + std::to_string(rows) + ", so it is cut short";
+}
+
 DataPacket readWholeDocument(const PacketSource& source) {
     pugi::xml_document document;
     pugi::xml_parse_result result = parse(document, source.text());
     if (!result) {
-        source.fail(static_cast<std::size_t>(std::max<std::ptrdiff_t>(result.offset, 0)),
-                    "the XML is malformed: " + lowerFirst(result.description()));
+        const auto offset = static_cast<std::size_t>(std::max<std::ptrdiff_t>(result.offset, 0));
+        source.fail(offset, "the XML is malformed: " + lowerFirst(result.description()) +
+                                cutShortNote(source.text(), offset));
     }
     PacketBuilder builder(source);
     NodeOffsets offsets;
@@ -171,8 +202,10 @@ std::optional<DataPacket> readFromRow(const PacketSource& source, const RowRegio
         // An error at the end, where the parser reports running out of text, is at the end
         // of the file too, even when nothing follows the cut.
         auto offset = static_cast<std::size_t>(std::max<std::ptrdiff_t>(result.offset, 0));
-        source.fail(offset + 1 >= joined.size() ? offset + offsets.gap : offsets.at(offset),
-                    "the XML is malformed: " + lowerFirst(result.description()));
+        const std::size_t at =
+            offset + 1 >= joined.size() ? offset + offsets.gap : offsets.at(offset);
+        source.fail(at, "the XML is malformed: " + lowerFirst(result.description()) +
+                            cutShortNote(text, at));
     }
     pugi::xml_node rowData = document.document_element().child(pf::kRowData);
     if (builder == nullptr || offsets(rowData) != region.rowDataStart)

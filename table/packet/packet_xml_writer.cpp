@@ -17,6 +17,10 @@
 #include "packet/packet_xml.h"
 #include "packet_format.h"
 #include "packet_xml_internal.h"
+#include "store/base64_codec.h"
+#include "store/boolean_codec.h"
+#include "store/date_time_codec.h"
+#include "store/decimal_codec.h"
 #include "store/errors.h"
 #include "xml_text.h"
 
@@ -245,34 +249,80 @@ bool idsFitInt32(const PacketRef& packet, std::size_t field) {
     return all;
 }
 
-void writeField(const PacketRef& packet, std::size_t f, PieceWriter& out) {
+// The type code and SUBTYPE the common layout gives a field of the program's own making.
+std::pair<const char*, const char*> typeCodeOf(const PacketRef& packet, std::size_t f) {
     const TFieldDef& field = packet.fields[f];
-    openTag(out, pf::kField);
-    out.appendAttribute(pf::kAttrName, field.Name);
     switch (field.DataType) {
         case TFieldType::ftString:
-            out.appendAttribute(pf::kFieldType, pf::kWrittenString);
-            break;
+            return {pf::kWrittenString, nullptr};
         case TFieldType::ftInteger:
-            out.appendAttribute(pf::kFieldType, pf::kWrittenInteger);
-            break;
+            return {pf::kWrittenInteger, nullptr};
         case TFieldType::ftAutoInc:
-            out.appendAttribute(pf::kFieldType, idsFitInt32(packet, f) ? pf::kWrittenSmallAutoinc
-                                                                       : pf::kWrittenLargeAutoinc);
-            break;
+            return {idsFitInt32(packet, f) ? pf::kWrittenSmallAutoinc : pf::kWrittenLargeAutoinc,
+                    pf::kAutoincSubtype};
         case TFieldType::ftFloat:
-            out.appendAttribute(pf::kFieldType, pf::kWrittenFloat);
+            return {pf::kWrittenFloat, nullptr};
+        default:
             break;
     }
+    for (const pf::SubtypeCode& code : pf::kSubtypeCodes) {
+        if (code.type == field.DataType)
+            return {code.code, code.subtype};
+    }
+    for (const pf::FieldTypeCode& code : pf::kFieldTypeCodes) {
+        if (code.type == field.DataType)
+            return {code.code, nullptr};
+    }
+    return {pf::kWrittenString, nullptr};
+}
+
+// A field of the program's own making, in the common layout.
+void writeNewField(const PacketRef& packet, std::size_t f, PieceWriter& out) {
+    const TFieldDef& field = packet.fields[f];
+    const auto [code, subtype] = typeCodeOf(packet, f);
+    if (!field.AttrName.empty())
+        out.appendAttribute(pf::kFieldName, field.Name);
+    out.appendAttribute(pf::kAttrName, field.attrName());
+    out.appendAttribute(pf::kFieldType, code);
     if (field.readOnly())
         out.appendAttribute(pf::kReadOnlyField, pf::kTrue);
     if (field.Attributes & faRequired)
         out.appendAttribute(pf::kRequired, pf::kTrue);
-    if (field.DataType == TFieldType::ftAutoInc)
-        out.appendAttribute(pf::kSubtype, pf::kAutoincSubtype);
-    if (field.DataType == TFieldType::ftString)
+    if (subtype)
+        out.appendAttribute(pf::kSubtype, subtype);
+    const VarType kind = valueType(field.DataType);
+    if (kind == VarType::String) {
+        const int bytesPerCharacter = field.DataType == TFieldType::ftWideString ? 2 : 1;
+        out.appendAttribute(pf::kWidth,
+                            std::to_string(std::int64_t{field.Size} * bytesPerCharacter));
+    } else if (kind == VarType::Decimal) {
         out.appendAttribute(pf::kWidth, std::to_string(field.Size));
-    out.append("/>\n");
+        out.appendAttribute(pf::kDecimals, std::to_string(field.Decimals));
+    }
+}
+
+// A field as a file declared it, or as the program defines it when no file did.
+void writeField(const PacketRef& packet, std::size_t f, PieceWriter& out) {
+    const FieldDeclaration& declared = packet.fields[f].Declared;
+    openTag(out, pf::kField);
+    if (declared.empty()) {
+        writeNewField(packet, f, out);
+    } else {
+        for (const auto& [name, value] : declared.attributes)
+            out.appendAttribute(name, value);
+    }
+    if (declared.params.empty()) {
+        out.append("/>\n");
+        return;
+    }
+    out.append(">\n");
+    for (const std::vector<NamedValue>& param : declared.params) {
+        openTag(out, pf::kFieldParam);
+        for (const auto& [name, value] : param)
+            out.appendAttribute(name, value);
+        out.append("/>\n");
+    }
+    closeTag(out, pf::kField);
 }
 
 // The index definitions as the parameter kIndexDefs holds them.
@@ -326,10 +376,40 @@ struct AttributeStart {
     std::string longForm;  // for a name too long for the padded form; else empty
 };
 
+// What the values of a field are, as their cells hold them.
+struct ColumnType {
+    VarType type;
+    int scale;
+};
+
+// Writes the value a cell's whole number `word` stands for in a column of `type`.
+char* writeWord(std::int64_t word, ColumnType type, char* p) {
+    namespace dt = date_time_codec;
+    switch (type.type) {
+        case VarType::Boolean: {
+            const std::string_view text = boolean_codec::write(word != 0);
+            return std::copy(text.begin(), text.end(), p);
+        }
+        case VarType::Date:
+            return dt::writeDate(dt::unpackDate(word), p);
+        case VarType::Time:
+            return dt::writeTime(dt::unpackTime(word), p);
+        case VarType::DateTime:
+            return dt::writeDateTime(dt::unpackDateTime(word), p);
+        case VarType::Decimal:
+            return decimal_codec::write({word, type.scale}, p);
+        default:
+            return std::to_chars(p, p + kMaxNumberBytes, word).ptr;
+    }
+}
+
 void writeRows(const PacketRef& packet, PieceWriter& out) {
+    std::vector<ColumnType> types;
+    for (const TFieldDef& field : packet.fields)
+        types.push_back({valueType(field.DataType), field.Decimals});
     std::vector<AttributeStart> starts(packet.fields.size());
     for (std::size_t f = 0; f < starts.size(); ++f) {
-        const std::string start = " " + packet.fields[f].Name + "=\"";
+        const std::string start = " " + packet.fields[f].attrName() + "=\"";
         starts[f].size = start.size();
         if (start.size() <= AttributeStart::kPadded)
             std::memcpy(starts[f].bytes, start.data(), start.size());
@@ -359,19 +439,19 @@ void writeRows(const PacketRef& packet, PieceWriter& out) {
             else
                 std::copy(start.longForm.begin(), start.longForm.end(), p);
             p += start.size;
-            switch (kind) {
-                case VarType::Integer:
-                    p = std::to_chars(p, p + kMaxNumberBytes, rows.integer(slot, f)).ptr;
-                    break;
-                case VarType::Float:
-                    // The shortest text that reads back as exactly the same double.
-                    p = std::to_chars(p, p + kMaxNumberBytes, rows.real(slot, f)).ptr;
-                    break;
-                case VarType::String:
-                    p = out.reserveAfter(out.writeValue(rows.string(slot, f), p), rowRoom);
-                    break;
-                case VarType::Null:
-                    break;
+            if (kind == VarType::String) {
+                const std::string_view text = rows.string(slot, f);
+                if (types[f].type == VarType::Bytes) {
+                    p = out.reserveAfter(p, base64_codec::encodedSize(text.size()) + rowRoom);
+                    p = base64_codec::encode(text, p);
+                } else {
+                    p = out.reserveAfter(out.writeValue(text, p), rowRoom);
+                }
+            } else if (kind == VarType::Float) {
+                // The shortest text that reads back as exactly the same double.
+                p = std::to_chars(p, p + kMaxNumberBytes, rows.real(slot, f)).ptr;
+            } else {
+                p = writeWord(rows.integer(slot, f), types[f], p);
             }
             *p++ = '"';
         }
@@ -385,7 +465,7 @@ void writeRows(const PacketRef& packet, PieceWriter& out) {
 std::size_t estimateBytes(const PacketRef& packet) {
     std::size_t perRow = 8;
     for (const TFieldDef& field : packet.fields)
-        perRow += field.Name.size() + 4 + 8;
+        perRow += field.attrName().size() + 4 + 8;
     std::size_t text = 0;
     packet.order.forEach([&](Slot slot) {
         for (std::size_t f = 0; f < packet.fields.size(); ++f) {

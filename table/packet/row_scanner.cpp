@@ -193,7 +193,7 @@ RowScanner::RowScanner(std::string_view text, PacketBuilder* builder)
     : text_(text), builder_(builder) {
     if (builder_ != nullptr) {
         for (const TFieldDef& field : builder_->fields()) {
-            FieldStart start{" " + field.Name + "=\"", 0, 0};
+            FieldStart start{" " + field.attrName() + "=\"", 0, 0};
             std::size_t length = std::min<std::size_t>(start.text.size(), 8);
             std::memcpy(&start.word, start.text.data(), length);
             std::memset(&start.mask, 0xFF, length);

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "store/date_time_codec.h"
+#include "store/decimal_codec.h"
 #include "text/ascii.h"
 
 namespace table {
@@ -46,6 +48,7 @@ RecordStore::RecordStore(const RecordStore& other)
     : fieldCount_(other.fieldCount_),
       blockShift_(other.blockShift_),
       columns_(other.fieldCount_),
+      types_(other.types_),
       slotCount_(other.slotCount_),
       freeSlots_(other.freeSlots_),
       clearedFreeSlots_(other.clearedFreeSlots_),
@@ -146,6 +149,7 @@ void RecordStore::setString(Slot slot, std::size_t field, std::string_view value
 }
 
 void RecordStore::set(Slot slot, std::size_t field, const Variant& value) {
+    namespace dt = date_time_codec;
     switch (value.type()) {
         case VarType::Null:
             setNull(slot, field);
@@ -159,6 +163,28 @@ void RecordStore::set(Slot slot, std::size_t field, const Variant& value) {
         case VarType::String:
             setString(slot, field, value.string());
             break;
+        case VarType::Boolean:
+            setInteger(slot, field, value.boolean() ? 1 : 0);
+            break;
+        case VarType::Date:
+            setInteger(slot, field, dt::packDate(value.date()));
+            break;
+        case VarType::Time:
+            setInteger(slot, field, dt::packTime(value.time()));
+            break;
+        case VarType::DateTime:
+            setInteger(slot, field, dt::packDateTime(value.dateTime()));
+            break;
+        case VarType::Decimal: {
+            Decimal scaled;
+            if (!decimal_codec::rescale(value.decimal(), types_[field].scale, scaled))
+                throw std::invalid_argument("A decimal does not fit its column's scale");
+            setInteger(slot, field, scaled.unscaled);
+            break;
+        }
+        case VarType::Bytes:
+            setString(slot, field, value.bytes().data);
+            break;
     }
 }
 
@@ -171,17 +197,61 @@ double RecordStore::real(Slot slot, std::size_t field) const {
 }
 
 Variant RecordStore::get(Slot slot, std::size_t field) const {
+    namespace dt = date_time_codec;
+    const ColumnType& column = types_[field];
     switch (kind(slot, field)) {
         case VarType::Null:
             return {};
-        case VarType::Integer:
-            return integer(slot, field);
+        case VarType::Integer: {
+            const std::int64_t word = integer(slot, field);
+            switch (column.type) {
+                case VarType::Boolean:
+                    return word != 0;
+                case VarType::Date:
+                    return dt::unpackDate(word);
+                case VarType::Time:
+                    return dt::unpackTime(word);
+                case VarType::DateTime:
+                    return dt::unpackDateTime(word);
+                case VarType::Decimal:
+                    return Decimal{word, column.scale};
+                default:
+                    return word;
+            }
+        }
         case VarType::Float:
             return real(slot, field);
         case VarType::String:
+            if (column.type == VarType::Bytes)
+                return Bytes{std::string(string(slot, field))};
             return string(slot, field);
+        default:
+            return {};
     }
-    return {};
+}
+
+Variant RecordStore::cellForm(std::size_t field, const Variant& value) const {
+    namespace dt = date_time_codec;
+    switch (value.type()) {
+        case VarType::Boolean:
+            return std::int64_t{value.boolean() ? 1 : 0};
+        case VarType::Date:
+            return dt::packDate(value.date());
+        case VarType::Time:
+            return dt::packTime(value.time());
+        case VarType::DateTime:
+            return dt::packDateTime(value.dateTime());
+        case VarType::Decimal: {
+            Decimal scaled;
+            if (!decimal_codec::rescale(value.decimal(), types_[field].scale, scaled))
+                throw std::invalid_argument("A decimal does not fit its column's scale");
+            return scaled.unscaled;
+        }
+        case VarType::Bytes:
+            return value.bytes().data;
+        default:
+            return value;
+    }
 }
 
 bool RecordStore::compactionDue() const {
@@ -216,6 +286,7 @@ void RecordStore::compactArena() {
 
 RecordStore RecordStore::copyInOrder(const std::vector<Slot>& slots) const {
     RecordStore copy(fieldCount_);
+    copy.types_ = types_;
     copy.reserve(slots.size(), arena_.size() - deadTextBytes_);
     for (std::size_t i = 0; i < slots.size(); ++i) {
         Slot to = copy.add();

@@ -17,6 +17,8 @@ int rank(VarType type) {
             return 1;
         case VarType::String:
             return 2;
+        default:
+            break;  // not a cell's kind: see RecordStore::cellForm
     }
     return 3;
 }

@@ -4,6 +4,9 @@
 #include <cmath>
 #include <limits>
 
+#include "store/boolean_codec.h"
+#include "store/date_time_codec.h"
+#include "store/decimal_codec.h"
 #include "store/errors.h"
 #include "text/numbers.h"
 
@@ -43,6 +46,24 @@ std::string Variant::toString() const {
         }
         case VarType::String:
             return string();
+        case VarType::Boolean:
+            return std::string(boolean_codec::write(boolean()));
+        case VarType::Date: {
+            char text[date_time_codec::kDateChars];
+            return std::string(text, date_time_codec::writeDate(date(), text));
+        }
+        case VarType::Time: {
+            char text[date_time_codec::kTimeChars];
+            return std::string(text, date_time_codec::writeTime(time(), text));
+        }
+        case VarType::DateTime: {
+            char text[date_time_codec::kDateTimeChars];
+            return std::string(text, date_time_codec::writeDateTime(dateTime(), text));
+        }
+        case VarType::Decimal:
+            return decimal_codec::toString(decimal());
+        case VarType::Bytes:
+            return bytes().data;
     }
     return {};
 }
@@ -57,6 +78,18 @@ const char* varTypeName(VarType type) {
             return "Double";
         case VarType::String:
             return "String";
+        case VarType::Boolean:
+            return "Boolean";
+        case VarType::Date:
+            return "Date";
+        case VarType::Time:
+            return "Time";
+        case VarType::DateTime:
+            return "DateTime";
+        case VarType::Decimal:
+            return "FMTBcd";
+        case VarType::Bytes:
+            return "Bytes";
     }
     return "Unknown";
 }
@@ -92,6 +125,8 @@ std::int32_t toInt32(const Variant& value) {
                 cannotConvert(VarType::String);
             return narrow(parsed, VarType::String);
         }
+        default:
+            break;
     }
     cannotConvert(value.type());
 }

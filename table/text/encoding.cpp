@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 
+#include <unicode/utf8.h>
+
 namespace table {
 namespace {
 
@@ -62,6 +64,27 @@ std::size_t appendUtf16AsUtf8(std::string_view bytes, bool bigEndian, std::strin
         appendUtf8(c, out);
     }
     return i < bytes.size() ? i : std::string_view::npos;
+}
+
+void appendUtf8AsUtf16LE(std::string_view text, std::string& out) {
+    auto unit = [&](char32_t u) {
+        out.push_back(static_cast<char>(u & 0xFF));
+        out.push_back(static_cast<char>(u >> 8));
+    };
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    const auto length = static_cast<std::int32_t>(text.size());
+    for (std::int32_t i = 0; i < length;) {
+        UChar32 c = 0;
+        U8_NEXT(bytes, i, length, c);
+        if (c < 0)
+            c = 0xFFFD;
+        if (c >= 0x10000) {
+            unit(0xD800 + ((c - 0x10000) >> 10));
+            unit(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            unit(c);
+        }
+    }
 }
 
 void appendWindows1251AsUtf8(std::string_view bytes, std::string& out) {

@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "command_test.h"
+#include "file_test_support.h"
 
 namespace testing_support {
 namespace {
@@ -145,6 +146,34 @@ TEST_F(FileCommandTest, FilesInTheCommonLayoutOpenAndTheAutosaveWritesThatLayout
         ASSERT_EQ(openFile("test.xml"), Shown{kFileDialog}) << c.fixture;
         EXPECT_EQ(shownRows(), expected) << c.fixture;
     }
+}
+
+TEST_F(FileCommandTest, ATableOfEveryTypeOpensThroughTheButtonAndInsertKeepsItsFieldsAndRows) {
+    const QByteArray source =
+        contentOf(QString::fromStdString(file_testing::dataFile("good/typed-contacts.xml")));
+    writeFile("typed.xml", source);
+    ASSERT_EQ(openFile("typed.xml"), Shown{kFileDialog});
+    const QAbstractItemModel& model = *form->DBGrid1->DataSource();
+    ASSERT_EQ(model.rowCount(), 3);
+    EXPECT_EQ(model.columnCount(), 20);
+    EXPECT_EQ(model.headerData(19, Qt::Horizontal).toString(), "Home phone");
+    EXPECT_EQ(model.index(0, 1).data().toString(), "Anna Petrova");
+    EXPECT_EQ(model.index(0, 4).data().toString(), "Да");
+    EXPECT_EQ(model.index(0, 8).data().toString(), "Позвонить в пятницу");
+
+    EXPECT_EQ(click(form->Button3), Shown{});
+    const QByteArray saved = contentOf(path("test.xml"));
+    auto fields = [](const QByteArray& text) {
+        const qsizetype begin = text.indexOf("<FIELDS>"), end = text.indexOf("</FIELDS>");
+        return text.mid(begin, end - begin);
+    };
+    EXPECT_EQ(fields(saved), fields(source));
+    for (const QByteArray& line : source.split('\n')) {
+        if (line.startsWith("<ROW ")) {
+            EXPECT_TRUE(saved.contains(line + "\n")) << line.toStdString();
+        }
+    }
+    EXPECT_TRUE(saved.contains("<ROW ID=\"4\" Name=\"best\" Phone=\"best\"/>\n"));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 that must fail with the message the tests expect. Run it from any folder after changing it;
 the files are committed, so tests never depend on it."""
 
+import base64
 import pathlib
 
 HERE = pathlib.Path(__file__).resolve().parent
@@ -117,6 +118,140 @@ def change_log(log, *replacements):
     return text.encode()
 
 
+
+def b64(data):
+    return base64.b64encode(data).decode()
+
+
+# A contact table with every field type of the common layout the program holds, laid out
+# byte for byte as the writer lays it out, rows in Name order: a save writes it back as it is.
+TYPED_FIELDS = """<FIELDS>
+<FIELD attrname="ID" fieldtype="i4" readonly="TRUE" SUBTYPE="Autoinc"/>
+<FIELD attrname="Name" fieldtype="string" WIDTH="40"/>
+<FIELD attrname="Phone" fieldtype="string.uni" WIDTH="40"/>
+<FIELD attrname="Birthday" fieldtype="date"/>
+<FIELD attrname="Active" fieldtype="boolean"/>
+<FIELD attrname="Balance" fieldtype="fixed" WIDTH="10" DECIMALS="2"/>
+<FIELD attrname="Rate" fieldtype="fixedFMT" WIDTH="8" DECIMALS="4"/>
+<FIELD attrname="Salary" fieldtype="r8" SUBTYPE="Money"/>
+<FIELD attrname="Note" fieldtype="bin.hex" SUBTYPE="Text"/>
+<FIELD attrname="WideNote" fieldtype="bin.hex" SUBTYPE="WideText"/>
+<FIELD attrname="Markup" fieldtype="bin.hex" SUBTYPE="Formatted"/>
+<FIELD attrname="Data" fieldtype="bin.hex" SUBTYPE="Binary"/>
+<FIELD attrname="Photo" fieldtype="bin.hex" SUBTYPE="Graphics">
+<PARAM Name="ORIGIN" Value="scanner &amp; co" Type="string"/>
+</FIELD>
+<FIELD attrname="Met" fieldtype="time"/>
+<FIELD attrname="LastSeen" fieldtype="dateTime"/>
+<FIELD attrname="Stamp" fieldtype="SQLdateTime"/>
+<FIELD attrname="Key" fieldtype="string" SUBTYPE="Guid" WIDTH="38"/>
+<FIELD attrname="Code" fieldtype="string" SUBTYPE="FixedChar" WIDTH="4"/>
+<FIELD attrname="Level" fieldtype="i2" required="true"/>
+<FIELD attrname="Home_phone" fieldname="Home phone" fieldtype="string" WIDTH="20" DISPLAYLABEL="Домашний"/>
+</FIELDS>
+"""
+
+NOTE = b64("Позвонить в пятницу".encode("cp1251"))
+WIDE_NOTE = b64("Заметка".encode("utf-16-le"))
+MARKUP = b64(b"{\\rtf1 bold}")
+DATA = b64(bytes(range(0, 256, 5)))
+PHOTO = b64(b"\x89PNG\r\n\x1a\n" + b"\x00" * 40)
+TWO_LINES = b64("first line\nsecond line".encode())
+
+TYPED = (
+    """<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<DATAPACKET Version="2.0">
+<METADATA>
+"""
+    + TYPED_FIELDS
+    + """<PARAMS AUTOINCVALUE="4" CONTACTS_INDEXDEFS="iName Name primary"/>
+</METADATA>
+<ROWDATA>
+"""
+    + f'<ROW ID="2" Name="Anna Petrova" Phone="+7 900 555-01-02" Birthday="19900315" Active="TRUE"'
+    f' Balance="1234.50" Rate="-0.0125" Salary="1500.75" Note="{NOTE}"'
+    f' WideNote="{WIDE_NOTE}" Markup="{MARKUP}" Data="{DATA}" Photo="{PHOTO}"'
+    ' Met="14:30:05000" LastSeen="19900315T14:30:05000" Stamp="20240229T23:59:59999"'
+    ' Key="{6F9619FF-8B86-D011-B42D-00C04FC964FF}" Code="AB12" Level="-32768" Home_phone="+7 495 000"/>\n'
+    f'<ROW ID="3" Name="Boris" Active="FALSE" Balance="0.00" Note="{TWO_LINES}" Level="32767"/>\n'
+    '<ROW ID="1" Name="Иван Петров" Balance="-1234.10" Salary="0.1" Level="0"/>\n'
+    + """</ROWDATA>
+</DATAPACKET>
+"""
+)
+
+
+def typed_with(old, new):
+    return replace_once(TYPED, old, new).encode()
+
+
+# Change logs whose records changed more than once: each row of a record's chain replaces the
+# one before. Row 1 is an unchanged record in every file.
+def chain_file(log, *rows):
+    return (
+        """<?xml version="1.0" encoding="UTF-8"?>
+<DATAPACKET Version="2.0">
+<METADATA>
+"""
+        + CONTACT_FIELDS
+        + f"""<PARAMS CHANGE_LOG="{log}"/>
+</METADATA>
+<ROWDATA>
+<ROW ID="1" Name="Anna" Phone="111"/>
+"""
+        + "".join(f"<ROW {row}/>\n" for row in rows)
+        + """</ROWDATA>
+</DATAPACKET>
+"""
+    ).encode()
+
+
+CHAINS = {
+    "chain-insert-edit.xml": chain_file(
+        "2 0 4 3 2 8", 'RowState="4" ID="2" Name="Boris" Phone="222"', 'RowState="8" Phone="test2"'
+    ),
+    "chain-edit-edit.xml": chain_file(
+        "3 2 8 4 3 8",
+        'RowState="1" ID="2" Name="Boris" Phone="222"',
+        'RowState="8" Name="Borya"',
+        'RowState="8" Phone="333"',
+    ),
+    "chain-edit-delete.xml": chain_file(
+        "3 2 8 4 3 2",
+        'RowState="1" ID="2" Name="Boris" Phone="222"',
+        'RowState="8" Phone="333"',
+        'RowState="2"',
+    ),
+    "chain-insert-delete.xml": chain_file(
+        "2 0 4 3 2 2", 'RowState="4" ID="5" Name="Dmitri" Phone="555"', 'RowState="2" ID="5"'
+    ),
+    "chain-insert-edit-edit-delete.xml": chain_file(
+        "2 0 4 3 2 8 4 3 8 5 4 2",
+        'RowState="4" ID="9" Name="Eva" Phone="999"',
+        'RowState="8" Name="Eve"',
+        'RowState="8" Phone="1"',
+        'RowState="2"',
+    ),
+}
+
+CHAIN_CONTRADICTIONS = {
+    "chain-links-to-itself.xml": chain_file(
+        "2 0 4 3 3 8", 'RowState="4" ID="2" Name="Boris"', 'RowState="8" Phone="1"'
+    ),
+    "chain-loop.xml": chain_file(
+        "2 3 8 3 2 8", 'RowState="8" Name="X"', 'RowState="8" Name="Y"'
+    ),
+    "chain-replaces-a-deletion.xml": chain_file(
+        "2 0 2 3 2 8", 'RowState="2" ID="2" Name="Boris"', 'RowState="8" Phone="1"'
+    ),
+    "chain-insertion-replaces.xml": chain_file(
+        "3 2 4", 'RowState="1" ID="2" Name="Boris"', 'RowState="4" ID="3" Name="Clara"'
+    ),
+}
+
+# A Latin contact table for the encodings that have no Cyrillic letters.
+LATIN = replace_once(EXAMPLE, "Иван Петров", "José Müller")
+
 GOOD = {
     "example.xml": EXAMPLE.encode(),
     "utf8-bom.xml": b"\xef\xbb\xbf" + EXAMPLE.encode(),
@@ -132,6 +267,15 @@ GOOD = {
     "no-autoinc-value.xml": replace_once(EXAMPLE, ' AUTOINCVALUE="4"', "").encode(),
     # Valid XML that the writer would lay out otherwise: comments, a processing instruction,
     # single quotes, an end tag, references, a line break inside a value (read as a blank).
+    "typed-contacts.xml": TYPED.encode(),
+    "no-rowdata.xml": replace_once(
+        EXAMPLE, EXAMPLE[EXAMPLE.index("<ROWDATA>") : EXAMPLE.index("</DATAPACKET>")], ""
+    ).encode(),
+    "koi8-r-declared.xml": declared("koi8-r").encode("koi8-r"),
+    "cp866-declared.xml": declared("cp866").encode("cp866"),
+    "iso-8859-5-declared.xml": declared("ISO-8859-5").encode("iso-8859-5"),
+    "windows-1252-declared.xml": declared("windows-1252", LATIN).encode("cp1252"),
+    **CHAINS,
     "odd-but-valid.xml": replace_once(
         replace_once(EXAMPLE, "<ROWDATA>\n", "<!-- rows follow -->\n<ROWDATA >\n<?note x?>\n"),
         '<ROW ID="3" Name="Tom &amp; Jerry" Phone="test2"/>',
@@ -142,11 +286,34 @@ GOOD = {
 
 COMMON_BAD = {
     "refused-field-type.xml": replace_once(
-        EXAMPLE, 'attrname="Phone" fieldtype="string" WIDTH="20"', 'attrname="Phone" fieldtype="dateTime"'
+        EXAMPLE, 'attrname="Phone" fieldtype="string" WIDTH="20"', 'attrname="Phone" fieldtype="i16"'
     ).encode(),
     "refused-subtype.xml": replace_once(
-        EXAMPLE, 'attrname="Phone" fieldtype="string"', 'attrname="Phone" fieldtype="string" SUBTYPE="Guid"'
+        EXAMPLE, 'attrname="Phone" fieldtype="string"', 'attrname="Phone" fieldtype="string" SUBTYPE="Money"'
     ).encode(),
+    "nested-type.xml": replace_once(
+        EXAMPLE, '<FIELD attrname="Phone" fieldtype="string" WIDTH="20"/>', '<FIELD attrname="Phone" fieldtype="nested"/>'
+    ).encode(),
+    "field-with-unknown-child.xml": replace_once(
+        EXAMPLE, '<FIELD attrname="Phone" fieldtype="string" WIDTH="20"/>',
+        '<FIELD attrname="Phone" fieldtype="string" WIDTH="20"><NOTE/></FIELD>',
+    ).encode(),
+    "bad-date.xml": typed_with('Birthday="19900315"', 'Birthday="19901345"'),
+    "bad-time.xml": typed_with('Met="14:30:05000"', 'Met="25:00:00000"'),
+    "bad-date-time.xml": typed_with('LastSeen="19900315T14:30:05000"', 'LastSeen="19900315 14:30:05000"'),
+    "bad-boolean.xml": typed_with('Active="TRUE"', 'Active="yes"'),
+    "fixed-too-many-digits.xml": typed_with('Balance="1234.50"', 'Balance="123456789.50"'),
+    "fixed-too-many-decimals.xml": typed_with('Balance="1234.50"', 'Balance="1234.505"'),
+    "fixed-with-exponent.xml": typed_with('Balance="1234.50"', 'Balance="1.2345e3"'),
+    "bad-base64.xml": typed_with('Markup="', 'Markup="*'),
+    "fixed-without-decimals.xml": typed_with('WIDTH="10" DECIMALS="2"', 'WIDTH="10"'),
+    "duplicate-field-real-names.xml": typed_with('fieldname="Home phone"', 'fieldname="Phone"'),
+    "attrname-with-blank.xml": typed_with('attrname="Home_phone" fieldname="Home phone"', 'attrname="Home phone"'),
+    **CHAIN_CONTRADICTIONS,
+    "utf8-declared-windows-1251.xml": declared("windows-1251").encode(),
+    "utf7-declared.xml": declared("UTF-7").encode("utf-7"),
+    "utf32-declared.xml": declared("UTF-32").encode(),
+    "ebcdic.xml": declared("IBM037", LATIN.replace("é", "e").replace("ü", "u")).encode("cp037"),
     "nested-table.xml": replace_once(
         EXAMPLE,
         '<FIELD attrname="Phone" fieldtype="string" WIDTH="20"/>',
@@ -159,10 +326,6 @@ COMMON_BAD = {
     "log-row-outside-rows.xml": change_log("3 0 2 4 0 4 5 2 8 9 0 4"),
     "log-modified-without-original.xml": change_log("3 0 2 4 0 4 5 0 8"),
     "log-replaces-no-original.xml": change_log("3 0 2 4 0 4 5 1 8"),
-    "log-replaces-a-later-row.xml": change_log(
-        "3 0 2 4 0 4 2 5 8", ('RowState="1" ID="2"', 'RowState="8" ID="2"'),
-        ('RowState="8" Phone', 'RowState="1" Phone'),
-    ),
     "log-row-replaced-twice.xml": change_log(
         "3 0 2 4 0 4 5 2 8 6 2 8", ("</ROWDATA>", '<ROW RowState="8" Name="Bob"/>\n</ROWDATA>')
     ),
@@ -216,7 +379,7 @@ BAD = {
         "Tom".encode(), "Том".encode("cp1251")
     ),
     "bom-contradicts-declaration.xml": b"\xef\xbb\xbf" + declared("windows-1251", EARLIER).encode(),
-    "unsupported-encoding.xml": declared("ISO-8859-5", EARLIER).encode(),
+    "unsupported-encoding.xml": declared("x-unheard-of", EARLIER).encode(),
     "utf16-unpaired-surrogate.xml": b"\xff\xfe"
     + declared("UTF-16", EARLIER).encode("utf-16-le").replace("Anna".encode("utf-16-le"), b"A\x00\x00\xd8n\x00a\x00"),
     "huge-attribute.xml": replace_once(EARLIER, 'ID="3"', 'ID="' + "7" * 300000 + '"').encode(),
@@ -235,9 +398,6 @@ BAD = {
     ).encode(),
     "duplicate-field-names.xml": replace_once(EARLIER, 'attrname="Phone"', 'attrname="Name"').encode(),
     "field-name-not-xml-name.xml": replace_once(EARLIER, 'attrname="Phone"', 'attrname="Phone number"').encode(),
-    "no-rows-section.xml": replace_once(
-        EARLIER, EARLIER[EARLIER.index("<ROWDATA>") : EARLIER.index("</DATAPACKET>")], ""
-    ).encode(),
     "duplicate-row-attribute.xml": replace_once(EARLIER, 'Phone="test2"', 'Name="Tom" Phone="test2"').encode(),
     "duplicate-field-attribute.xml": replace_once(
         EARLIER, 'attrname="Phone"', 'attrname="Phone" attrname="Telephone"'

@@ -81,8 +81,6 @@ const std::map<std::string, std::string> kBadFiles = {
      " at line 15, column 19: the byte 0xD2 is not UTF-8, the encoding the file declares (a "
      "file in windows-1251 should say encoding=\"windows-1251\" in its XML declaration)"},
     {"no-field-list.xml", " at line 3, column 1: <METADATA> has no <FIELDS>, the field list"},
-    {"no-rows-section.xml",
-     " at line 2, column 1: <DATAPACKET> has no <ROWDATA>, the section of the rows"},
     {"not-xml.xml",
      " at line 1, column 1: the file is not XML (a table file starts with \"<\"), so it is not "
      "a table file"},
@@ -103,29 +101,34 @@ const std::map<std::string, std::string> kBadFiles = {
      " at line 5906, column 1: the table is too large to open: its 400 fields by 5503 rows "
      "would need far more memory than its file"},
     {"truncated-after-row.xml",
-     " at line 16, column 33: the XML is malformed: start-end tags mismatch"},
+     " at line 16, column 33: the XML is malformed: start-end tags mismatch; the file ends "
+     "after row 3, so it is cut short"},
     {"truncated-before-root-end.xml",
-     " at line 17, column 11: the XML is malformed: start-end tags mismatch"},
+     " at line 17, column 11: the XML is malformed: start-end tags mismatch; the file ends "
+     "after row 3, so it is cut short"},
     {"truncated-in-declaration.xml",
      " at line 1, column 20: the XML is malformed: error parsing document "
-     "declaration/processing instruction"},
+     "declaration/processing instruction; the file ends before its rows, so it is cut short"},
     {"truncated-in-fields.xml",
-     " at line 6, column 29: the XML is malformed: error parsing element attribute"},
+     " at line 6, column 29: the XML is malformed: error parsing element attribute; the file "
+     "ends before its rows, so it is cut short"},
     {"truncated-in-row.xml",
-     " at line 15, column 19: the XML is malformed: error parsing element attribute"},
+     " at line 15, column 19: the XML is malformed: error parsing element attribute; the file "
+     "ends after row 1, so it is cut short"},
     {"undefined-entity.xml",
      " at line 15, column 1: row 2: the value of \"Name\" holds the entity reference "
      "\"&nbsp;\", which is not defined (only &amp; &lt; &gt; &quot; &apos; and character "
      "references are)"},
     {"unknown-field-type.xml",
-     " at line 7, column 1: the field \"Phone\" has the type \"blob\", which this program does not "
-     "hold (it holds i1, i2, i4, i8, ui1, ui2, ui4, r8, string and string.uni, and the earlier "
-     "layout's integer, autoinc and float)"},
+     " at line 7, column 1: the field \"Phone\" has the type \"blob\", which this program "
+     "does not hold (it holds i1, i2, i4, i8, ui1, ui2, ui4, r8, string, string.uni, "
+     "boolean, date, time, dateTime, SQLdateTime, fixed, fixedFMT and bin.hex, and the "
+     "earlier layout's integer, autoinc and float)"},
     {"unknown-row-attribute.xml",
      " at line 15, column 1: row 2: the attribute \"Email\" names no field of the table"},
     {"unsupported-encoding.xml",
-     " at line 1, column 1: the encoding \"ISO-8859-5\" is not supported (table files are "
-     "read in UTF-8, UTF-16 or windows-1251)"},
+     " at line 1, column 1: the encoding \"x-unheard-of\" is not one this program knows; save "
+     "the file as UTF-8"},
     {"utf16-unpaired-surrogate.xml",
      " at line 14, column 20: the file is in UTF-16 but holds a unit that is not UTF-16 (an "
      "unpaired surrogate or a lone last byte)"},
@@ -170,12 +173,9 @@ const std::map<std::string, std::string> kBadFiles = {
     {"log-not-whole-entries.xml",
      " at line 9, column 1: the change log does not add up: it holds 5 numbers, which do not make "
      "whole entries of three"},
-    {"log-replaces-a-later-row.xml",
-     " at line 9, column 1: the change log does not add up: row 2 replaces row 5, which does not "
-     "come before it"},
     {"log-replaces-no-original.xml",
-     " at line 9, column 1: the change log does not add up: row 5 replaces row 1, which has the "
-     "RowState 0, not 1 (an original)"},
+     " at line 9, column 1: the change log does not add up: row 5 replaces row 1, which has "
+     "the RowState 0, not an earlier version of a record (1, 4 or 8)"},
     {"log-row-outside-rows.xml",
      " at line 9, column 1: the change log does not add up: an entry names row 9, but <ROWDATA> "
      "holds 5 rows"},
@@ -185,16 +185,16 @@ const std::map<std::string, std::string> kBadFiles = {
      " at line 9, column 1: the change log does not add up: it gives row 4 the RowState 2, but the "
      "row has the RowState 4"},
     {"nested-table.xml",
-     " at line 7, column 1: the field \"Phone\" has the type \"nested\", which this program does "
-     "not hold (it holds i1, i2, i4, i8, ui1, ui2, ui4, r8, string and string.uni, and the earlier "
-     "layout's integer, autoinc and float)"},
+     " at line 7, column 1: the field \"Phone\" is a nested table, and nested tables are not "
+     "supported"},
     {"refused-field-type.xml",
-     " at line 7, column 1: the field \"Phone\" has the type \"dateTime\", which this program does "
-     "not hold (it holds i1, i2, i4, i8, ui1, ui2, ui4, r8, string and string.uni, and the earlier "
+     " at line 7, column 1: the field \"Phone\" has the type \"i16\", which this program does "
+     "not hold (it holds i1, i2, i4, i8, ui1, ui2, ui4, r8, string, string.uni, boolean, "
+     "date, time, dateTime, SQLdateTime, fixed, fixedFMT and bin.hex, and the earlier "
      "layout's integer, autoinc and float)"},
     {"refused-subtype.xml",
-     " at line 7, column 1: the field \"Phone\" of the type \"string\" has the SUBTYPE \"Guid\", "
-     "which this program does not hold (it holds SUBTYPE=\"Autoinc\" on whole-number fields)"},
+     " at line 7, column 1: the field \"Phone\" of the type \"string\" has the SUBTYPE "
+     "\"Money\", which this program does not hold (it holds Guid and FixedChar on this type)"},
     {"row-state-nested.xml",
      " at line 15, column 1: row 4: its RowState says a nested table changed, and this program "
      "holds no nested tables"},
@@ -204,6 +204,70 @@ const std::map<std::string, std::string> kBadFiles = {
     {"unicode-width-odd.xml",
      " at line 3, column 1: the string field \"Code\" needs a width that is a whole number from 1 "
      "to 4294967294, two bytes per character"},
+    // Every field type the program holds, their values, field names and change-log chains.
+    {"attrname-with-blank.xml",
+     " at line 26, column 1: the field name \"Home phone\" is not an XML name, so rows cannot "
+     "store its values (a name starts with a letter or \"_\" and holds letters, digits, "
+     "\"_\", \"-\" and \".\")"},
+    {"bad-base64.xml",
+     " at line 31, column 1: row 1: the value \"*e1xydGYxIGJvbGR9\" of the note field "
+     "\"Markup\" is not base64 (the letters A-Z and a-z, digits, \"+\" and \"/\" in groups "
+     "of four, the last one padded with \"=\")"},
+    {"bad-boolean.xml",
+     " at line 31, column 1: row 1: the value \"yes\" of the boolean field \"Active\" is not "
+     "TRUE or FALSE"},
+    {"bad-date-time.xml",
+     " at line 31, column 1: row 1: the value \"19900315 14:30:05000\" of the date-time field "
+     "\"LastSeen\" is not a date and time written YYYYMMDDTHH:MM:SS and milliseconds, such "
+     "as 19900315T14:30:05000"},
+    {"bad-date.xml",
+     " at line 31, column 1: row 1: the value \"19901345\" of the date field \"Birthday\" is "
+     "not a date written YYYYMMDD, such as 19900315"},
+    {"bad-time.xml",
+     " at line 31, column 1: row 1: the value \"25:00:00000\" of the time field \"Met\" is "
+     "not a time written HH:MM:SS and milliseconds, such as 14:30:05000"},
+    {"chain-insertion-replaces.xml",
+     " at line 9, column 1: the change log does not add up: row 3 is inserted (RowState 4) "
+     "but replaces row 2; an inserted record has no earlier version"},
+    {"chain-links-to-itself.xml",
+     " at line 9, column 1: the change log does not add up: row 3 replaces itself"},
+    {"chain-loop.xml",
+     " at line 9, column 1: the change log does not add up: row 2 lies on a loop of rows that "
+     "replace one another"},
+    {"chain-replaces-a-deletion.xml",
+     " at line 9, column 1: the change log does not add up: row 3 replaces row 2, which has "
+     "the RowState 2, not an earlier version of a record (1, 4 or 8)"},
+    {"duplicate-field-real-names.xml", " at line 26, column 1: two fields are named \"Phone\""},
+    {"ebcdic.xml", ": the file is in EBCDIC, which does not keep ASCII as ASCII; save it as UTF-8"},
+    {"field-with-unknown-child.xml",
+     " at line 7, column 55: the field \"Phone\" holds the element <NOTE>; a field holds only "
+     "empty <PARAM> elements"},
+    {"fixed-too-many-decimals.xml",
+     " at line 31, column 1: row 1: the value \"1234.505\" of the fixed-point field "
+     "\"Balance\" is not a decimal with at most 2 digits after the point, its DECIMALS"},
+    {"fixed-too-many-digits.xml",
+     " at line 31, column 1: row 1: the value \"123456789.50\" of the fixed-point field "
+     "\"Balance\" is not a decimal with at most 8 digits before the point (its WIDTH less "
+     "its DECIMALS)"},
+    {"fixed-with-exponent.xml",
+     " at line 31, column 1: row 1: the value \"1.2345e3\" of the fixed-point field "
+     "\"Balance\" is not a decimal written with \".\", such as 1234.50 (no exponent, no "
+     "\"+\")"},
+    {"fixed-without-decimals.xml",
+     " at line 10, column 1: the fixed-point field \"Balance\" needs DECIMALS, its digits "
+     "after the point, a whole number from 0 to 10"},
+    {"nested-type.xml",
+     " at line 7, column 1: the field \"Phone\" is a nested table, and nested tables are not "
+     "supported"},
+    {"utf32-declared.xml",
+     " at line 1, column 1: the encoding \"UTF-32\" does not keep ASCII as ASCII, so table "
+     "files cannot be in it; save the file as UTF-8"},
+    {"utf7-declared.xml",
+     " at line 1, column 1: the encoding \"UTF-7\" does not keep ASCII as ASCII, so table "
+     "files cannot be in it; save the file as UTF-8"},
+    {"utf8-declared-windows-1251.xml",
+     " at line 1, column 1: the file declares the encoding \"windows-1251\" but holds UTF-8; "
+     "correct the encoding its XML declaration names to UTF-8"},
     // Odd shapes: the one fault of a file comes after thousands of entries of one kind.
     {"nul-first.xml",
      " at line 1, column 1: the file starts with a NUL byte (the character U+0000), which XML "

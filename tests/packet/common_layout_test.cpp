@@ -92,12 +92,14 @@ TEST_F(CommonLayout, AChangeLogIsAppliedOnOpeningAndNotWrittenBack) {
 TEST_F(CommonLayout, OtherFieldTypesMapToTheTablesTypes) {
     table::DataPacket packet = *table::readPacketFile(dataFile("good/types.xml"));
     const table::TFieldDefs fields = {
-        {"Code", table::TFieldType::ftString, 20, table::faRequired},
+        {"Code", table::TFieldType::ftWideString, 20, table::faRequired},
         {"Price", table::TFieldType::ftFloat, 0, 0},
         {"Count", table::TFieldType::ftInteger, 0, 0},
         {"Stock", table::TFieldType::ftInteger, 0, 0},
     };
-    EXPECT_EQ(packet.fields, fields);
+    EXPECT_EQ(file_testing::asDefined(packet.fields), fields);
+    EXPECT_EQ(packet.fields[2].MinValue, INT16_MIN);
+    EXPECT_EQ(packet.fields[3].MaxValue, UINT32_MAX);
     EXPECT_EQ(rowsOf(packet), (std::vector<std::vector<Variant>>{
                                   {"Ж-1", 0.5, std::int64_t{-32768}, std::int64_t{4294967295}},
                                   {"", -1e-300, std::int64_t{32767}, std::int64_t{0}}}));

@@ -22,13 +22,18 @@ using file_testing::xmlOf;
 TEST(TableFileEncodings, EveryEncodingOpensAsTheSameTableWithCyrillicIntact) {
     const std::string expected = readBytes(dataFile("good/example.xml"));
     ASSERT_NE(expected.find("Иван Петров"), std::string::npos);
-    for (const char* name : {"good/utf8-bom.xml", "good/utf16le-bom.xml", "good/utf16be-bom.xml",
-                             "good/cp1251-declared.xml", "good/cp1251-undeclared.xml",
-                             "good/odd-but-valid.xml", "good/earlier-layout.xml"}) {
+    for (const char* name :
+         {"good/utf8-bom.xml", "good/utf16le-bom.xml", "good/utf16be-bom.xml",
+          "good/cp1251-declared.xml", "good/cp1251-undeclared.xml", "good/odd-but-valid.xml",
+          "good/earlier-layout.xml", "good/koi8-r-declared.xml", "good/cp866-declared.xml",
+          "good/iso-8859-5-declared.xml"}) {
         std::optional<table::DataPacket> packet = table::readPacketFile(dataFile(name));
         ASSERT_TRUE(packet) << name;
         EXPECT_EQ(xmlOf(*packet), expected) << name;
     }
+    // An encoding without Cyrillic letters, which ICU converts as well.
+    table::DataPacket latin = *table::readPacketFile(dataFile("good/windows-1252-declared.xml"));
+    EXPECT_EQ(file_testing::rowsOf(latin).back()[1], table::Variant("José Müller"));
 }
 
 // Without a byte-order mark, UTF-16 is known by "<" and the ASCII character after it; a NUL
@@ -65,6 +70,10 @@ TEST(TableFileEncodings, OptionalParametersMayBeAbsent) {
     EXPECT_EQ(noNextId.params.indexDefs, example.params.indexDefs);
     EXPECT_EQ(file_testing::rowsOf(noIndex), file_testing::rowsOf(example));
     EXPECT_EQ(file_testing::rowsOf(noNextId), file_testing::rowsOf(example));
+    // Without ROWDATA the table has no records.
+    table::DataPacket noRows = *table::readPacketFile(dataFile("good/no-rowdata.xml"));
+    EXPECT_EQ(noRows.fields, example.fields);
+    EXPECT_TRUE(file_testing::rowsOf(noRows).empty());
 }
 
 // A file in another encoding is refused before it is converted when its UTF-8 form would

@@ -24,18 +24,35 @@ const std::map<std::string, std::string> kExceptions = {
     {"common-one-line-cp1251.xml", "undeclared windows-1251, read as the fallback"},
     {"doctype-after-comment.xml", "document type declarations are refused"},
     {"deep-nesting.xml", "libxml2 limits how deep elements nest; the reader refuses the layout"},
+    {"ebcdic.xml", "encodings that do not keep ASCII as ASCII are refused"},
+    {"utf7-declared.xml", "encodings that do not keep ASCII as ASCII are refused"},
 };
 
 // Refusals that say the bytes are not well-formed XML, as opposed to XML that is not a table.
 bool refusesTheXml(const std::string& message) {
     if (message.find("the change log does not add up") != std::string::npos)
         return false;
-    for (const char* phrase :
-         {"the XML is malformed", "is not UTF-8", "which XML does not allow", "is not UTF-16",
-          "the file is not XML", "only white space", "XML declaration", "processing instruction",
-          "a comment holds", "document type declaration", "which XML allows in a value only",
-          "begins no reference", "entity reference", "character reference", "twice",
-          "has two values", "outside its root element", "second root element", "byte-order mark"}) {
+    for (const char* phrase : {"the XML is malformed",
+                               "is not UTF-8",
+                               "which XML does not allow",
+                               "is not UTF-16",
+                               "the file is not XML",
+                               "only white space",
+                               "XML declaration",
+                               "processing instruction",
+                               "a comment holds",
+                               "document type declaration",
+                               "which XML allows in a value only",
+                               "begins no reference",
+                               "entity reference",
+                               "character reference",
+                               "twice",
+                               "has two values",
+                               "outside its root element",
+                               "second root element",
+                               "byte-order mark",
+                               "does not keep ASCII as ASCII",
+                               "is not one this program knows"}) {
         if (message.find(phrase) != std::string::npos)
             return true;
     }

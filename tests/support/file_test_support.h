@@ -97,8 +97,26 @@ inline std::vector<std::vector<table::Variant>> rowsOf(const table::DataPacket& 
     return rows;
 }
 
+// The fields as the program defines them: without the declaration a file gave them, and the
+// range of a whole number that its declared type implies.
+inline table::TFieldDefs asDefined(table::TFieldDefs fields) {
+    for (table::TFieldDef& field : fields) {
+        field.Declared = {};
+        field.MinValue = table::TFieldDef().MinValue;
+        field.MaxValue = table::TFieldDef().MaxValue;
+    }
+    return fields;
+}
+
+// Fields read back equal those written; a field the program defined, which a file then
+// declared, equals it as defined.
 inline void expectSamePacket(const table::DataPacket& actual, const table::DataPacket& expected) {
-    EXPECT_EQ(actual.fields, expected.fields);
+    const bool defined = std::all_of(expected.fields.begin(), expected.fields.end(),
+                                     [](const table::TFieldDef& f) { return f.Declared.empty(); });
+    if (defined)
+        EXPECT_EQ(asDefined(actual.fields), asDefined(expected.fields));
+    else
+        EXPECT_EQ(actual.fields, expected.fields);
     EXPECT_EQ(actual.params, expected.params);
     EXPECT_EQ(rowsOf(actual), rowsOf(expected));
     EXPECT_EQ(actual.rows.liveCount(), actual.order.size());

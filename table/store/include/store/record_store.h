@@ -12,6 +12,10 @@
 // huge pages (BlockPool). A store of many fields takes blocks of fewer slots, so that the
 // unfilled ends of its columns' last blocks stay small whatever the number of fields. Slots of
 // removed records are reused. The store knows nothing of order; RowOrder arranges slots.
+// A cell holds null, a whole number, a double or bytes of text. A column may be given a type
+// that those hold in turn (setColumnType): a boolean, a date, a time or an exact decimal of
+// the column's scale as a whole number that orders as the values do, bytes as text. get()
+// and set() speak the column's type; the other accessors its cells' kinds.
 
 #include <algorithm>
 #include <array>
@@ -39,7 +43,10 @@ public:
     static constexpr std::size_t kInlineTextLimit = sizeof(std::uint64_t);
 
     explicit RecordStore(std::size_t fieldCount = 0)
-        : fieldCount_(fieldCount), blockShift_(blockShiftFor(fieldCount)), columns_(fieldCount) {}
+        : fieldCount_(fieldCount),
+          blockShift_(blockShiftFor(fieldCount)),
+          columns_(fieldCount),
+          types_(fieldCount) {}
     RecordStore(const RecordStore& other);
     RecordStore& operator=(const RecordStore& other);
     RecordStore(RecordStore&&) noexcept = default;
@@ -50,6 +57,13 @@ public:
     std::size_t liveCount() const { return slotCount_ - freeSlots_.size(); }
     // Slots handed out so far, live or free: every live slot is below this.
     std::size_t slotLimit() const { return slotCount_; }
+
+    // Makes the values of column `field` be of `type` (VarType::Null: any of the cells' own
+    // kinds), exact decimals with `scale` decimals. Cells already held are read as of that
+    // type.
+    void setColumnType(std::size_t field, VarType type, int scale = 0) {
+        types_[field] = {type, scale};
+    }
 
     // Makes room for `records` records holding `textBytes` bytes of text in all.
     void reserve(std::size_t records, std::size_t textBytes);
@@ -86,6 +100,7 @@ public:
         fill(slot, field, std::bit_cast<std::uint64_t>(value), VarType::Float, false);
     }
 
+    // The kind of the cell: Null, Integer, Float or String, whatever the column's type.
     VarType kind(Slot slot, std::size_t field) const {
         return static_cast<VarType>(tag(slot, field) & kKindMask);
     }
@@ -113,7 +128,12 @@ public:
     // REQUIRES: textLength() <= kInlineTextLimit.
     std::uint64_t shortText(Slot slot, std::size_t field) const { return payload(slot, field); }
 
+    // The value, of the column's type. set() takes a value of it, or of the cells' kinds where
+    // the column has no type of its own.
     Variant get(Slot slot, std::size_t field) const;
+    // `value`, of column `field`'s type, as the kind its cells hold it in (a date as its
+    // whole number, bytes as text): the form in which it compares with the cells.
+    Variant cellForm(std::size_t field, const Variant& value) const;
 
     // Calls visit(slot, length, ascii) for each slot below slotLimit(), live or free, whose
     // cell in `field` holds text, in slot order, with the text's length in bytes and whether
@@ -219,6 +239,12 @@ private:
 
     BlockPool blocks_;  // declared before the columns that point into it
     std::vector<Column> columns_;
+    struct ColumnType {
+        VarType type = VarType::Null;
+        int scale = 0;
+        friend bool operator==(const ColumnType&, const ColumnType&) = default;
+    };
+    std::vector<ColumnType> types_;
     std::size_t slotCount_ = 0;
     std::vector<Slot> freeSlots_;
     std::size_t clearedFreeSlots_ = 0;  // freeSlots_[i] for i below this hold only nulls

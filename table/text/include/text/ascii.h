@@ -51,6 +51,17 @@ inline std::string toUpperAscii(std::string_view text) {
     return upper;
 }
 
+// True when `a` and `b` are the same text but for the case of ASCII letters.
+constexpr bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (toLowerAscii(a[i]) != toLowerAscii(b[i]))
+            return false;
+    }
+    return true;
+}
+
 // True when every byte of `text` is below 0x80.
 constexpr bool isAsciiText(std::string_view text) {
     for (char c : text) {

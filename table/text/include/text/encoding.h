@@ -16,6 +16,9 @@ void appendUtf8(char32_t c, std::string& out);
 // the text before it, so that the caller can say where in the text the problem lies.
 std::size_t appendUtf16AsUtf8(std::string_view bytes, bool bigEndian, std::string& out);
 
+// Converts UTF-8 `text` to UTF-16LE bytes; a byte that is not UTF-8 becomes U+FFFD.
+void appendUtf8AsUtf16LE(std::string_view text, std::string& out);
+
 // Converts windows-1251. The one byte the code page leaves unassigned, 0x98, becomes U+0098,
 // as the system's own and ICU's converters have it.
 void appendWindows1251AsUtf8(std::string_view bytes, std::string& out);

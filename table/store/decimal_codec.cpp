@@ -1,0 +1,101 @@
+#include "store/decimal_codec.h"
+
+#include <algorithm>
+
+namespace table::decimal_codec {
+namespace {
+
+constexpr std::int64_t kPowers[kMostDigits + 1] = {1,
+                                                   10,
+                                                   100,
+                                                   1000,
+                                                   10000,
+                                                   100000,
+                                                   1000000,
+                                                   10000000,
+                                                   100000000,
+                                                   1000000000,
+                                                   10000000000,
+                                                   100000000000,
+                                                   1000000000000,
+                                                   10000000000000,
+                                                   100000000000000,
+                                                   1000000000000000,
+                                                   10000000000000000,
+                                                   100000000000000000,
+                                                   1000000000000000000};
+
+bool allDigits(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+}  // namespace
+
+Status parse(std::string_view text, int width, int decimals, Decimal& value) {
+    const bool negative = text.starts_with('-');
+    if (negative)
+        text.remove_prefix(1);
+    const std::size_t point = text.find('.');
+    std::string_view whole = text.substr(0, point);
+    std::string_view fraction =
+        point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
+    if (whole.empty() || !allDigits(whole) || !allDigits(fraction) ||
+        (point != std::string_view::npos && fraction.empty())) {
+        return Status::notADecimal;
+    }
+    if (fraction.size() > static_cast<std::size_t>(decimals))
+        return Status::tooManyDecimals;
+    whole.remove_prefix(std::min(whole.find_first_not_of('0'), whole.size()));
+    const std::size_t wholeRoom = static_cast<std::size_t>(std::min(width, kMostDigits) - decimals);
+    if (whole.size() > wholeRoom)
+        return Status::tooManyDigits;
+    std::int64_t unscaled = 0;
+    for (char c : whole)
+        unscaled = unscaled * 10 + (c - '0');
+    for (char c : fraction)
+        unscaled = unscaled * 10 + (c - '0');
+    unscaled *= kPowers[static_cast<std::size_t>(decimals) - fraction.size()];
+    value = {negative ? -unscaled : unscaled, decimals};
+    return Status::ok;
+}
+
+char* write(const Decimal& value, char* out) {
+    std::uint64_t magnitude = value.unscaled < 0 ? 0 - static_cast<std::uint64_t>(value.unscaled)
+                                                 : static_cast<std::uint64_t>(value.unscaled);
+    if (value.unscaled < 0)
+        *out++ = '-';
+    char digits[kMostChars];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0 || count <= value.scale);
+    for (int i = count; i-- > 0;) {
+        *out++ = digits[i];
+        if (i == value.scale && i != 0)
+            *out++ = '.';
+    }
+    return out;
+}
+
+std::string toString(const Decimal& value) {
+    char text[kMostChars];
+    return std::string(text, write(value, text));
+}
+
+bool rescale(const Decimal& value, int scale, Decimal& result) {
+    if (scale >= value.scale) {
+        const std::int64_t factor = kPowers[scale - value.scale];
+        if (value.unscaled > INT64_MAX / factor || value.unscaled < INT64_MIN / factor)
+            return false;
+        result = {value.unscaled * factor, scale};
+        return true;
+    }
+    const std::int64_t factor = kPowers[value.scale - scale];
+    if (value.unscaled % factor != 0)
+        return false;
+    result = {value.unscaled / factor, scale};
+    return true;
+}
+
+}  // namespace table::decimal_codec

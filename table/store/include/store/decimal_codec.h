@@ -1,0 +1,41 @@
+#pragma once
+// Exact decimals of fixed-point fields: a field declares its digits in all (its width) and
+// after the point (its decimals), and holds each value as a whole number of its smallest unit
+// (1234.50 with two decimals is 123450), so that 1234.10 stays 1234.10. In a table file a
+// value is written with "." and exactly the field's decimals, an optional leading "-" and no
+// exponent; reading takes fewer decimals too.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "store/variant.h"
+
+namespace table::decimal_codec {
+
+// The most digits a value may have: what a 64-bit unscaled number holds whole.
+inline constexpr int kMostDigits = 18;
+// The most bytes write() writes: a sign, kMostDigits + 1 digits, a point.
+inline constexpr std::size_t kMostChars = kMostDigits + 3;
+
+enum class Status {
+    ok,
+    notADecimal,      // not digits with an optional "-" and "." (exponents, blanks, "+")
+    tooManyDecimals,  // more digits after the point than the field's decimals
+    tooManyDigits,    // more digits before the point than its width leaves, or than kMostDigits
+};
+
+// Parses `text` as a value of a field with `width` digits, `decimals` of them after the point.
+// REQUIRES: 0 <= decimals <= kMostDigits, decimals <= width.
+Status parse(std::string_view text, int width, int decimals, Decimal& value);
+
+// Writes `value` with exactly value.scale digits after the point ("-0.05", "12", "1234.50")
+// and returns the end. REQUIRES: room for kMostChars bytes; 0 <= value.scale <= kMostDigits.
+char* write(const Decimal& value, char* out);
+std::string toString(const Decimal& value);
+
+// `value` with `scale` decimals; false when that would lose digits or not fit.
+bool rescale(const Decimal& value, int scale, Decimal& result);
+
+}  // namespace table::decimal_codec

@@ -1,0 +1,72 @@
+#include "store/decimal_codec.h"
+
+#include <gtest/gtest.h>
+
+namespace table::decimal_codec {
+namespace {
+
+TEST(DecimalCodec, ValuesAreHeldExactlyAndWrittenWithTheFieldsDecimals) {
+    struct Case {
+        const char* text;
+        int width, decimals;
+        std::int64_t unscaled;
+        const char* written;
+    } cases[] = {
+        {"1234.50", 10, 2, 123450, "1234.50"},
+        {"1234.10", 10, 2, 123410, "1234.10"},
+        {"1234.5", 10, 2, 123450, "1234.50"},
+        {"1234", 10, 2, 123400, "1234.00"},
+        {"-0.05", 10, 2, -5, "-0.05"},
+        {"0", 3, 2, 0, "0.00"},
+        {"007.25", 3, 2, 725, "7.25"},
+        {"-12", 4, 0, -12, "-12"},
+        {"99999999.99", 10, 2, 9999999999, "99999999.99"},
+        {"999999999999999999", 30, 0, 999999999999999999, "999999999999999999"},
+        {"0.000000000000000001", 18, 18, 1, "0.000000000000000001"},
+    };
+    for (const Case& c : cases) {
+        Decimal value;
+        ASSERT_EQ(parse(c.text, c.width, c.decimals, value), Status::ok) << c.text;
+        EXPECT_EQ(value, (Decimal{c.unscaled, c.decimals})) << c.text;
+        EXPECT_EQ(toString(value), c.written) << c.text;
+    }
+}
+
+TEST(DecimalCodec, MalformedValuesAreRefusedWithTheirReason) {
+    struct Case {
+        const char* text;
+        int width, decimals;
+        Status status;
+    } cases[] = {
+        {"1234.505", 10, 2, Status::tooManyDecimals},
+        {"123456789.5", 10, 2, Status::tooManyDigits},
+        {"1000", 5, 2, Status::tooManyDigits},
+        {"1000000000000000000", 30, 0, Status::tooManyDigits},
+        {"1.2345e3", 10, 2, Status::notADecimal},
+        {"+1.5", 10, 2, Status::notADecimal},
+        {"1,5", 10, 2, Status::notADecimal},
+        {".5", 10, 2, Status::notADecimal},
+        {"5.", 10, 2, Status::notADecimal},
+        {"", 10, 2, Status::notADecimal},
+        {"-", 10, 2, Status::notADecimal},
+        {" 1.5", 10, 2, Status::notADecimal},
+        {"1.5.0", 10, 2, Status::notADecimal},
+    };
+    for (const Case& c : cases) {
+        Decimal value;
+        EXPECT_EQ(parse(c.text, c.width, c.decimals, value), c.status) << c.text;
+    }
+}
+
+TEST(DecimalCodec, RescalingKeepsTheValueOrRefuses) {
+    Decimal result;
+    ASSERT_TRUE(rescale({15, 1}, 3, result));
+    EXPECT_EQ(result, (Decimal{1500, 3}));
+    ASSERT_TRUE(rescale({1500, 3}, 1, result));
+    EXPECT_EQ(result, (Decimal{15, 1}));
+    EXPECT_FALSE(rescale({1505, 3}, 1, result));
+    EXPECT_FALSE(rescale({INT64_MAX / 10, 0}, 2, result));
+}
+
+}  // namespace
+}  // namespace table::decimal_codec

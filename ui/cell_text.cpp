@@ -1,0 +1,107 @@
+#include "cell_text.h"
+
+#include <QDate>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QTime>
+
+#include "store/decimal_codec.h"
+#include "text/encoding.h"
+#include "text/utf8.h"
+
+namespace {
+
+using table::TFieldType;
+using table::Variant;
+
+// The locale's time format with seconds and without a time zone: "HH:mm:ss" in Russian.
+QString timeFormat(const QLocale& locale) {
+    QString format = locale.timeFormat(QLocale::LongFormat);
+    format.remove(QLatin1Char('t'));
+    return format.trimmed();
+}
+
+QString dateText(const QLocale& locale, const table::Date& date) {
+    return locale.toString(QDate(date.year, date.month, date.day), QLocale::ShortFormat);
+}
+
+QString timeText(const QLocale& locale, const table::Time& time) {
+    return locale.toString(QTime(time.hour, time.minute, time.second, time.millisecond),
+                           timeFormat(locale));
+}
+
+// The decimal with all its digits, in the locale's signs: "-1234,50" in Russian.
+QString decimalText(const QLocale& locale, const table::Decimal& decimal) {
+    QString text = QString::fromStdString(table::decimal_codec::toString(decimal));
+    text.replace(QLatin1Char('.'), locale.decimalPoint());
+    if (text.startsWith(QLatin1Char('-')))
+        text.replace(0, 1, locale.negativeSign());
+    return text;
+}
+
+// The first line of a note's bytes: UTF-16LE for a wide note; else UTF-8 when they are, and
+// windows-1251 when they are not.
+QString noteText(TFieldType type, const std::string& bytes) {
+    QString text;
+    if (type == TFieldType::ftWideMemo) {
+        text = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.data()),
+                                  static_cast<qsizetype>(bytes.size() / 2));
+    } else if (table::isValidUtf8(bytes)) {
+        text = QString::fromStdString(bytes);
+    } else {
+        std::string utf8;
+        table::appendWindows1251AsUtf8(bytes, utf8);
+        text = QString::fromStdString(utf8);
+    }
+    const qsizetype end = text.indexOf(QRegularExpression(QStringLiteral("[\r\n]")));
+    return end < 0 ? text : text.left(end);
+}
+
+// "52 байта": the size, with the word in the form Russian gives that number (1 байт, 2 байта,
+// 5 байт, 12 байт, 22 байта).
+QString sizeText(std::size_t size) {
+    const std::size_t lastTwo = size % 100, last = size % 10;
+    const bool few = last >= 2 && last <= 4 && (lastTwo < 12 || lastTwo > 14);
+    return QString::number(size) + (few ? QStringLiteral(" байта") : QStringLiteral(" байт"));
+}
+
+QString bytesText(TFieldType type, const std::string& bytes) {
+    switch (type) {
+        case TFieldType::ftMemo:
+        case TFieldType::ftWideMemo:
+        case TFieldType::ftFmtMemo:
+            return noteText(type, bytes);
+        case TFieldType::ftGraphic:
+            return QStringLiteral("(изображение, %1)").arg(sizeText(bytes.size()));
+        default:
+            return QStringLiteral("(данные, %1)").arg(sizeText(bytes.size()));
+    }
+}
+
+}  // namespace
+
+QString cellText(TFieldType type, const Variant& value) {
+    const QLocale locale = QLocale::system();
+    switch (value.type()) {
+        case table::VarType::Boolean:
+            return value.boolean() ? QStringLiteral("Да") : QStringLiteral("Нет");
+        case table::VarType::Date:
+            return dateText(locale, value.date());
+        case table::VarType::Time:
+            return timeText(locale, value.time());
+        case table::VarType::DateTime:
+            return dateText(locale, value.dateTime().date) + QLatin1Char(' ') +
+                   timeText(locale, value.dateTime().time);
+        case table::VarType::Decimal:
+            return decimalText(locale, value.decimal());
+        case table::VarType::Bytes:
+            return bytesText(type, value.bytes().data);
+        case table::VarType::Float:
+            if (type == TFieldType::ftCurrency)
+                return locale.toCurrencyString(value.real(), QString(), 2);
+            break;
+        default:
+            break;
+    }
+    return QString::fromStdString(value.toString());
+}
