@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "application.h"
+#include "cell_text.h"
 #include "data_source.h"
 #include "error_handler.h"
 #include "indicator_column.h"
@@ -16,11 +17,35 @@
 
 namespace {
 
-// Characters a column is wide enough for: a string field's size, or a number's digits.
-int displayChars(const table::TField& field) {
-    if (field.DataType() == table::TFieldType::ftString)
-        return std::max(field.Size(), 1);
-    return 8;
+// The widest text the grid shows for a value of `field`, in `metrics`: a text field's size
+// in average characters, the locale's longest forms of a date, a time or a flag, and room
+// for a number's digits otherwise.
+int displayWidth(const table::TField& field, const QFontMetrics& metrics) {
+    using table::VarType;
+    const table::TFieldType type = field.DataType();
+    const table::Date date{2000, 12, 28};
+    const table::Time time{23, 59, 58, 0};
+    const auto widthOf = [&](const table::Variant& sample) {
+        return metrics.horizontalAdvance(cellText(type, sample));
+    };
+    switch (table::valueType(type)) {
+        case VarType::String:
+            return std::max(field.Size(), 1) * metrics.averageCharWidth();
+        case VarType::Boolean:
+            return std::max(widthOf(true), widthOf(false));
+        case VarType::Date:
+            return widthOf(date);
+        case VarType::Time:
+            return widthOf(time);
+        case VarType::DateTime:
+            return widthOf(table::DateTime{date, time});
+        case VarType::Decimal:  // the digits, the sign and the decimal point
+            return (std::max(field.Size(), 1) + 2) * metrics.averageCharWidth();
+        case VarType::Bytes:  // a note's first line, or the size of other bytes
+            return 20 * metrics.averageCharWidth();
+        default:
+            return (type == table::TFieldType::ftCurrency ? 14 : 8) * metrics.averageCharWidth();
+    }
 }
 
 }  // namespace
@@ -91,7 +116,7 @@ void TDBGrid::fitColumns() {
     const int padding = 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this) + 4;
     for (int column = 0; column < table->viewFieldCount(); ++column) {
         table::TField& field = table->Fields[column];
-        const int text = displayChars(field) * metrics.averageCharWidth();
+        const int text = displayWidth(field, metrics);
         const int title = metrics.horizontalAdvance(QString::fromStdString(field.FieldName()));
         setColumnWidth(column, std::max(text, title) + padding);
     }
