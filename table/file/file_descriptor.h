@@ -1,21 +1,26 @@
 #pragma once
-// FileDescriptor owns one open file descriptor and closes it when it goes, so that no path
-// out of a function, an exception included, leaves a descriptor open. Where the result of
-// closing matters (a written file), take the descriptor back with release() and close it
-// with the call whose result is checked.
-
-#include <unistd.h>
+// FileDescriptor owns one open file descriptor and closes it, with the calls that opened it,
+// when it goes, so that no path out of a function, an exception included, leaves a descriptor
+// open. Where the result of closing matters (a written file), take the descriptor back with
+// release() and close it with the call whose result is checked.
 
 #include <utility>
+
+#include "file/system_calls.h"
 
 namespace table {
 
 class FileDescriptor {
 public:
-    explicit FileDescriptor(int fd = -1) noexcept : fd_(fd) {}
-    FileDescriptor(FileDescriptor&& other) noexcept : fd_(other.release()) {}
+    FileDescriptor() noexcept = default;
+    // Owns the descriptor `opened` gave, if the call succeeded.
+    FileDescriptor(SystemResult<int> opened, SystemCalls& calls) noexcept
+        : fd_(opened ? opened.value : -1), calls_(&calls) {}
+    FileDescriptor(FileDescriptor&& other) noexcept : fd_(other.release()), calls_(other.calls_) {}
     FileDescriptor& operator=(FileDescriptor&& other) noexcept {
-        reset(other.release());
+        reset();
+        fd_ = other.release();
+        calls_ = other.calls_;
         return *this;
     }
     ~FileDescriptor() { reset(); }
@@ -25,15 +30,16 @@ public:
 
     // Gives up the descriptor without closing it.
     int release() { return std::exchange(fd_, -1); }
-    // Closes the descriptor held, if any, and holds `fd` instead.
-    void reset(int fd = -1) {
+    // Closes the descriptor held, if any.
+    void reset() {
         if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = fd;
+            calls_->close(fd_);
+        fd_ = -1;
     }
 
 private:
-    int fd_;
+    int fd_ = -1;
+    SystemCalls* calls_ = nullptr;
 };
 
 }  // namespace table

@@ -1,31 +1,23 @@
 #include "overlapped_writer.h"
 
-#include <fcntl.h>
-
 #include <cerrno>
 
 namespace table {
 
-bool writeAll(int fd, std::string_view bytes, SystemCalls& calls) {
+int writeAll(int fd, std::string_view bytes, SystemCalls& calls) {
     while (!bytes.empty()) {
         // Linux writes at most about 2 GB in one call.
         std::size_t piece = std::min<std::size_t>(bytes.size(), std::size_t{1} << 30);
-        ssize_t written = calls.write(fd, bytes.data(), piece);
-        if (written < 0 && errno == EINTR)
+        SystemResult<std::size_t> written = calls.write(fd, bytes.data(), piece);
+        if (written.error == EINTR)
             continue;
-        if (written <= 0) {
-            if (written == 0)
-                errno = EIO;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
+        if (!written)
+            return written.error;
+        if (written.value == 0)
+            return EIO;  // a write that moves nothing would never end
+        bytes.remove_prefix(written.value);
     }
-    return true;
-}
-
-void startWriteback(int fd, std::size_t offset, std::size_t size) {
-    sync_file_range(fd, static_cast<off_t>(offset), static_cast<off_t>(size),
-                    SYNC_FILE_RANGE_WRITE);
+    return 0;
 }
 
 OverlappedWriter::OverlappedWriter(int fd, SystemCalls& calls, std::size_t offset)
@@ -45,28 +37,23 @@ void OverlappedWriter::waitUntilIdle(std::unique_lock<std::mutex>& lock) {
     changed_.wait(lock, [&] { return !pending_; });
 }
 
-bool OverlappedWriter::write(std::string& piece) {
+int OverlappedWriter::write(std::string& piece) {
     {
         std::unique_lock lock(mutex_);
         waitUntilIdle(lock);
-        if (error_ != 0) {
-            errno = error_;
-            return false;
-        }
+        if (error_ != 0)
+            return error_;
         piece_.swap(piece);
         pending_ = true;
     }
     changed_.notify_all();
-    return true;
+    return 0;
 }
 
-bool OverlappedWriter::finish() {
+int OverlappedWriter::finish() {
     std::unique_lock lock(mutex_);
     waitUntilIdle(lock);
-    if (error_ == 0)
-        return true;
-    errno = error_;
-    return false;
+    return error_;
 }
 
 void OverlappedWriter::run() {
@@ -78,13 +65,14 @@ void OverlappedWriter::run() {
         // Written outside the lock, so that the next piece can be made meanwhile; piece_ is
         // not touched by anyone else until pending_ is cleared.
         lock.unlock();
-        bool written = error_ == 0 && writeAll(fd_, piece_, calls_);
-        int error = errno;
-        if (written)
-            startWriteback(fd_, offset_, piece_.size());
+        const int error = error_ == 0 ? writeAll(fd_, piece_, calls_) : error_;
+        if (error == 0) {
+            calls_.startWriteback(fd_, static_cast<off_t>(offset_),
+                                  static_cast<off_t>(piece_.size()));
+        }
         offset_ += piece_.size();
         lock.lock();
-        if (!written && error_ == 0)
+        if (error_ == 0)
             error_ = error;
         pending_ = false;
         changed_.notify_all();

@@ -24,10 +24,10 @@ public:
     ~OverlappedWriter();
 
     // Takes `piece` to write, giving back in its place a string of the same capacity. Returns
-    // false, with errno set, when an earlier piece failed.
-    bool write(std::string& piece);
-    // Waits until every piece has been written. Returns false, with errno set, on a failure.
-    bool finish();
+    // 0, or the error number of an earlier piece that failed.
+    int write(std::string& piece);
+    // Waits until every piece has been written. Returns 0, or the error number of the failure.
+    int finish();
 
 private:
     void run();
@@ -40,18 +40,13 @@ private:
     std::string piece_;
     bool pending_ = false;  // piece_ waits to be written
     bool stopping_ = false;
-    int error_ = 0;           // errno of the first failure
+    int error_ = 0;           // error number of the first failure
     std::size_t offset_ = 0;  // where the next piece goes in the file; the thread's own
     std::thread thread_;
 };
 
-// Writes all of `bytes` to `fd` with `calls`, resuming after partial writes. Returns false,
-// with errno set, on a failure.
-bool writeAll(int fd, std::string_view bytes, SystemCalls& calls);
-
-// Starts sending `size` bytes written at `offset` of `fd` to disk, so that the flush at the
-// end has less left to wait for when more is written meanwhile. Only a head start: the flush
-// still decides.
-void startWriteback(int fd, std::size_t offset, std::size_t size);
+// Writes all of `bytes` to `fd` with `calls`, resuming after partial writes. Returns 0, or the
+// error number of the failure.
+int writeAll(int fd, std::string_view bytes, SystemCalls& calls);
 
 }  // namespace table

@@ -74,20 +74,24 @@ void checkRegularFile(const std::string& path, const struct stat& info) {
 // Opens `path` for reading if it is a regular file: looked at before it is opened, so that
 // no device is even opened, and again once open (without waiting, should the name have
 // become a pipe meanwhile), so that what is read is what was checked.
-FileDescriptor openRegularFile(const std::string& path, struct stat& info) {
-    if (::stat(path.c_str(), &info) != 0)
-        failOpen(path, std::strerror(errno));
+FileDescriptor openRegularFile(const std::string& path, struct stat& info, SystemCalls& calls) {
+    if (int error = calls.stat(path.c_str(), info))
+        failOpen(path, std::strerror(error));
     checkRegularFile(path, info);
-    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (!file || ::fstat(file.get(), &info) != 0)
-        failOpen(path, std::strerror(errno));
+    const SystemResult<int> opened =
+        calls.open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
+    if (!opened)
+        failOpen(path, std::strerror(opened.error));
+    FileDescriptor file(opened, calls);
+    if (int error = calls.fstat(file.get(), info))
+        failOpen(path, std::strerror(error));
     checkRegularFile(path, info);
     return file;
 }
 
 // The whole content of the open regular file `fd`, described by `info`, read into `buffer`.
 std::string_view readAll(int fd, const struct stat& info, const std::string& path,
-                         FileBuffer& buffer) {
+                         FileBuffer& buffer, SystemCalls& calls) {
     const std::size_t limit = largestOpenableFile();
     auto reserve = [&](std::size_t bytes) {
         if (bytes > limit || !buffer.reserve(bytes)) {
@@ -101,37 +105,36 @@ std::string_view readAll(int fd, const struct stat& info, const std::string& pat
     while (true) {
         if (length == buffer.capacity())
             reserve(length * 2);
-        ssize_t count = ::read(fd, buffer.data() + length, buffer.capacity() - length);
-        if (count < 0 && errno == EINTR)
+        const SystemResult<std::size_t> count =
+            calls.read(fd, buffer.data() + length, buffer.capacity() - length);
+        if (count.error == EINTR)
             continue;
-        if (count < 0)
-            failOpen(path, std::strerror(errno));
-        if (count == 0)
+        if (!count)
+            failOpen(path, std::strerror(count.error));
+        if (count.value == 0)
             break;
-        length += static_cast<std::size_t>(count);
+        length += count.value;
     }
     return {buffer.data(), length};
 }
 
 }  // namespace
 
-std::string expandFileName(const std::string& fileName) {
+std::string expandFileName(const std::string& fileName, SystemCalls& calls) {
     std::filesystem::path path(fileName);
     if (path.is_relative()) {
-        std::error_code error;
-        std::filesystem::path here = std::filesystem::current_path(error);
-        if (!error)
-            path = here / path;
+        if (const SystemResult<std::string> here = calls.currentFolder())
+            path = std::filesystem::path(here.value) / path;
     }
     return path.lexically_normal().string();
 }
 
-std::optional<DataPacket> readPacketFile(const std::string& fileName) {
-    const std::string path = expandFileName(fileName);
+std::optional<DataPacket> readPacketFile(const std::string& fileName, SystemCalls& calls) {
+    const std::string path = expandFileName(fileName, calls);
     struct stat info {};
-    FileDescriptor file = openRegularFile(path, info);
+    FileDescriptor file = openRegularFile(path, info, calls);
     FileBuffer buffer;
-    std::string_view bytes = readAll(file.get(), info, path, buffer);
+    std::string_view bytes = readAll(file.get(), info, path, buffer, calls);
     if (bytes.empty())
         return std::nullopt;
     return readPacketXml(bytes, path, largestConvertedText(bytes.size()));

@@ -46,7 +46,8 @@ std::size_t writePacket(int fd, SystemCalls& calls, const std::function<PacketRe
             // What this thread wrote is sent to disk once another piece follows it; the last
             // piece, often the only one, is left to the flush.
             if (!writer && written > sentToDisk) {
-                startWriteback(fd, sentToDisk, written - sentToDisk);
+                calls.startWriteback(fd, static_cast<off_t>(sentToDisk),
+                                     static_cast<off_t>(written - sentToDisk));
                 sentToDisk = written;
             }
 #if !defined(CONTACTS_WITHOUT_WRITER_THREAD)
@@ -54,15 +55,17 @@ std::size_t writePacket(int fd, SystemCalls& calls, const std::function<PacketRe
                 writer.emplace(fd, calls, written);
 #endif
             const std::size_t size = piece.size();
-            if (writer ? !writer->write(piece) : !writeAll(fd, piece, calls))
-                fail(std::strerror(errno));
+            if (int error = writer ? writer->write(piece) : writeAll(fd, piece, calls))
+                fail(std::strerror(error));
             written += size;
         });
     } catch (const std::bad_alloc&) {
         fail(std::strerror(ENOMEM));
     }
-    if (writer && !writer->finish())
-        fail(std::strerror(errno));
+    if (writer) {
+        if (int error = writer->finish())
+            fail(std::strerror(error));
+    }
     return written;
 }
 
@@ -70,13 +73,12 @@ std::size_t writePacket(int fd, SystemCalls& calls, const std::function<PacketRe
 // place by now, whatever happens here.
 void flushFolder(const std::string& path, const std::string& target, SystemCalls& calls) {
     FileDescriptor folder(
-        calls.open(folderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
+        calls.open(folderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0), calls);
     if (!folder)
         return;  // a folder that cannot be read cannot be flushed either
-    const int flushed = calls.fsync(folder.get());
-    const int error = errno;
+    const int error = calls.fsync(folder.get());
     // Some file systems cannot flush a folder and say so; their renames are as safe as they get.
-    if (flushed != 0 && error != EINVAL && error != ENOTSUP) {
+    if (error != 0 && error != EINVAL && error != ENOTSUP) {
         throw EFCreateError("The table was saved to \"" + path +
                             "\", but it is not yet known to be on disk: its folder could not be "
                             "flushed, so the save may not survive a power failure. " +
@@ -86,20 +88,23 @@ void flushFolder(const std::string& path, const std::string& target, SystemCalls
 
 // The new file got the process's umask; gives it the old file's owner where that is allowed
 // (a change of owner clears set-user-ID bits, so it comes first), and its mode.
-void keepOwnerAndMode(int fd, const struct stat& existing, const std::string& path) {
+void keepOwnerAndMode(int fd, const struct stat& existing, const std::string& path,
+                      SystemCalls& calls) {
     if (existing.st_uid != geteuid() || existing.st_gid != getegid()) {
-        [[maybe_unused]] int ignored = fchown(fd, existing.st_uid, existing.st_gid);
+        // Only the owner's own user may give a file away: the saved file is then the user's.
+        calls.fchown(fd, existing.st_uid, existing.st_gid);
     }
-    if (fchmod(fd, existing.st_mode & 07777) != 0)
-        failCreate(path, std::strerror(errno));
+    if (int error = calls.fchmod(fd, existing.st_mode & 07777))
+        failCreate(path, std::strerror(error));
 }
 
 // Overwrites the existing file `target` in place, for a folder where no new file can be made.
 void writeInPlace(const std::string& path, const std::string& target,
                   const std::function<PacketRef()>& settle, SystemCalls& calls) {
-    FileDescriptor file(calls.open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC, 0));
-    if (!file)
-        failCreate(path, std::strerror(errno));
+    const SystemResult<int> opened = calls.open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC, 0);
+    if (!opened)
+        failCreate(path, std::strerror(opened.error));
+    FileDescriptor file(opened, calls);
     auto fail = [&](const std::string& reason) {
         failWrite(path, reason +
                             ". The file was being overwritten in place, as its folder allows no "
@@ -107,34 +112,41 @@ void writeInPlace(const std::string& path, const std::string& target,
     };
     // Cut to its new length only once the new bytes are all there.
     const std::size_t length = writePacket(file.get(), calls, settle, fail);
-    if (::ftruncate(file.get(), static_cast<off_t>(length)) != 0 || calls.fsync(file.get()) != 0 ||
-        calls.close(file.release()) != 0) {
-        fail(std::strerror(errno));
-    }
+    int error = calls.ftruncate(file.get(), static_cast<off_t>(length));
+    if (error == 0)
+        error = calls.fsync(file.get());
+    if (error == 0)
+        error = calls.close(file.release());
+    if (error != 0)
+        fail(std::strerror(error));
 }
 
 }  // namespace
 
 void writePacketFile(const std::string& fileName, const std::function<PacketRef()>& settle,
                      SystemCalls& calls) {
-    const std::string path = expandFileName(fileName);
-    const SaveTarget target = resolveSaveTarget(path);
+    const std::string path = expandFileName(fileName, calls);
+    const SaveTarget target = resolveSaveTarget(path, calls);
     TemporaryFile temporary(calls);
-    if (!temporary.create(target.file, target.existing ? target.existing->st_mode & 07777 : 0666)) {
-        if (target.existing && (errno == EACCES || errno == EPERM))
+    const mode_t mode = target.existing ? target.existing->st_mode & 07777 : 0666;
+    if (int error = temporary.create(target.file, mode)) {
+        if (target.existing && (error == EACCES || error == EPERM))
             return writeInPlace(path, target.file, settle, calls);
-        failCreate(path, std::strerror(errno));
+        failCreate(path, std::strerror(error));
     }
     if (target.existing)
-        keepOwnerAndMode(temporary.fd(), *target.existing, path);
+        keepOwnerAndMode(temporary.fd(), *target.existing, path, calls);
     writePacket(temporary.fd(), calls, settle,
                 [&](const std::string& reason) { failWrite(path, reason); });
-    if (calls.fsync(temporary.fd()) != 0 || !temporary.close())
-        failWrite(path, std::strerror(errno));
-    if (calls.rename(temporary.path().c_str(), target.file.c_str()) != 0)
-        failCreate(path, std::strerror(errno));
+    int error = calls.fsync(temporary.fd());
+    if (error == 0)
+        error = temporary.close();
+    if (error != 0)
+        failWrite(path, std::strerror(error));
+    if (int renameError = calls.rename(temporary.path().c_str(), target.file.c_str()))
+        failCreate(path, std::strerror(renameError));
     temporary.renamed();
-    removeAbandonedTemporaryFiles(target.file);
+    removeAbandonedTemporaryFiles(target.file, calls);
     flushFolder(path, target.file, calls);
 }
 

@@ -1,10 +1,8 @@
 #include "save_target.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstring>
 
 #include "save_errors.h"
@@ -20,10 +18,10 @@ constexpr int kMostLinks = 40;
 // of the folder's owner is followed, so that no one can plant a link that turns a save onto
 // a file of the user's choosing.
 void checkLinkMayBeFollowed(const std::string& path, const std::string& link,
-                            const struct stat& linkInfo) {
+                            const struct stat& linkInfo, SystemCalls& calls) {
     struct stat folder {};
-    if (::stat(folderOf(link).c_str(), &folder) != 0)
-        failCreate(path, std::strerror(errno));
+    if (int error = calls.stat(folderOf(link).c_str(), folder))
+        failCreate(path, std::strerror(error));
     const bool shared = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
     if (shared && linkInfo.st_uid != geteuid() && linkInfo.st_uid != folder.st_uid) {
         failCreate(path,
@@ -32,22 +30,21 @@ void checkLinkMayBeFollowed(const std::string& path, const std::string& link,
 }
 
 // The name the link at `link` holds, made absolute against the link's folder.
-std::string linkDestination(const std::string& path, const std::string& link) {
-    std::string destination(PATH_MAX, '\0');
-    ssize_t length = ::readlink(link.c_str(), destination.data(), destination.size());
-    if (length < 0)
-        failCreate(path, std::strerror(errno));
-    destination.resize(static_cast<std::size_t>(length));
-    return !destination.empty() && destination.front() == '/' ? destination
-                                                              : folderOf(link) + destination;
+std::string linkDestination(const std::string& path, const std::string& link, SystemCalls& calls) {
+    const SystemResult<std::string> destination = calls.readlink(link.c_str());
+    if (!destination)
+        failCreate(path, std::strerror(destination.error));
+    const std::string& name = destination.value;
+    return !name.empty() && name.front() == '/' ? name : folderOf(link) + name;
 }
 
 // Whether the user may write the regular file `file` described by `info`. The kernel answers
 // for everyone but root, whom it lets write anything; a file that has no write permission at
 // all is taken as one its owner meant to protect, from root too.
-void checkWritable(const std::string& path, const std::string& file, const struct stat& info) {
-    if (::faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) != 0)
-        failCreate(path, std::strerror(errno));
+void checkWritable(const std::string& path, const std::string& file, const struct stat& info,
+                   SystemCalls& calls) {
+    if (int error = calls.access(file.c_str(), W_OK))
+        failCreate(path, std::strerror(error));
     if (geteuid() == 0 && (info.st_mode & 0222) == 0)
         failCreate(path, std::strerror(EACCES));
 }
@@ -58,11 +55,15 @@ std::string folderOf(const std::string& path) {
     return path.substr(0, path.rfind('/') + 1);
 }
 
-SaveTarget resolveSaveTarget(const std::string& path) {
+SaveTarget resolveSaveTarget(const std::string& path, SystemCalls& calls) {
     SaveTarget target{path, std::nullopt};
     struct stat info {};
     for (int links = 0;; ++links) {
-        if (::lstat(target.file.c_str(), &info) != 0) {
+        if (int error = calls.lstat(target.file.c_str(), info)) {
+            // A name that cannot be looked at may still hold the user's file: refused, as
+            // replacing it would lose its permissions.
+            if (error != ENOENT)
+                failCreate(path, std::strerror(error));
             // Nothing there: a new file, made where the name says (creating it will report a
             // missing folder); a link that leads nowhere is replaced by the file.
             target.file = path;
@@ -72,14 +73,14 @@ SaveTarget resolveSaveTarget(const std::string& path) {
             break;
         if (links == kMostLinks)
             failCreate(path, std::strerror(ELOOP));
-        checkLinkMayBeFollowed(path, target.file, info);
-        target.file = linkDestination(path, target.file);
+        checkLinkMayBeFollowed(path, target.file, info, calls);
+        target.file = linkDestination(path, target.file, calls);
     }
     if (S_ISDIR(info.st_mode))
         failCreate(path, std::strerror(EISDIR));
     if (!S_ISREG(info.st_mode))
         failCreate(path, "It is not a regular file");
-    checkWritable(path, target.file, info);
+    checkWritable(path, target.file, info, calls);
     target.existing = info;
     return target;
 }

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "file/system_calls.h"
+
 namespace table {
 
 struct SaveTarget {
@@ -18,9 +20,10 @@ struct SaveTarget {
 // Resolves the expanded name `path`. A symbolic link is followed to the file it names (a
 // dangling one is replaced by the file), unless it lies in a sticky folder others may write
 // to and neither the user nor the folder's owner owns it. Throws EFCreateError naming `path`
-// when a link may not be followed, when the target is a folder or not a regular file, and
-// when the user may not write the file there now (for root: a file no one may write).
-SaveTarget resolveSaveTarget(const std::string& path);
+// when a link may not be followed, when the target is a folder or not a regular file,
+// when the user may not write the file there now (for root: a file no one may write), and
+// when the name cannot be looked at for any reason but that nothing is there.
+SaveTarget resolveSaveTarget(const std::string& path, SystemCalls& calls);
 
 // The folder of the absolute name `path`, with its closing slash.
 std::string folderOf(const std::string& path);

@@ -1,15 +1,11 @@
 #include "temporary_file.h"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <memory>
 #include <random>
 
 #include "save_target.h"
@@ -30,9 +26,9 @@ std::uint32_t fnv1a(const std::string& text) {
     return hash;
 }
 
-std::size_t longestName(const std::string& folder) {
-    long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
-    return limit > 0 ? static_cast<std::size_t>(limit) : 255;
+std::size_t longestName(const std::string& folder, SystemCalls& calls) {
+    const SystemResult<long> limit = calls.longestName(folder.c_str());
+    return limit && limit.value > 0 ? static_cast<std::size_t>(limit.value) : 255;
 }
 
 // The part of the temporary names of `base` that comes from it: `base` itself where the
@@ -72,13 +68,13 @@ bool sameFile(const struct stat& a, const struct stat& b) {
 
 // Locks the file just created as `path`. False when a cleaner of abandoned files got to it
 // first: it holds the lock, or has removed the name, and the file is not ours to use.
-bool lockAsOwn(int fd, const std::string& path) {
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
+bool lockAsOwn(int fd, const std::string& path, SystemCalls& calls) {
+    if (calls.lockExclusive(fd) == EWOULDBLOCK)
         return false;
     // Where the file system has no locks, no cleaner can take the file either.
     struct stat opened {
     }, named{};
-    return ::fstat(fd, &opened) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+    return calls.fstat(fd, opened) == 0 && calls.lstat(path.c_str(), named) == 0 &&
            sameFile(opened, named);
 }
 
@@ -86,70 +82,67 @@ bool lockAsOwn(int fd, const std::string& path) {
 
 TemporaryFile::~TemporaryFile() {
     if (!path_.empty())
-        ::unlink(path_.c_str());
+        calls_.unlink(path_.c_str());
 }
 
-bool TemporaryFile::create(const std::string& target, mode_t mode) {
+int TemporaryFile::create(const std::string& target, mode_t mode) {
     const std::string folder = folderOf(target);
-    const std::string stem = stemOf(target.substr(folder.size()), longestName(folder));
+    const std::string stem = stemOf(target.substr(folder.size()), longestName(folder, calls_));
     std::random_device seed;
     std::mt19937_64 random(seed());
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string path =
             folder + "." + stem + "." + std::to_string(random() % 1000000000) + ".tmp";
-        FileDescriptor fd(calls_.open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
-        if (!fd && errno == EEXIST)
+        const SystemResult<int> opened =
+            calls_.open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (opened.error == EEXIST)
             continue;
-        if (!fd)
-            return false;
-        if (lockAsOwn(fd.get(), path)) {
-            FileDescriptor lock(::fcntl(fd.get(), F_DUPFD_CLOEXEC, 0));
-            if (!lock) {
-                const int error = errno;
-                ::unlink(path.c_str());
-                errno = error;
-                return false;
+        if (!opened)
+            return opened.error;
+        FileDescriptor fd(opened, calls_);
+        if (lockAsOwn(fd.get(), path, calls_)) {
+            const SystemResult<int> duplicated = calls_.duplicate(fd.get());
+            if (!duplicated) {
+                calls_.unlink(path.c_str());
+                return duplicated.error;
             }
             path_ = std::move(path);
             fd_ = std::move(fd);
-            lock_ = std::move(lock);
-            return true;
+            lock_ = FileDescriptor(duplicated, calls_);
+            return 0;
         }
     }
-    errno = EEXIST;
-    return false;
+    return EEXIST;
 }
 
-bool TemporaryFile::close() {
-    return calls_.close(fd_.release()) == 0;
+int TemporaryFile::close() {
+    return calls_.close(fd_.release());
 }
 
-void removeAbandonedTemporaryFiles(const std::string& target) {
+void removeAbandonedTemporaryFiles(const std::string& target, SystemCalls& calls) {
     const std::string folder = folderOf(target);
-    const std::string stem = stemOf(target.substr(folder.size()), longestName(folder));
-    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
+    const std::string stem = stemOf(target.substr(folder.size()), longestName(folder, calls));
+    FileDescriptor dir(calls.open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0), calls);
     if (!dir)
         return;
-    const int dirFd = ::dirfd(dir.get());
-    while (const dirent* entry = ::readdir(dir.get())) {
-        const std::string name = entry->d_name;
+    const SystemResult<std::vector<std::string>> names = calls.entries(dir.get());
+    for (const std::string& name : names.value) {
         struct stat named {
         }, opened{};
-        if (!isTemporaryNameOf(name, stem) ||
-            ::fstatat(dirFd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+        if (!isTemporaryNameOf(name, stem) || calls.lstatAt(dir.get(), name.c_str(), named) != 0 ||
             !S_ISREG(named.st_mode)) {
             continue;
         }
-        FileDescriptor fd(::openat(dirFd, name.c_str(),
-                                   O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        FileDescriptor fd(calls.openAt(dir.get(), name.c_str(),
+                                       O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC),
+                          calls);
         // Unlocked: no live save holds it. Locked by us now, so that none can take it up
         // while it is removed; and still the file of that name, which a save may have renamed
         // and another made anew between the look at the name and the lock.
-        if (fd && ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0 && ::fstat(fd.get(), &opened) == 0 &&
-            sameFile(opened, named) &&
-            ::fstatat(dirFd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        if (fd && calls.lockExclusive(fd.get()) == 0 && calls.fstat(fd.get(), opened) == 0 &&
+            sameFile(opened, named) && calls.lstatAt(dir.get(), name.c_str(), named) == 0 &&
             sameFile(opened, named)) {
-            ::unlinkat(dirFd, name.c_str(), 0);
+            calls.unlinkAt(dir.get(), name.c_str());
         }
     }
 }

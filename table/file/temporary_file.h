@@ -23,15 +23,15 @@ public:
     // Unless it was renamed, removes the file; then closes it and gives up its lock.
     ~TemporaryFile();
 
-    // Creates the file, with `mode`, in the folder of the absolute name `target`. Returns
-    // false, with errno set, when the folder does not allow it.
-    bool create(const std::string& target, mode_t mode);
+    // Creates the file, with `mode`, in the folder of the absolute name `target`. Returns 0,
+    // or the error number when the folder does not allow it.
+    int create(const std::string& target, mode_t mode);
 
     int fd() const { return fd_.get(); }
     const std::string& path() const { return path_; }
-    // Closes the file for writing, keeping its lock until renamed() or the end; returns
-    // false, with errno set, when closing reports an error.
-    bool close();
+    // Closes the file for writing, keeping its lock until renamed() or the end; returns 0, or
+    // the error number closing reports.
+    int close();
     // The file now has the target's name; nothing is left to remove, and its lock goes.
     void renamed() {
         path_.clear();
@@ -50,6 +50,6 @@ private:
 // Removes the temporary files that saves of the absolute name `target` left behind when they
 // died: files of its temporary name pattern that no process holds locked. Leaves any file it
 // cannot remove.
-void removeAbandonedTemporaryFiles(const std::string& target);
+void removeAbandonedTemporaryFiles(const std::string& target, SystemCalls& calls);
 
 }  // namespace table

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "expect_throw.h"
+#include "faulty_calls.h"
 #include "file/packet_file.h"
 #include "file_test_support.h"
 #include "other_user.h"
@@ -61,6 +62,36 @@ TEST(ReadPacketFile, ReportsWhyAFileCannotBeOpened) {
     expectThrowWithMessage<table::EFOpenError>(
         [&] { table::readPacketFile(folder.path() + "/./"); },
         "Cannot open file \"" + folder.path() + "/\". Is a directory");
+}
+
+// Each call of a read made to fail in turn; an interrupted read is resumed.
+TEST(ReadPacketFile, ReportsTheFailureOfEachCallAndResumesAnInterruptedRead) {
+    using file_testing::Call;
+    struct Case {
+        const char* step;
+        file_testing::Fault fault;
+        std::string reason;  // "" when the table is read
+    } cases[] = {
+        {"look at the name", {Call::Stat, 1, EACCES}, "Permission denied"},
+        {"open", {Call::Open, 1, EMFILE}, "Too many open files"},
+        {"look at the file opened", {Call::Fstat, 1, EIO}, "Input/output error"},
+        {"read", {Call::Read, 1, EIO}, "Input/output error"},
+        {"read to the end", {Call::Read, 2, EIO}, "Input/output error"},
+        {"interrupted read", {Call::Read, 1, EINTR}, ""},
+    };
+    TempFolder folder;
+    const std::string path = folder.path("table.xml");
+    writeBytes(path, xmlOf(kTable));
+    for (const Case& c : cases) {
+        file_testing::FaultyCalls calls(c.fault);
+        if (c.reason.empty()) {
+            EXPECT_EQ(xmlOf(*table::readPacketFile(path, calls)), xmlOf(kTable)) << c.step;
+            continue;
+        }
+        expectThrowWithMessage<table::EFOpenError>(
+            [&] { table::readPacketFile(path, calls); },
+            "Cannot open file \"" + path + "\". " + c.reason);
+    }
 }
 
 TEST(ReadPacketFile, RefusesAFileLargerThanMemoryCanHold) {

@@ -13,6 +13,7 @@
 #include <functional>
 #include <string>
 
+#include "faulty_calls.h"
 #include "file/packet_file.h"
 #include "file/system_calls.h"
 #include "file_test_support.h"
@@ -27,51 +28,9 @@ using file_testing::TempFolder;
 using file_testing::writeBytes;
 using file_testing::xmlOf;
 
-enum class Call { Open, Write, Fsync, Close, Rename, Count };
-
-// The one call that fails: the `nth` call (from 1) of its kind fails with `error`.
-struct Fault {
-    Call call;
-    int nth;
-    int error;
-};
-
-// The system's calls but for one that fails. Writes before it write half of what they are
-// given, so that a save takes several writes.
-class FaultyCalls : public table::SystemCalls {
-public:
-    explicit FaultyCalls(Fault fault) : fault_(fault) {}
-
-    int open(const char* path, int flags, mode_t mode) override {
-        return failsNow(Call::Open) ? -1 : ::open(path, flags, mode);
-    }
-    ssize_t write(int fd, const void* data, std::size_t size) override {
-        return failsNow(Call::Write) ? -1 : ::write(fd, data, size > 1 ? size / 2 : size);
-    }
-    int fsync(int fd) override { return failsNow(Call::Fsync) ? -1 : ::fsync(fd); }
-    int close(int fd) override {
-        if (failsNow(Call::Close)) {
-            ::close(fd);
-            return -1;
-        }
-        return ::close(fd);
-    }
-    int rename(const char* from, const char* to) override {
-        return failsNow(Call::Rename) ? -1 : ::rename(from, to);
-    }
-
-private:
-    bool failsNow(Call call) {
-        int count = ++counts_[static_cast<int>(call)];
-        if (fault_.call != call || count != fault_.nth)
-            return false;
-        errno = fault_.error;
-        return true;
-    }
-
-    Fault fault_;
-    int counts_[static_cast<int>(Call::Count)] = {};
-};
+using file_testing::Call;
+using file_testing::Fault;
+using file_testing::FaultyCalls;
 
 const table::DataPacket kTable =
     testing_support::contactPacket({{1, "Anna", "1"}, {2, "Boris", "2"}});
@@ -87,8 +46,8 @@ std::string save(const std::string& path,
     return "";
 }
 
-std::string saveWithFault(const std::string& path, Fault fault) {
-    FaultyCalls calls(fault);
+std::string saveWithFaults(const std::string& path, std::vector<Fault> faults) {
+    FaultyCalls calls(std::move(faults));
     return save(path, calls);
 }
 
@@ -97,13 +56,24 @@ std::string naming(std::string message, const std::string& path) {
     return message.replace(message.find('#'), 1, "\"" + path + "\"");
 }
 
+// The calls of a save of an existing file, each made to fail in turn.
 TEST(SaveFaults, EveryFailingStepLeavesTheOldFileAndNoTemporaryFile) {
     struct Case {
         const char* step;
         Fault fault;
         std::string message;
     } cases[] = {
+        {"look at the target", {Call::Lstat, 1, EIO}, "Cannot create file #. Input/output error"},
+        {"check it may be written",
+         {Call::Access, 1, EROFS},
+         "Cannot create file #. Read-only file system"},
         {"create", {Call::Open, 1, EROFS}, "Cannot create file #. Read-only file system"},
+        {"hold its lock",
+         {Call::Duplicate, 1, EMFILE},
+         "Cannot create file #. Too many open files"},
+        {"give it the old mode",
+         {Call::Fchmod, 1, EPERM},
+         "Cannot create file #. Operation not permitted"},
         {"first write", {Call::Write, 1, ENOSPC}, "Cannot write file #. No space left on device"},
         {"second write", {Call::Write, 2, ENOSPC}, "Cannot write file #. No space left on device"},
         {"fourth write", {Call::Write, 4, EIO}, "Cannot write file #. Input/output error"},
@@ -115,8 +85,77 @@ TEST(SaveFaults, EveryFailingStepLeavesTheOldFileAndNoTemporaryFile) {
         TempFolder folder;
         const std::string path = folder.path("table.xml");
         writeBytes(path, "old table\n");
-        EXPECT_EQ(saveWithFault(path, c.fault), naming(c.message, path)) << c.step;
+        EXPECT_EQ(saveWithFaults(path, {c.fault}), naming(c.message, path)) << c.step;
         EXPECT_EQ(readBytes(path), "old table\n") << c.step;
+        EXPECT_EQ(folder.entries(), std::vector<std::string>{"table.xml"}) << c.step;
+    }
+}
+
+// The calls whose failure a save survives: a taken temporary name, what only guards against
+// a cleaner of abandoned files, the cleaning itself, and a folder that cannot be flushed.
+// A file that an earlier save abandoned lies beside the target; it is left where the
+// failure keeps it from being removed.
+TEST(SaveFaults, SavesDespiteAFailureOfACallItCanDoWithout) {
+    const std::string abandoned = ".table.xml.123.tmp";
+    const std::vector<std::string> cleaned{"table.xml"}, notCleaned{abandoned, "table.xml"};
+    struct Case {
+        const char* step;
+        Fault fault;
+        std::vector<std::string> entries;
+    } cases[] = {
+        {"a taken temporary name", {Call::Open, 1, EEXIST}, cleaned},
+        {"no limit on names known", {Call::LongestName, 1, EINVAL}, cleaned},
+        {"no locks on the file system", {Call::LockExclusive, 1, ENOLCK}, cleaned},
+        {"the temporary file taken by a cleaner", {Call::LockExclusive, 1, EWOULDBLOCK}, cleaned},
+        {"its descriptor not looked at", {Call::Fstat, 1, EIO}, cleaned},
+        {"its name not looked at", {Call::Lstat, 2, EIO}, cleaned},
+        {"the folder not opened to clean", {Call::Open, 2, EACCES}, notCleaned},
+        {"the folder not listed", {Call::Entries, 1, EIO}, notCleaned},
+        {"an abandoned file not looked at", {Call::LstatAt, 1, EIO}, notCleaned},
+        {"an abandoned file not opened", {Call::OpenAt, 1, EACCES}, notCleaned},
+        {"an abandoned file not locked", {Call::LockExclusive, 2, ENOLCK}, notCleaned},
+        {"an abandoned file not removed", {Call::UnlinkAt, 1, EROFS}, notCleaned},
+        {"the folder not opened to flush", {Call::Open, 3, EACCES}, cleaned},
+        {"a folder that cannot be flushed", {Call::Fsync, 2, EINVAL}, cleaned},
+    };
+    for (const Case& c : cases) {
+        TempFolder folder;
+        const std::string path = folder.path("table.xml");
+        writeBytes(path, "old table\n");
+        writeBytes(folder.path(abandoned), "half a table");
+        EXPECT_EQ(saveWithFaults(path, {c.fault}), "") << c.step;
+        EXPECT_EQ(readBytes(path), xmlOf(kTable)) << c.step;
+        EXPECT_EQ(folder.entries(), c.entries) << c.step;
+    }
+}
+
+// Where no new file can be made in the folder, the file is overwritten in place, and a
+// failure there may leave it incomplete; each call of that path made to fail in turn.
+TEST(SaveFaults, EveryFailingStepWritingInPlaceSaysTheFileMayBeIncomplete) {
+    const Fault noNewFile{Call::Open, 1, EACCES};
+    const std::string incomplete =
+        ". The file was being overwritten in place, as its folder allows no new file, and may "
+        "now be incomplete";
+    struct Case {
+        const char* step;
+        Fault fault;
+        std::string message;
+    } cases[] = {
+        {"open", {Call::Open, 2, EACCES}, "Cannot create file #. Permission denied"},
+        {"write",
+         {Call::Write, 2, ENOSPC},
+         "Cannot write file #. No space left on device" + incomplete},
+        {"cut", {Call::Ftruncate, 1, EIO}, "Cannot write file #. Input/output error" + incomplete},
+        {"flush", {Call::Fsync, 1, EIO}, "Cannot write file #. Input/output error" + incomplete},
+        {"close",
+         {Call::Close, 1, EDQUOT},
+         "Cannot write file #. Disk quota exceeded" + incomplete},
+    };
+    for (const Case& c : cases) {
+        TempFolder folder;
+        const std::string path = folder.path("table.xml");
+        writeBytes(path, "old table\n");
+        EXPECT_EQ(saveWithFaults(path, {noNewFile, c.fault}), naming(c.message, path)) << c.step;
         EXPECT_EQ(folder.entries(), std::vector<std::string>{"table.xml"}) << c.step;
     }
 }
@@ -144,7 +183,7 @@ TEST(SaveFaults, AFailedFolderFlushSaysTheTableIsSavedButNotYetKnownToBeOnDisk) 
     TempFolder folder;
     const std::string path = folder.path("table.xml");
     writeBytes(path, "old table\n");
-    EXPECT_EQ(saveWithFault(path, {Call::Fsync, 2, EIO}),
+    EXPECT_EQ(saveWithFaults(path, {{Call::Fsync, 2, EIO}}),
               "The table was saved to \"" + path +
                   "\", but it is not yet known to be on disk: its folder could not be flushed, "
                   "so the save may not survive a power failure. Input/output error");
@@ -152,14 +191,21 @@ TEST(SaveFaults, AFailedFolderFlushSaysTheTableIsSavedButNotYetKnownToBeOnDisk) 
     EXPECT_EQ(folder.entries(), std::vector<std::string>{"table.xml"});
 }
 
-TEST(SaveFaults, SavesDespiteATakenTemporaryNameOrAFolderThatCannotBeFlushed) {
-    for (Fault fault : {Fault{Call::Open, 1, EEXIST}, Fault{Call::Fsync, 2, EINVAL}}) {
-        TempFolder folder;
-        const std::string path = folder.path("table.xml");
-        EXPECT_EQ(saveWithFault(path, fault), "");
-        EXPECT_EQ(readBytes(path), xmlOf(kTable));
-        EXPECT_EQ(folder.entries(), std::vector<std::string>{"table.xml"});
-    }
+// A file of another owner, saved by root, keeps its owner; where the file system refuses
+// that, the save still goes through, and the file is root's.
+TEST(SaveFaults, AFileWhoseOwnerCannotBeKeptIsSavedAsTheUsers) {
+    if (!testing_support::canActAsOtherUser())
+        GTEST_SKIP() << "needs root, to save a file of another user";
+    TempFolder folder;
+    const std::string path = folder.path("table.xml");
+    writeBytes(path, "old table\n");
+    ASSERT_EQ(chown(path.c_str(), testing_support::kOtherUid, testing_support::kOtherGid), 0);
+    EXPECT_EQ(saveWithFaults(path, {{Call::Fchown, 1, EPERM}}), "");
+    EXPECT_EQ(readBytes(path), xmlOf(kTable));
+    struct stat saved {};
+    ASSERT_EQ(stat(path.c_str(), &saved), 0);
+    EXPECT_EQ(saved.st_uid, geteuid());
+    EXPECT_EQ(folder.entries(), std::vector<std::string>{"table.xml"});
 }
 
 // Real targets that may not be written, as root too: each is refused before anything is
@@ -227,6 +273,43 @@ TEST(SaveFaults, ALinkAnotherUserPlantedInASharedFolderIsNotFollowed) {
     EXPECT_EQ(readBytes(victim), "my letters\n");
     EXPECT_TRUE(std::filesystem::is_symlink(link));
     EXPECT_EQ(shared.entries(), std::vector<std::string>{"test.xml"});
+}
+
+// A save through a symbolic link that cannot be followed to the end changes neither the link
+// nor the file it leads to.
+TEST(SaveFaults, EveryFailingStepFollowingALinkLeavesTheLinkAndItsFile) {
+    struct Case {
+        const char* step;
+        Fault fault;
+        std::string message;
+    } cases[] = {
+        {"look at the link's folder",
+         {Call::Stat, 1, EACCES},
+         "Cannot create file #. Permission denied"},
+        {"read the link", {Call::Readlink, 1, EIO}, "Cannot create file #. Input/output error"},
+        {"look at the file it leads to",
+         {Call::Lstat, 2, EIO},
+         "Cannot create file #. Input/output error"},
+    };
+    for (const Case& c : cases) {
+        TempFolder folder;
+        const std::string file = folder.path("table.xml"), link = folder.path("link.xml");
+        writeBytes(file, "old table\n");
+        std::filesystem::create_symlink(file, link);
+        EXPECT_EQ(saveWithFaults(link, {c.fault}), naming(c.message, link)) << c.step;
+        EXPECT_EQ(readBytes(file), "old table\n") << c.step;
+        EXPECT_TRUE(std::filesystem::is_symlink(link)) << c.step;
+        EXPECT_EQ(folder.entries(), (std::vector<std::string>{"link.xml", "table.xml"})) << c.step;
+    }
+}
+
+// A relative name is expanded from the current folder; where that cannot be found, the save
+// goes on with the name as given.
+TEST(SaveFaults, ARelativeNameIsSavedWhenTheCurrentFolderIsNotKnown) {
+    TempFolder folder;
+    testing_support::CurrentFolder here(folder.path());
+    EXPECT_EQ(saveWithFaults("table.xml", {{Call::CurrentFolder, 1, ENOENT}}), "");
+    EXPECT_EQ(readBytes(folder.path("table.xml")), xmlOf(kTable));
 }
 
 // Writing in place, for a folder where no new file can be made, is the one save that can

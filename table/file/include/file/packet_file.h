@@ -11,13 +11,14 @@
 namespace table {
 
 // The fully expanded form of `fileName` (absolute, "." and ".." resolved), as messages show it.
-std::string expandFileName(const std::string& fileName);
+std::string expandFileName(const std::string& fileName, SystemCalls& calls = SystemCalls::system());
 
 // Reads the packet in `fileName`. Returns nullopt for a zero-length file. Throws EFOpenError
 // ("Cannot open file "%s". %s") when the file cannot be opened or read, or is not a regular
 // file (a pipe or a device is refused before anything is read from it), EPacketError when its
 // content is not a packet.
-std::optional<DataPacket> readPacketFile(const std::string& fileName);
+std::optional<DataPacket> readPacketFile(const std::string& fileName,
+                                         SystemCalls& calls = SystemCalls::system());
 
 // Writes the packet's XML form to `fileName`, as docs/file-format.md ("Saving") describes:
 // into a temporary file in the same folder, flushed to disk and renamed over the target,

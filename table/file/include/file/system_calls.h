@@ -1,31 +1,75 @@
 #pragma once
-// SystemCalls is the file system as a save sees it: the calls whose failures a save must
-// survive. A save takes one, the system's own unless told otherwise, so that a test can hand
-// it calls that fail at any chosen step without changing anything the rest of the program
-// uses. Each call behaves as the POSIX call of its name: it returns what that call returns
-// and sets errno.
+// SystemCalls is the file system as the file layer sees it: every call that reads a table
+// file, saves one or cleans up after a save goes through it, and nothing bypasses it. Reads
+// and saves take one, the system's own unless told otherwise, so that a test can hand them
+// calls that fail at any chosen step without changing anything the rest of the program uses.
+//
+// Errors are values: a call without a result returns 0 or the system's error number (an
+// errno value), one with a result returns a SystemResult. Nothing is left in errno, so a
+// failure can be carried from the thread that met it to the one that reports it.
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
+#include <string>
+#include <vector>
 
 namespace table {
+
+// What a call gave: its value when it succeeded, else the system's error number.
+template <class T>
+struct SystemResult {
+    T value{};
+    int error = 0;  // 0 when the call succeeded
+
+    explicit operator bool() const { return error == 0; }
+};
 
 class SystemCalls {
 public:
     virtual ~SystemCalls() = default;
 
-    // The system's own calls, shared by every save.
+    // The system's own calls, shared by every read and save.
     static SystemCalls& system();
 
-    // Creates the temporary file, opens a file to write it in place, and opens the folder to
-    // flush it.
-    virtual int open(const char* path, int flags, mode_t mode);
-    virtual ssize_t write(int fd, const void* data, std::size_t size);
-    // Flushes the file written, and then the folder.
-    virtual int fsync(int fd);
-    virtual int close(int fd);
+    // Names. Each behaves as the POSIX call of its name; access() asks with the effective
+    // user's rights, as the kernel checks a write; longestName() is pathconf's _PC_NAME_MAX.
+    virtual SystemResult<int> open(const char* path, int flags, mode_t mode);
+    virtual int stat(const char* path, struct stat& info);
+    virtual int lstat(const char* path, struct stat& info);
+    virtual SystemResult<std::string> readlink(const char* path);
+    virtual int access(const char* path, int mode);
     virtual int rename(const char* from, const char* to);
+    virtual int unlink(const char* path);
+    virtual SystemResult<long> longestName(const char* folder);
+    // The process's current folder, which relative names start from.
+    virtual SystemResult<std::string> currentFolder();
+
+    // Open files. read() and write() may move fewer bytes than asked; a result of 0 from
+    // read() is the end of the file.
+    virtual int fstat(int fd, struct stat& info);
+    virtual SystemResult<std::size_t> read(int fd, void* data, std::size_t size);
+    virtual SystemResult<std::size_t> write(int fd, const void* data, std::size_t size);
+    // Starts sending the bytes at [offset, offset + size) to disk without waiting: a head
+    // start for the flush, which still decides, so it reports nothing.
+    virtual void startWriteback(int fd, off_t offset, off_t size);
+    virtual int fsync(int fd);
+    virtual int ftruncate(int fd, off_t length);
+    virtual int fchmod(int fd, mode_t mode);
+    virtual int fchown(int fd, uid_t owner, gid_t group);
+    // Takes an exclusive flock without waiting: EWOULDBLOCK when another holds it.
+    virtual int lockExclusive(int fd);
+    // A second descriptor of the same open file, closed on exec.
+    virtual SystemResult<int> duplicate(int fd);
+    virtual int close(int fd);
+
+    // Open folders. entries() lists the names in the folder `folder` (without "." and "..");
+    // the others behave as openat, fstatat without following a link, and unlinkat.
+    virtual SystemResult<std::vector<std::string>> entries(int folder);
+    virtual SystemResult<int> openAt(int folder, const char* name, int flags);
+    virtual int lstatAt(int folder, const char* name, struct stat& info);
+    virtual int unlinkAt(int folder, const char* name);
 };
 
 }  // namespace table
