@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -174,6 +175,75 @@ TEST_F(TableFileTest, LocateOnATableReadFromAFileFoldsCaseFully) {
         table.LoadFromFile(path);
         EXPECT_EQ(table.Locate("Phone", table::Variant(c.key), table::loCaseInsensitive), c.found)
             << c.phone << " / " << c.key;
+    }
+}
+
+// The contact table's file with `rows` (ID and Name) in the order given and `iName` ordering
+// with `options`.
+std::string fileWithOrder(const std::string& options, const std::vector<std::string>& rows) {
+    std::string xml =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
+        "<FIELD attrname=\"ID\" fieldtype=\"i4\" readonly=\"true\" SUBTYPE=\"Autoinc\"/>"
+        "<FIELD attrname=\"Name\" fieldtype=\"string\" WIDTH=\"20\"/>"
+        "<FIELD attrname=\"Phone\" fieldtype=\"string\" WIDTH=\"20\"/></FIELDS>"
+        "<PARAMS CONTACTS_INDEXDEFS=\"iName Name " +
+        options + "\"/></METADATA><ROWDATA>\n";
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        xml += "<ROW ID=\"" + std::to_string(i + 1) + "\" Name=\"" + rows[i] + "\"/>\n";
+    return xml + "</ROWDATA></DATAPACKET>\n";
+}
+
+// A file whose iName orders otherwise than by default, with its rows out of that order, opens
+// in its order, and records added or edited afterwards land where that order puts them.
+TEST_F(TableFileTest, RecordsAddedToATableReadOutOfItsOrderLandWhereThatOrderPutsThem) {
+    using Names = std::vector<std::string>;
+    const struct {
+        const char* options;
+        Names inFile, opened;
+        const char* inserted;
+        Names afterInsert;
+        const char *editedFrom, *editedTo;
+        Names afterEdit;
+    } cases[] = {
+        {"descending",
+         {"Boris", "Anna", "Vera", "Mark"},
+         {"Vera", "Mark", "Boris", "Anna"},
+         "Olga",
+         {"Vera", "Olga", "Mark", "Boris", "Anna"},
+         "Anna",
+         "Zoe",
+         {"Zoe", "Vera", "Olga", "Mark", "Boris"}},
+        {"caseinsensitive",
+         {"boris", "ANNA", "vera", "Mark"},
+         {"ANNA", "boris", "Mark", "vera"},
+         "Carl",
+         {"ANNA", "boris", "Carl", "Mark", "vera"},
+         "vera",
+         "alex",
+         {"alex", "ANNA", "boris", "Carl", "Mark"}},
+        {"descending caseinsensitive",
+         {"boris", "ANNA", "vera", "Mark"},
+         {"vera", "Mark", "boris", "ANNA"},
+         "carl",
+         {"vera", "Mark", "carl", "boris", "ANNA"},
+         "ANNA",
+         "Zoe",
+         {"Zoe", "vera", "Mark", "carl", "boris"}},
+    };
+    const std::string path = folder.path("table.xml");
+    for (const auto& c : cases) {
+        writeBytes(path, fileWithOrder(c.options, c.inFile));
+        table.LoadFromFile(path);
+        EXPECT_EQ(names(), c.opened) << c.options;
+        insert(c.inserted, "1");
+        EXPECT_EQ(names(), c.afterInsert) << c.options;
+        const Names before = names();
+        table.MoveTo(static_cast<int>(std::find(before.begin(), before.end(), c.editedFrom) -
+                                      before.begin()));
+        table.Edit();
+        table.Fields[1].SetValue(std::string(c.editedTo));
+        table.Post();
+        EXPECT_EQ(names(), c.afterEdit) << c.options;
     }
 }
 
