@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -293,14 +294,20 @@ TEST(BadTableFiles, EveryFileOfTheCorpusHasItsExpectedMessage) {
     }
 }
 
+// The message with which `open` refuses the file, or "opened" when it does not.
+std::string refusalOf(const std::function<void()>& open) {
+    try {
+        open();
+    } catch (const table::EPacketError& e) {
+        return e.what();
+    }
+    return "opened";
+}
+
 TEST(BadTableFiles, ReadingEachFailsWithItsMessage) {
     for (const auto& [name, message] : kBadFiles) {
-        try {
-            table::readPacketFile(dataFile("bad/" + name));
-            ADD_FAILURE() << name << " opened";
-        } catch (const table::EPacketError& e) {
-            EXPECT_EQ(e.what(), expectedMessage(name));
-        }
+        EXPECT_EQ(refusalOf([&] { table::readPacketFile(dataFile("bad/" + name)); }),
+                  expectedMessage(name));
     }
 }
 
@@ -309,12 +316,8 @@ class BadTableFileLoad : public testing_support::ContactTableTest {};
 TEST_F(BadTableFileLoad, LeavesTheTableClosedWithItsDataKept) {
     open({{1, "Anna", "1"}, {2, "Boris", "2"}});
     for (const auto& [name, message] : kBadFiles) {
-        try {
-            table.LoadFromFile(dataFile("bad/" + name));
-            ADD_FAILURE() << name << " opened";
-        } catch (const table::EPacketError& e) {
-            EXPECT_EQ(e.what(), expectedMessage(name));
-        }
+        EXPECT_EQ(refusalOf([&] { table.LoadFromFile(dataFile("bad/" + name)); }),
+                  expectedMessage(name));
         EXPECT_FALSE(table.Active()) << name;
         table.Open();
         EXPECT_EQ(names(), (std::vector<std::string>{"Anna", "Boris"})) << name;

@@ -4,84 +4,74 @@
 
 #include <algorithm>
 #include <random>
+#include <vector>
 
 namespace table {
 namespace {
 
-// Random inserts and erases across many chunk splits and merges, checked against a vector.
-TEST(RowOrderTest, MatchesAPlainVectorUnderRandomEdits) {
-    std::mt19937 random(7);
-    RowOrder order;
-    std::vector<Slot> expected;
-    order.assign({});
-    for (Slot next = 0; next < 20000; ++next) {
-        bool erase = !expected.empty() && random() % 3 == 0;
-        if (erase) {
-            std::size_t row = random() % expected.size();
-            ASSERT_EQ(order.erase(row), expected[row]);
-            expected.erase(expected.begin() + static_cast<std::ptrdiff_t>(row));
-        } else {
-            std::size_t row = random() % (expected.size() + 1);
-            order.insert(row, next);
-            expected.insert(expected.begin() + static_cast<std::ptrdiff_t>(row), next);
-        }
-        ASSERT_EQ(order.size(), expected.size());
-    }
-    ASSERT_EQ(order.toVector(), expected);
-    for (std::size_t row = 0; row < expected.size(); row += 97) {
-        EXPECT_EQ(order.at(row), expected[row]) << row;
-    }
-}
-
-// The slot-to-row lookup and the row lookup against a vector, while the order grows
-// across chunk splits, then drains until chunks disappear, then grows again into reused
-// slots and chunks.
-TEST(RowOrderTest, RowOfAndAtFollowAPlainVectorThroughSplitsAndRemovals) {
-    std::mt19937 random(11);
-    RowOrder order;
-    std::vector<Slot> expected;
-    std::vector<Slot> freeSlots;
-    Slot nextSlot = 0;
-    auto check = [&](int step) {
-        ASSERT_EQ(order.size(), expected.size()) << step;
-        for (int probe = 0; probe < 8 && !expected.empty(); ++probe) {
-            std::size_t row = random() % expected.size();
-            ASSERT_EQ(order.at(row), expected[row]) << "step " << step << " row " << row;
-            ASSERT_EQ(order.rowOf(expected[row]), row) << "step " << step << " row " << row;
-        }
+// Random inserts and erases, checked against a plain vector: the row lookup and the
+// slot-to-row lookup after every step, the whole order at the end and after assigning it anew.
+// Each case runs phases of steps, each phase erasing its share of the time.
+TEST(RowOrderTest, AtAndRowOfFollowAPlainVectorUnderRandomEdits) {
+    const struct {
+        const char* what;
+        unsigned seed;
+        std::vector<int> erasePercents;
+        int stepsPerPhase;
+        bool reuseSlots;      // an erased record's slot is handed out again
+        bool eraseNearFront;  // half the erases hit the first rows, so whole chunks empty out
+    } cases[] = {
+        {"growing across many chunk splits", 7, {33}, 20000, false, false},
+        {"growing, draining until chunks disappear, growing into reused slots",
+         11,
+         {10, 90, 10},
+         6000,
+         true,
+         true},
     };
-    // Phases: mostly inserts, mostly erases, mostly inserts again.
-    for (int erasePercent : {10, 90, 10}) {
-        for (int step = 0; step < 6000; ++step) {
-            if (!expected.empty() && static_cast<int>(random() % 100) < erasePercent) {
-                // Erase near the front half the time, so whole chunks empty out.
-                std::size_t row = random() % 2
-                                      ? random() % std::min<std::size_t>(expected.size(), 8)
-                                      : random() % expected.size();
-                ASSERT_EQ(order.erase(row), expected[row]);
-                freeSlots.push_back(expected[row]);
-                expected.erase(expected.begin() + static_cast<std::ptrdiff_t>(row));
-            } else {
-                Slot slot = nextSlot;
-                if (!freeSlots.empty() && random() % 2) {
-                    slot = freeSlots.back();
-                    freeSlots.pop_back();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::mt19937 random(c.seed);
+        RowOrder order;
+        order.assign({});
+        std::vector<Slot> expected, freeSlots;
+        Slot nextSlot = 0;
+        for (int erasePercent : c.erasePercents) {
+            for (int step = 0; step < c.stepsPerPhase; ++step) {
+                if (!expected.empty() && static_cast<int>(random() % 100) < erasePercent) {
+                    std::size_t row = c.eraseNearFront && random() % 2
+                                          ? random() % std::min<std::size_t>(expected.size(), 8)
+                                          : random() % expected.size();
+                    ASSERT_EQ(order.erase(row), expected[row]) << step;
+                    freeSlots.push_back(expected[row]);
+                    expected.erase(expected.begin() + static_cast<std::ptrdiff_t>(row));
                 } else {
-                    ++nextSlot;
+                    Slot slot = nextSlot;
+                    if (c.reuseSlots && !freeSlots.empty() && random() % 2) {
+                        slot = freeSlots.back();
+                        freeSlots.pop_back();
+                    } else {
+                        ++nextSlot;
+                    }
+                    std::size_t row = random() % (expected.size() + 1);
+                    order.insert(row, slot);
+                    expected.insert(expected.begin() + static_cast<std::ptrdiff_t>(row), slot);
                 }
-                std::size_t row = random() % (expected.size() + 1);
-                order.insert(row, slot);
-                expected.insert(expected.begin() + static_cast<std::ptrdiff_t>(row), slot);
+                ASSERT_EQ(order.size(), expected.size()) << step;
+                for (int probe = 0; probe < 8 && !expected.empty(); ++probe) {
+                    std::size_t row = random() % expected.size();
+                    ASSERT_EQ(order.at(row), expected[row]) << "step " << step << " row " << row;
+                    ASSERT_EQ(order.rowOf(expected[row]), row) << "step " << step << " row " << row;
+                }
             }
-            check(step);
         }
+        ASSERT_EQ(order.toVector(), expected);
+        for (std::size_t row = 0; row < expected.size(); ++row)
+            ASSERT_EQ(order.rowOf(expected[row]), row) << row;
+        order.assign(expected);
+        for (std::size_t row = 0; row < expected.size(); ++row)
+            ASSERT_EQ(order.rowOf(expected[row]), row) << row;
     }
-    ASSERT_EQ(order.toVector(), expected);
-    for (std::size_t row = 0; row < expected.size(); ++row)
-        ASSERT_EQ(order.rowOf(expected[row]), row) << row;
-    order.assign(expected);
-    for (std::size_t row = 0; row < expected.size(); ++row)
-        ASSERT_EQ(order.rowOf(expected[row]), row) << row;
 }
 
 TEST(RowOrderTest, UpperBoundPlacesAfterEqualKeys) {
@@ -94,10 +84,12 @@ TEST(RowOrderTest, UpperBoundPlacesAfterEqualKeys) {
     RowOrder order;
     order.assign(slots);
     auto bound = [&](Slot key) { return order.upperBound([key](Slot s) { return key < s; }); };
-    EXPECT_EQ(bound(0), 1500u);
-    EXPECT_EQ(bound(1), 3000u);
-    EXPECT_EQ(bound(2), 3000u);
-    EXPECT_EQ(bound(3), 4500u);
+    const struct {
+        Slot key;
+        std::size_t bound;
+    } cases[] = {{0, 1500}, {1, 3000}, {2, 3000}, {3, 4500}};
+    for (const auto& c : cases)
+        EXPECT_EQ(bound(c.key), c.bound) << c.key;
     EXPECT_EQ(order.upperBound([](Slot) { return true; }), 0u);
 }
 
