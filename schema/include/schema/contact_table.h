@@ -1,9 +1,11 @@
 #pragma once
 // The contact table, defined once: its fields ID, Name and Phone, the index iName and the
 // aggregates "Всего" and "Сумма". The window, the tests and the benchmarks all set their
-// tables up through here; to add a field, add it to contactFieldDefs().
+// tables up through here.
 //
-// Opening a table takes its fields from the file it reads, not from this definition.
+// Opening a table takes its fields from the file it reads, not from this definition: the
+// stored fields shape only the tables the tests and benchmarks build from them. The index
+// definition is used when a file has no iName.
 
 #include "dataset/client_dataset.h"
 
