@@ -1,9 +1,9 @@
 #include "file_buffer.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cstdlib>
+
+#include "store/huge_pages.h"
 
 namespace table {
 namespace {
@@ -22,7 +22,7 @@ FileBuffer::~FileBuffer() {
 
 void FileBuffer::release() {
     if (mapped_)
-        munmap(data_, capacity_);
+        unmapLargeBuffer(data_, capacity_);
     else
         std::free(data_);
 }
@@ -41,12 +41,9 @@ bool FileBuffer::reserve(std::size_t bytes) {
         capacity_ = capacity;
         return true;
     }
-    void* memory =
-        mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (memory == MAP_FAILED)
+    void* memory = mapLargeBuffer(capacity, HugePageUse::FileBuffer);
+    if (memory == nullptr)
         return false;
-    // Only advice: where huge pages are off, the buffer simply has ordinary pages.
-    madvise(memory, capacity, MADV_HUGEPAGE);
     std::copy_n(data_, capacity_, static_cast<char*>(memory));
     release();
     data_ = static_cast<char*>(memory);

@@ -1,36 +1,19 @@
 #include "store/block_pool.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
-#include <cstdint>
 #include <cstdlib>
 #include <new>
 #include <utility>
+
+#include "store/huge_pages.h"
 
 namespace table {
 namespace {
 
 constexpr std::size_t kLineBytes = 64;
-constexpr std::size_t kPageBytes = 4096;
-constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
 
 std::size_t roundUp(std::size_t value, std::size_t unit) {
     return (value + unit - 1) / unit * unit;
-}
-
-// Whole pages only: the kernel refuses a range that does not start on one. Adjacent
-// advised regions merge, so huge pages may span the boundary between two of them.
-void adviseHugePages(void* start, std::size_t bytes) {
-#ifdef MADV_HUGEPAGE
-    auto first = roundUp(reinterpret_cast<std::uintptr_t>(start), kPageBytes);
-    auto last = (reinterpret_cast<std::uintptr_t>(start) + bytes) / kPageBytes * kPageBytes;
-    if (last > first)
-        madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);  // a hint
-#else
-    (void)start;
-    (void)bytes;
-#endif
 }
 
 }  // namespace
@@ -87,7 +70,7 @@ void BlockPool::newRegion(std::size_t bytes) {
     // The heap rather than mmap, so that the heap's own accounting, and whoever counts what
     // operator new hands out, sees the region.
     auto* region = static_cast<char*>(allocateAlone(bytes));
-    adviseHugePages(region, bytes);
+    adviseHugePages(region, bytes, HugePageUse::Store);
     cursor_ = region;
     end_ = region + bytes;
 }

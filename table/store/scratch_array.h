@@ -1,13 +1,13 @@
 #pragma once
 // A fixed-size array for a computation's temporary data, uninitialised. A large one is
-// mapped straight from the system and advised into huge pages: filling a fresh array of
-// tens of megabytes otherwise spends more time in page faults than in the writes.
-
-#include <sys/mman.h>
+// mapped straight from the system in huge pages: filling a fresh array of tens of megabytes
+// otherwise spends more time in page faults than in the writes.
 
 #include <cstddef>
 #include <new>
 #include <type_traits>
+
+#include "store/huge_pages.h"
 
 namespace table {
 
@@ -22,18 +22,15 @@ public:
             data_ = static_cast<T*>(::operator new(bytes == 0 ? 1 : bytes));
             return;
         }
-        mappedBytes_ = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-        void* memory =
-            mmap(nullptr, mappedBytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (memory == MAP_FAILED)
+        mappedBytes_ = (bytes + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes;
+        void* memory = mapLargeBuffer(mappedBytes_, HugePageUse::Store);
+        if (memory == nullptr)
             throw std::bad_alloc();
-        // Only advice: where huge pages are off, the array simply has ordinary pages.
-        madvise(memory, mappedBytes_, MADV_HUGEPAGE);
         data_ = static_cast<T*>(memory);
     }
     ~ScratchArray() {
         if (mappedBytes_ != 0)
-            munmap(data_, mappedBytes_);
+            unmapLargeBuffer(data_, mappedBytes_);
         else
             ::operator delete(data_);
     }
@@ -46,7 +43,6 @@ public:
     std::size_t size() const { return size_; }
 
 private:
-    static constexpr std::size_t kHugePage = std::size_t{2} << 20;
     // Smaller arrays come from the heap, which reuses memory that earlier work touched.
     static constexpr std::size_t kMappedFrom = std::size_t{16} << 20;
 

@@ -1,0 +1,31 @@
+#pragma once
+// Huge pages, in one place for the whole engine. A large buffer filled from end to end, or a
+// large table reached at random, pays a page fault or a TLB miss for every 4 KB of ordinary
+// pages; advised into transparent huge pages it pays one per 2 MB. The advice is a hint:
+// where huge pages are off, the memory simply has ordinary pages.
+//
+// Each use can be built without its advice (CONTACTS_WITHOUT_HUGE_PAGES_FILE_BUFFER,
+// CONTACTS_WITHOUT_HUGE_PAGES_STORE), for the side-by-side figures of bench/README.md.
+
+#include <cstddef>
+
+namespace table {
+
+// Who asks for huge pages.
+enum class HugePageUse {
+    FileBuffer,  // the bytes of a file being opened
+    Store,       // a store's blocks and the scratch of its sort
+};
+
+inline constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
+
+// Advises the whole pages inside [start, start + bytes) into huge pages. Adjacent advised
+// ranges merge, so huge pages may span the boundary between two of them.
+void adviseHugePages(void* start, std::size_t bytes, HugePageUse use);
+
+// `bytes` of zeroed memory straight from the system, advised into huge pages; nullptr when
+// the system has none. Give it back with unmapLargeBuffer and the same `bytes`.
+void* mapLargeBuffer(std::size_t bytes, HugePageUse use);
+void unmapLargeBuffer(void* memory, std::size_t bytes);
+
+}  // namespace table
