@@ -47,7 +47,7 @@ TEST_F(RecordCommandTest, EachWritesTheWholeTableToTestXmlInTheFolderChosenLast)
          [&] { return openFile(path("opened/contacts.xml")); },
          form->Button3,
          "opened",
-         {"1|Ann|111", "2|Bob|222", "3|Cid|333", "4|best|best"}},
+         {"1|Ann|111", "4|best|best", "2|Bob|222", "3|Cid|333"}},
         {"edit after saving elsewhere",
          [&] { return saveFile(path("saved/copy.xml")); },
          form->Button4,
@@ -57,7 +57,7 @@ TEST_F(RecordCommandTest, EachWritesTheWholeTableToTestXmlInTheFolderChosenLast)
          [&] { return openFile(path("opened/test.xml")); },
          form->Button5,
          "opened",
-         {"2|Bob|222", "3|Cid|333", "4|best|best"}},
+         {"4|best|best", "2|Bob|222", "3|Cid|333"}},
     };
     for (const auto& step : steps) {
         ASSERT_EQ(step.chooseAFile(), Shown{kFileDialog}) << step.what;
@@ -90,8 +90,10 @@ TEST_F(RecordCommandTest, InsertingTwiceGivesTwoBestRecordsWithTheirOwnIds) {
     EXPECT_THAT(inserted, Each(EndsWith("|best|best")));
     const Rows rows = shownRows();
     ASSERT_EQ(rows.size(), 5u);
-    EXPECT_EQ(Rows(rows.begin(), rows.begin() + 3), threeShown);
-    EXPECT_THAT(Rows(rows.begin() + 3, rows.end()), UnorderedElementsAre(inserted[0], inserted[1]));
+    // "best" sorts after "Ann" and before "Bob".
+    EXPECT_EQ((Rows{rows[0], rows[3], rows[4]}), threeShown);
+    EXPECT_THAT(Rows(rows.begin() + 1, rows.begin() + 3),
+                UnorderedElementsAre(inserted[0], inserted[1]));
     std::set<std::string> ids;
     for (const std::string& row : rows)
         ids.insert(row.substr(0, row.find('|')));
@@ -187,8 +189,8 @@ TEST_F(RecordCommandTest, WhenTestXmlCannotBeWrittenThePostedChangeStaysAndTheBo
          Unwritable::removedFolder,
          form->Button3,
          removedFolderError,
-         {"1|Ann|111", "2|Bob|222", "3|Cid|333", "4|best|best"},
-         3},
+         {"1|Ann|111", "4|best|best", "2|Bob|222", "3|Cid|333"},
+         1},
         {"edit in /proc",
          Unwritable::proc,
          form->Button4,
