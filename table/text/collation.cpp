@@ -148,7 +148,8 @@ int Collation::compare(std::string_view a, std::string_view b) const {
     return sign(result);
 }
 
-bool Collation::summarise(std::string_view text, unsigned char* out, std::size_t size) const {
+bool Collation::summarise(std::string_view text, unsigned char* out, std::size_t size,
+                          std::size_t skip) const {
     std::size_t written = 0;
     for (std::size_t at = 0; at < text.size();) {
         auto byte = static_cast<unsigned char>(text[at]);
@@ -168,7 +169,9 @@ bool Collation::summarise(std::string_view text, unsigned char* out, std::size_t
             return false;
         // Every character is looked at, also past the summary: one the summary does not know
         // could join the one before it into a letter of its own (и and a breve make й).
-        if (written < size)
+        if (skip > 0)
+            --skip;
+        else if (written < size)
             out[written++] = rank;
     }
     std::fill(out + written, out + size, 0);

@@ -39,14 +39,17 @@ public:
     // texts it holds equal give 0 even where their code points differ.
     int compare(std::string_view a, std::string_view b) const;
 
-    // The summary of `text`: for each of its first `size` characters the rank of its base
-    // letter (its primary weight) among the letters the summary knows, 1 to 255, then zeros.
-    // Texts in collation order have summaries in byte order (a text before another never has
-    // a greater summary), so equal summaries say nothing and different ones decide. Returns
-    // false when the text holds a character the summary does not know (most scripts beyond
-    // Latin and Cyrillic, combining marks, control characters, bytes that are not UTF-8):
-    // `out` is then unusable, and the text must be compared by compare().
-    bool summarise(std::string_view text, unsigned char* out, std::size_t size) const;
+    // The summary of `text`: for each of its first `size` characters after the first `skip`
+    // the rank of its base letter (its primary weight) among the letters the summary knows,
+    // 1 to 255, then zeros. Texts in collation order have summaries in byte order (a text
+    // before another never has a greater summary), so equal summaries say nothing and
+    // different ones decide; and where the summaries of texts tie, those of their next
+    // characters (a greater `skip`) order them likewise. Returns false when the text holds a
+    // character the summary does not know (most scripts beyond Latin and Cyrillic, combining
+    // marks, control characters, bytes that are not UTF-8): `out` is then unusable, and the
+    // text must be compared by compare().
+    bool summarise(std::string_view text, unsigned char* out, std::size_t size,
+                   std::size_t skip = 0) const;
 
 private:
     Collation(std::string locale, Strength strength);
