@@ -18,6 +18,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "bench_files.h"
@@ -61,7 +63,7 @@ std::string mixedCaseName(bench_support::ContactGenerator& generator) {
 
 // The rank of each distinct name in the Russian collation, case-sensitive, equal names by
 // their code points: ICU's own comparison, whatever the engine does.
-std::map<std::string, std::size_t> russianRanks(const std::vector<std::string>& names) {
+std::unordered_map<std::string, std::size_t> russianRanks(const std::vector<std::string>& names) {
     std::vector<std::string> distinct(names);
     std::sort(distinct.begin(), distinct.end());
     distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
@@ -75,7 +77,7 @@ std::map<std::string, std::size_t> russianRanks(const std::vector<std::string>& 
                              b.data(), static_cast<std::int32_t>(b.size()), &error);
         return result != UCOL_EQUAL ? result == UCOL_LESS : a < b;
     });
-    std::map<std::string, std::size_t> ranks;
+    std::unordered_map<std::string, std::size_t> ranks;
     for (std::size_t i = 0; i < distinct.size(); ++i)
         ranks[distinct[i]] = i;
     return ranks;
@@ -104,10 +106,12 @@ public:
             order.push_back(slot);
         }
         if (collated) {
-            std::map<std::string, std::size_t> ranks = russianRanks(names);
-            std::stable_sort(order.begin(), order.end(), [&](table::Slot a, table::Slot b) {
-                return ranks[names[a]] < ranks[names[b]];
-            });
+            std::unordered_map<std::string, std::size_t> ranks = russianRanks(names);
+            std::vector<std::size_t> rankOf(names.size());
+            for (std::size_t i = 0; i < names.size(); ++i)
+                rankOf[i] = ranks[names[i]];
+            std::stable_sort(order.begin(), order.end(),
+                             [&](table::Slot a, table::Slot b) { return rankOf[a] < rankOf[b]; });
         }
         packet.order.assign(order);
         table::writePacketFile(
@@ -120,9 +124,18 @@ private:
     std::string path_;
 };
 
+// The file of `records` records, made once per run of the program: with repetitions
+// interleaved, each benchmark is set up again for every repetition.
+const RussianFile& russianFile(long records, bool collated) {
+    static std::map<std::pair<long, bool>, std::unique_ptr<RussianFile>> files;
+    auto& file = files[{records, collated}];
+    if (!file)
+        file = std::make_unique<RussianFile>(records, collated);
+    return *file;
+}
+
 void BM_OpenRussianFile(benchmark::State& state, bool collated) {
-    const RussianFile file(state.range(0), collated);
-    bench_support::timeLoadFromFile(state, file.path());
+    bench_support::timeLoadFromFile(state, russianFile(state.range(0), collated).path());
 }
 void setCases(benchmark::internal::Benchmark* b) {
     for (long records : kRecordCounts)

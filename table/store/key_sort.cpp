@@ -361,12 +361,14 @@ private:
         }
     }
 
+    // Sorts by the keys themselves, those of equal keys in the order they are given.
     void stableSortByComparing(Identity* identities, std::size_t count) {
         std::stable_sort(identities, identities + count, [&](const Identity& a, const Identity& b) {
             return compare(a.index, b.index) < 0;
         });
     }
 
+    // By summary, and identities of equal summaries by their first rows.
     static bool before(const Identity& a, const Identity& b) {
         return a.key < b.key || (a.key == b.key && a.index < b.index);
     }
@@ -385,11 +387,11 @@ private:
             if (!summarised_[i])
                 others.push_back(static_cast<std::uint32_t>(i));
         }
-        auto before = [&](std::uint32_t a, std::uint32_t b) {
+        auto precedes = [&](std::uint32_t a, std::uint32_t b) {
             int c = compare(a, b);
             return c < 0 || (c == 0 && a < b);
         };
-        std::stable_sort(others.begin(), others.end(), before);
+        std::stable_sort(others.begin(), others.end(), precedes);
         // The summarised keys as positions in the given order, to merge by.
         std::vector<std::uint32_t> indexOf(store_.slotLimit());
         for (std::size_t i = 0; i < slots_.size(); ++i)
@@ -399,7 +401,7 @@ private:
             first[i] = indexOf[sorted[i]];
         merged.resize(slots_.size());
         std::merge(first.begin(), first.end(), others.begin(), others.end(), merged.begin(),
-                   before);
+                   precedes);
         for (std::size_t i = 0; i < merged.size(); ++i)
             sorted[i] = slots_[merged[i]];
     }
