@@ -14,6 +14,8 @@
 
 #include "dataset/client_dataset.h"
 #include "schema/contact_table.h"
+#include "store/value_order.h"
+#include "text/collation.h"
 #include "text/utf8.h"
 
 namespace bench_support {
@@ -80,6 +82,17 @@ private:
     std::mt19937_64 random_;
 };
 
+// Sorts `order`, slots of a contact store, by Name as the table orders a packet without an
+// LCID: by the desktop's collation.
+inline void sortByName(const table::RecordStore& rows, std::vector<table::Slot>& order) {
+    auto collation = table::Collation::of(table::desktopCollationLocale(),
+                                          table::Collation::Strength::caseSensitive);
+    const table::KeyOrder byName{false, collation.get()};
+    std::stable_sort(order.begin(), order.end(), [&](table::Slot a, table::Slot b) {
+        return table::compareSlots(rows, a, b, 1, byName) < 0;
+    });
+}
+
 // A contact packet of `records` records, IDs 1 to `records`, rows in the order they were
 // added; with `nameOrder` the same rows sorted by Name, as this program saves them.
 inline table::DataPacket contactPacket(long records, bool nameOrder = false) {
@@ -98,9 +111,7 @@ inline table::DataPacket contactPacket(long records, bool nameOrder = false) {
         order.push_back(slot);
     }
     if (nameOrder) {
-        std::stable_sort(order.begin(), order.end(), [&](table::Slot a, table::Slot b) {
-            return packet.rows.string(a, 1) < packet.rows.string(b, 1);
-        });
+        sortByName(packet.rows, order);
         packet.rows = packet.rows.copyInOrder(order);
         for (std::size_t i = 0; i < order.size(); ++i)
             order[i] = static_cast<table::Slot>(i);

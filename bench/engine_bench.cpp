@@ -257,9 +257,7 @@ table::DataPacket distinctNamePacket(long records, bool nameOrder) {
         packet.rows.setString(order[i], 1, name);
     }
     if (nameOrder) {
-        std::stable_sort(order.begin(), order.end(), [&](table::Slot a, table::Slot b) {
-            return packet.rows.string(a, 1) < packet.rows.string(b, 1);
-        });
+        bench_support::sortByName(packet.rows, order);
         packet.order.assign(order);
     }
     return packet;
@@ -290,16 +288,7 @@ private:
 // (unsorted), against the same rows in Name order.
 void BM_OpenFile(benchmark::State& state, bool nameOrder, bool distinctNames) {
     const ContactFile file(state.range(0), nameOrder, distinctNames);
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto table = std::make_unique<TClientDataSet>("ClientDataSet1");
-        schema::setUpContactTable(*table);
-        state.ResumeTiming();
-        table->LoadFromFile(file.path());
-        state.PauseTiming();
-        table.reset();
-        state.ResumeTiming();
-    }
+    bench_support::timeLoadFromFile(state, file.path());
 }
 void setFileCases(benchmark::internal::Benchmark* b) {
     setRecordCounts(b);

@@ -14,6 +14,7 @@
 #include "store/key_sort.h"
 #include "store/value_order.h"
 #include "text/ascii.h"
+#include "text/collation.h"
 #include "text/encoding.h"
 #include "text/numbers.h"
 #include "text/utf8.h"
@@ -25,10 +26,11 @@ struct TClientDataSet::OpenTable {
     TFieldDefs fields;
     PacketParams params;
     RecordStore store;
-    RowOrder order;         // sorted by keyField when keyField >= 0
-    int keyField = -1;      // the active index's field
-    KeyOrder keyOrder;      // and how it orders
-    int autoIncField = -1;  // the field that numbers new records
+    RowOrder order;                              // sorted by keyField when keyField >= 0
+    int keyField = -1;                           // the active index's field
+    std::shared_ptr<const Collation> collation;  // the index's order of texts
+    KeyOrder keyOrder;                           // how it orders, by `collation`
+    int autoIncField = -1;                       // the field that numbers new records
     std::int64_t nextId = 1;
     int current = -1;             // row in `order` of the current record; -1 when empty
     int insertRow = -1;           // view row of the pending new record, in insert state
@@ -38,13 +40,20 @@ struct TClientDataSet::OpenTable {
     std::vector<std::pair<const TAggregate*, AggregateAccumulator>> aggregates;
 
     Slot slotAt(int row) const { return order.at(static_cast<std::size_t>(row)); }
-    // What keeps the order's fences; none when the order has no key.
-    RowOrder::FenceOf fenceOf() const {
+    // What keeps the order's summaries through a change of `slot`'s key, now in the store;
+    // none, so that they are dropped, when the order has no key or that key has no summary.
+    RowOrder::FenceOf fenceOf(Slot slot) const {
+        if (keyField < 0 || !keyPrefix(store, slot, static_cast<std::size_t>(keyField), keyOrder))
+            return {};
+        return [this](Slot changed) {
+            return *keyPrefix(store, changed, static_cast<std::size_t>(keyField), keyOrder);
+        };
+    }
+    // What keeps them through a removal, which adds no key.
+    RowOrder::FenceOf fenceOfRemoval() const {
         if (keyField < 0)
             return {};
-        return [this](Slot slot) {
-            return keyPrefix(store, slot, static_cast<std::size_t>(keyField), keyOrder);
-        };
+        return [](Slot) { return KeyPrefix{}; };
     }
     // Calls f(slot) for every record, in memory order: for work that needs no row order.
     template <class F>
@@ -62,6 +71,14 @@ struct TClientDataSet::OpenTable {
 namespace {
 
 const char* const kMissingData = "Missing data provider or data packet";
+
+// The locale whose collation orders the table's texts: its file's LCID where that names one,
+// else the desktop's.
+std::string collationLocale(const PacketParams& params) {
+    std::optional<std::string_view> id = windowsLocaleId(params);
+    std::string locale = id ? localeOfWindowsId(*id) : std::string();
+    return locale.empty() ? desktopCollationLocale() : locale;
+}
 
 std::string fieldNotFound(const std::string& name) {
     return "Field '" + name + "' not found";
@@ -259,8 +276,11 @@ void TClientDataSet::Open() {
             table->keyField = findIndexField(packet->fields, index->Fields);
             if (table->keyField < 0)
                 fail(fieldNotFound(index->Fields));
-            table->keyOrder = {(index->Options & ixDescending) != 0,
-                               (index->Options & ixCaseInsensitive) != 0};
+            table->collation = Collation::of(collationLocale(packet->params),
+                                             (index->Options & ixCaseInsensitive) != 0
+                                                 ? Collation::Strength::caseBlind
+                                                 : Collation::Strength::caseSensitive);
+            table->keyOrder = {(index->Options & ixDescending) != 0, table->collation.get()};
         }
         if (AggregatesActive) {
             for (TAggregate& aggregate : Aggregates) {
@@ -324,35 +344,9 @@ void TClientDataSet::prepare(OpenTable& table) {
             break;
         }
     }
-    if (table.keyField >= 0) {
-        auto key = static_cast<std::size_t>(table.keyField);
-        std::vector<Slot> slots = table.order.toVector();
-        // Files this program writes come sorted; only foreign files pay for the sort. The
-        // records stay where they are: searches read them in memory order anyway, and a
-        // copy in the new order would cost more than the sort.
-        // Uninitialised: a table out of order has its summaries made by the sort instead.
-        std::unique_ptr<KeyPrefix[]> keys(new KeyPrefix[slots.size()]);
-        if (keyPrefixesIfSorted(table.store, slots, key, table.keyOrder, keys.get())) {
-            table.order.setFences({keys.get(), slots.size()});
-        } else if (table.keyOrder.descending || table.keyOrder.caseInsensitive) {
-            // The fences summarise every key. Read in key order, each record would be a
-            // miss of the cache or three; so they are summarised first in the given order,
-            // which is the order of the records in memory.
-            std::vector<KeyPrefix> prefixOf(table.store.slotLimit());
-            for (Slot slot : slots)
-                prefixOf[slot] = keyPrefix(table.store, slot, key, table.keyOrder);
-            std::stable_sort(slots.begin(), slots.end(), [&](Slot a, Slot b) {
-                return compareSlots(table.store, a, b, key, table.keyOrder) < 0;
-            });
-            table.order.assign(slots);
-            table.order.setFences([&prefixOf](Slot slot) { return prefixOf[slot]; });
-        } else {
-            // The sort reads each key's first bytes anyway, and writes their summaries over
-            // what the check left.
-            stableSortByKey(table.store, key, slots, keys.get());
-            table.order.assign(slots, {keys.get(), slots.size()});
-        }
-    }
+    if (table.keyField >= 0)
+        orderByKey(table.store, static_cast<std::size_t>(table.keyField), table.keyOrder,
+                   table.order);
     // A new ID follows both the packet's counter and every ID present, so none repeats.
     std::int64_t next = table.params.autoIncValue.value_or(1);
     if (table.autoIncField >= 0) {
@@ -582,7 +576,7 @@ void TClientDataSet::postInsert() {
         t.store.set(slot, f, t.buffer[f]);
     for (auto& [aggregate, accumulator] : t.aggregates)
         accumulator.add(t.buffer[accumulator.field()]);
-    t.order.insert(static_cast<std::size_t>(to), slot, t.fenceOf());
+    t.order.insert(static_cast<std::size_t>(to), slot, t.fenceOf(slot));
     finishPost(to, from != to);
 }
 
@@ -608,10 +602,10 @@ void TClientDataSet::postEdit() {
     for (std::size_t f = 0; f < t.fields.size(); ++f)
         t.store.set(slot, f, t.buffer[f]);
     if (from != to) {
-        t.order.erase(static_cast<std::size_t>(from), t.fenceOf());
-        t.order.insert(static_cast<std::size_t>(to), slot, t.fenceOf());
+        t.order.erase(static_cast<std::size_t>(from), t.fenceOfRemoval());
+        t.order.insert(static_cast<std::size_t>(to), slot, t.fenceOf(slot));
     } else {
-        t.order.keyChanged(static_cast<std::size_t>(from), t.fenceOf());
+        t.order.keyChanged(static_cast<std::size_t>(from), t.fenceOf(slot));
     }
     finishPost(to, from != to);
 }
@@ -634,9 +628,12 @@ int TClientDataSet::upperBound(const Variant& value) const {
     const OpenTable& t = *open_;
     auto field = static_cast<std::size_t>(t.keyField);
     const Variant key = t.store.cellForm(field, value);
-    return static_cast<int>(t.order.upperBound(keyPrefix(key, t.keyOrder), [&](Slot slot) {
+    auto keyBefore = [&](Slot slot) {
         return compareKey(key, t.store, slot, field, t.keyOrder) < 0;
-    }));
+    };
+    std::optional<KeyPrefix> summary = keyPrefix(key, t.keyOrder);
+    return static_cast<int>(summary ? t.order.upperBound(*summary, keyBefore)
+                                    : t.order.upperBound(keyBefore));
 }
 
 void TClientDataSet::Cancel() {
@@ -691,7 +688,7 @@ void TClientDataSet::Delete() {
     for (auto& [aggregate, accumulator] : t.aggregates)
         accumulator.subtract(t.store.get(slot, accumulator.field()));
     notify([row](TDataSetListener& l) { l.beginRemoveRow(row); });
-    t.order.erase(static_cast<std::size_t>(row), t.fenceOf());
+    t.order.erase(static_cast<std::size_t>(row), t.fenceOfRemoval());
     t.store.remove(slot);
     // The next record takes the place; after the last one, the one before it.
     t.current = std::min(row, static_cast<int>(t.order.size()) - 1);

@@ -323,6 +323,8 @@ void PacketBuilder::readRoot(pugi::xml_node root, const NodeOffsets& offsets) {
         source_.fail(offsets(metadata), "<METADATA> has no <FIELDS>, the field list");
     readFields(fields, offsets);
     std::size_t fieldCount = packet_.fields.size();
+    fieldsByName_.reserve(fieldCount);
+    fieldNames_.reserve(fieldCount);
     for (std::size_t i = 0; i < fieldCount; ++i) {
         fieldsByName_.emplace(packet_.fields[i].attrName(), static_cast<int>(i));
         fieldNames_.insert(packet_.fields[i].Name);
@@ -530,6 +532,7 @@ void PacketBuilder::readParams(pugi::xml_node params, const NodeOffsets& offsets
 }
 
 void PacketBuilder::readIndexParameter(std::string_view list, std::size_t offset) {
+    indexNames_.reserve(indexNames_.size() + std::count(list.begin(), list.end(), ';') + 1);
     while (!list.empty()) {
         std::size_t end = std::min(list.find(';'), list.size());
         std::string_view entry = trimXmlSpace(list.substr(0, end));

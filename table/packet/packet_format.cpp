@@ -3,7 +3,20 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "packet/data_packet.h"
 #include "xml_text.h"
+
+namespace table {
+
+std::optional<std::string_view> windowsLocaleId(const PacketParams& params) {
+    for (const auto& [name, value] : params.otherParams) {
+        if (name == packet_format::kLocaleId)
+            return value;
+    }
+    return std::nullopt;
+}
+
+}  // namespace table
 
 namespace table::packet_format {
 

@@ -55,6 +55,10 @@ inline constexpr const char* kChangeLog = "CHANGE_LOG";
 // which keep parameters they do not know, read it without failing.
 inline constexpr const char* kIndexDefs = "CONTACTS_INDEXDEFS";
 
+// A parameter kept as it is read, whose value the open reads too: the Windows locale id
+// (decimal) of the table's language, which gives the order of its texts.
+inline constexpr const char* kLocaleId = "LCID";
+
 // Attributes of the earlier layout's INDEX element.
 inline constexpr const char* kIndexName = "name";
 inline constexpr const char* kIndexFields = "fields";

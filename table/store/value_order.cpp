@@ -2,8 +2,7 @@
 
 #include <compare>
 
-#include "store/workers.h"
-#include "text/utf8.h"
+#include "text_words.h"
 
 namespace table {
 namespace {
@@ -31,6 +30,10 @@ int sign(std::partial_ordering order) {
     return 0;
 }
 
+int sign(int comparison) {
+    return comparison < 0 ? -1 : (comparison > 0 ? 1 : 0);
+}
+
 // Both of rank 1.
 int compareNumbers(VarType ta, std::int64_t ia, double fa, VarType tb, std::int64_t ib, double fb) {
     if (ta == VarType::Integer && tb == VarType::Integer)
@@ -41,32 +44,41 @@ int compareNumbers(VarType ta, std::int64_t ia, double fa, VarType tb, std::int6
 }
 
 int compareText(std::string_view a, std::string_view b, KeyOrder order) {
-    int c = order.caseInsensitive ? compareFolded(a, b) : a.compare(b);
-    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    // Identical texts are the common tie (names repeat), and the cheapest to settle.
+    if (a == b)
+        return 0;
+    if (order.collation == nullptr)
+        return sign(a.compare(b));
+    int byCollation = order.collation->compare(a, b);
+    if (byCollation != 0 || order.collation->strength() == Collation::Strength::caseBlind)
+        return byCollation;
+    return sign(a.compare(b));
 }
 
 int directed(int comparison, KeyOrder order) {
     return order.descending ? -comparison : comparison;
 }
 
-KeyPrefix summarise(VarType type, std::string_view text, KeyOrder order) {
-    if (order.caseInsensitive)
-        return {};
-    if (type != VarType::String)
-        return order.descending ? KeyPrefix{UINT64_MAX, UINT64_MAX} : KeyPrefix{};
-    KeyPrefix prefix = summariseText(text);
-    // Complemented, an exact summary no longer reads as exact: a descending index decides
-    // its ties by the records.
+std::optional<KeyPrefix> summarise(VarType type, std::string_view text, KeyOrder order) {
+    KeyPrefix prefix{};
+    if (type == VarType::String) {
+        unsigned char bytes[16] = {};
+        if (order.collation == nullptr || !order.collation->summarise(text, bytes, sizeof bytes))
+            return std::nullopt;
+        const auto* at = reinterpret_cast<const char*>(bytes);
+        prefix = {bigEndianAt(at), bigEndianAt(at + 8)};
+    }
     return order.descending ? KeyPrefix{~prefix.high, ~prefix.low} : prefix;
 }
 
 }  // namespace
 
-KeyPrefix keyPrefix(const Variant& key, KeyOrder order) {
+std::optional<KeyPrefix> keyPrefix(const Variant& key, KeyOrder order) {
     return summarise(key.type(), key.type() == VarType::String ? key.string() : "", order);
 }
 
-KeyPrefix keyPrefix(const RecordStore& store, Slot slot, std::size_t field, KeyOrder order) {
+std::optional<KeyPrefix> keyPrefix(const RecordStore& store, Slot slot, std::size_t field,
+                                   KeyOrder order) {
     VarType type = store.kind(slot, field);
     return summarise(type, type == VarType::String ? store.string(slot, field) : "", order);
 }
@@ -109,41 +121,6 @@ int compareSlots(const RecordStore& store, Slot a, Slot b, std::size_t field, Ke
         default:
             return 0;
     }
-}
-
-bool keyPrefixesIfSorted(const RecordStore& store, const std::vector<Slot>& slots,
-                         std::size_t field, KeyOrder order, KeyPrefix* prefixes) {
-    // True when the values of slots[i - 1] and slots[i] are in order; prefixes[i - 1] and
-    // prefixes[i] are theirs.
-    auto inOrder = [&](std::size_t i) {
-        const KeyPrefix& before = prefixes[i - 1];
-        const KeyPrefix& prefix = prefixes[i];
-        // Summaries that differ order as their values do; exact ones that tie are equal.
-        return before < prefix ||
-               (prefix == before &&
-                (prefix.exact() || compareSlots(store, slots[i - 1], slots[i], field, order) <= 0));
-    };
-    // A large table is summarised and checked in parts, on threads of their own, and then
-    // at the parts' borders.
-    const std::size_t workers = workersFor(slots.size());
-    std::vector<char> sorted(workers, 1);
-    runOnWorkers(workers, [&](std::size_t worker) {
-        const std::size_t begin = shareStart(slots.size(), worker, workers);
-        const std::size_t end = shareStart(slots.size(), worker + 1, workers);
-        for (std::size_t i = begin; i < end; ++i) {
-            prefixes[i] = keyPrefix(store, slots[i], field, order);
-            if (i > begin && !inOrder(i)) {
-                sorted[worker] = 0;
-                return;
-            }
-        }
-    });
-    for (std::size_t worker = 0; worker < workers; ++worker) {
-        const std::size_t begin = shareStart(slots.size(), worker, workers);
-        if (!sorted[worker] || (begin > 0 && !inOrder(begin)))
-            return false;
-    }
-    return true;
 }
 
 }  // namespace table

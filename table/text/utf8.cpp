@@ -1,7 +1,5 @@
 #include "text/utf8.h"
 
-#include "text/ascii.h"
-
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
 #include <unicode/utf16.h>
@@ -145,20 +143,6 @@ std::string foldCase(std::string_view text) {
         return true;
     });
     return folded;
-}
-
-int compareFolded(std::string_view a, std::string_view b) {
-    if (isAsciiText(a) && isAsciiText(b)) {
-        // ASCII folds letter by letter, without allocating.
-        std::size_t common = std::min(a.size(), b.size());
-        for (std::size_t i = 0; i < common; ++i) {
-            char x = toLowerAscii(a[i]), y = toLowerAscii(b[i]);
-            if (x != y)
-                return static_cast<unsigned char>(x) < static_cast<unsigned char>(y) ? -1 : 1;
-        }
-        return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
-    }
-    return foldCase(a).compare(foldCase(b));
 }
 
 bool foldedTextMatches(std::string_view text, std::string_view foldedKey, bool prefix) {

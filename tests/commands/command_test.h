@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "file/packet_file.h"
+#include "scoped_environment.h"
 #include "window_fixture.h"
 
 namespace testing_support {
@@ -167,6 +168,9 @@ protected:
 
     const std::vector<ContactRow> threeRows{
         {1, "Ann", "111"}, {2, "Bob", "222"}, {3, "Cid", "333"}};
+    // Tables without an LCID take the desktop's collation: English here, on any machine.
+    test_support::ScopedEnvironment desktop =
+        test_support::ScopedEnvironment::collationLocale("en_US.UTF-8");
 
 private:
     Shown clickChoosing(TButton* button, const QString& name, Then then) {

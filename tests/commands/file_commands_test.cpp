@@ -109,19 +109,24 @@ TEST_F(FileCommandTest, TheDialogsLeaveNoSettingsBehind) {
 
 // Files other programs write: the common layout on one line in windows-1251, and a packet
 // that still holds its change log. Each opens through the button with its records merged and
-// in Name order; Insert then writes test.xml in the common layout, merged, which opens again.
+// in Name order: Russian for the first, whose LCID is 1049, the desktop's (English) for the
+// second, which has none. Insert then writes test.xml in the common layout, merged, in that
+// order, which opens again.
 TEST_F(FileCommandTest, FilesInTheCommonLayoutOpenAndTheAutosaveWritesThatLayoutMerged) {
     const struct {
         const char* fixture;
         std::vector<std::string> shown;
-        std::string inserted;  // the Insert command's record, as the grid shows it
+        std::vector<std::string> afterInsert;  // with the Insert command's record
     } cases[] = {
         {"common-one-line-cp1251.xml",
-         {"2|Anna Petrova|+7 495 000-00-02", "4|Ёлкина Вера|", "5|Борис|test2",
-          "1|Сидоров Пётр|+7 495 000-00-01"},
-         "6|best|best"},
+         {"5|Борис|test2", "4|Ёлкина Вера|", "1|Сидоров Пётр|+7 495 000-00-01",
+          "2|Anna Petrova|+7 495 000-00-02"},
+         {"5|Борис|test2", "4|Ёлкина Вера|", "1|Сидоров Пётр|+7 495 000-00-01",
+          "2|Anna Petrova|+7 495 000-00-02", "6|best|best"}},
         // Boris modified, Clara deleted, Dmitri inserted; deleted ID 7 is never handed out.
-        {"change-log.xml", {"1|Anna|111", "2|Boris|test2", "5|Dmitri|555"}, "8|best|best"},
+        {"change-log.xml",
+         {"1|Anna|111", "2|Boris|test2", "5|Dmitri|555"},
+         {"1|Anna|111", "8|best|best", "2|Boris|test2", "5|Dmitri|555"}},
     };
     for (const auto& c : cases) {
         QFile::remove(path("theirs.xml"));
@@ -131,11 +136,7 @@ TEST_F(FileCommandTest, FilesInTheCommonLayoutOpenAndTheAutosaveWritesThatLayout
         EXPECT_EQ(shownRows(), c.shown) << c.fixture;
 
         ASSERT_EQ(click(form->Button3), Shown{}) << c.fixture;
-        std::vector<std::string> expected = c.shown;
-        expected.push_back(c.inserted);
-        std::sort(expected.begin(), expected.end(), [](const auto& a, const auto& b) {
-            return a.substr(a.find('|')) < b.substr(b.find('|'));
-        });
+        const std::vector<std::string>& expected = c.afterInsert;
         const QByteArray saved = contentOf(path("test.xml"));
         EXPECT_TRUE(saved.contains(
             R"(<FIELD attrname="ID" fieldtype="i4" readonly="true" SUBTYPE="Autoinc"/>)"))

@@ -47,7 +47,7 @@ TEST_F(RecordCommandTest, EachWritesTheWholeTableToTestXmlInTheFolderChosenLast)
          [&] { return openFile(path("opened/contacts.xml")); },
          form->Button3,
          "opened",
-         {"1|Ann|111", "2|Bob|222", "3|Cid|333", "4|best|best"}},
+         {"1|Ann|111", "4|best|best", "2|Bob|222", "3|Cid|333"}},
         {"edit after saving elsewhere",
          [&] { return saveFile(path("saved/copy.xml")); },
          form->Button4,
@@ -57,7 +57,7 @@ TEST_F(RecordCommandTest, EachWritesTheWholeTableToTestXmlInTheFolderChosenLast)
          [&] { return openFile(path("opened/test.xml")); },
          form->Button5,
          "opened",
-         {"2|Bob|222", "3|Cid|333", "4|best|best"}},
+         {"4|best|best", "2|Bob|222", "3|Cid|333"}},
     };
     for (const auto& step : steps) {
         ASSERT_EQ(step.chooseAFile(), Shown{kFileDialog}) << step.what;
@@ -90,8 +90,10 @@ TEST_F(RecordCommandTest, InsertingTwiceGivesTwoBestRecordsWithTheirOwnIds) {
     EXPECT_THAT(inserted, Each(EndsWith("|best|best")));
     const Rows rows = shownRows();
     ASSERT_EQ(rows.size(), 5u);
-    EXPECT_EQ(Rows(rows.begin(), rows.begin() + 3), threeShown);
-    EXPECT_THAT(Rows(rows.begin() + 3, rows.end()), UnorderedElementsAre(inserted[0], inserted[1]));
+    // "best" sorts after "Ann" and before "Bob".
+    EXPECT_EQ((Rows{rows[0], rows[3], rows[4]}), threeShown);
+    EXPECT_THAT(Rows(rows.begin() + 1, rows.begin() + 3),
+                UnorderedElementsAre(inserted[0], inserted[1]));
     std::set<std::string> ids;
     for (const std::string& row : rows)
         ids.insert(row.substr(0, row.find('|')));
@@ -187,8 +189,8 @@ TEST_F(RecordCommandTest, WhenTestXmlCannotBeWrittenThePostedChangeStaysAndTheBo
          Unwritable::removedFolder,
          form->Button3,
          removedFolderError,
-         {"1|Ann|111", "2|Bob|222", "3|Cid|333", "4|best|best"},
-         3},
+         {"1|Ann|111", "4|best|best", "2|Bob|222", "3|Cid|333"},
+         1},
         {"edit in /proc",
          Unwritable::proc,
          form->Button4,
@@ -221,6 +223,59 @@ TEST_F(RecordCommandTest, WhenTestXmlCannotBeWrittenThePostedChangeStaysAndTheBo
         // The change is in the table, not only on the screen: a save elsewhere holds it.
         EXPECT_EQ(saveFile(path("rescued.xml")), Shown{kFileDialog}) << c.what;
         EXPECT_EQ(fileRows(path("rescued.xml")), c.rows) << c.what;
+    }
+}
+
+// A file of Russian and Latin names opens through the Open button in the order of its
+// language: Russian for its LCID, or without one the desktop's. Insert and Edit put their
+// record where that order has it, in the grid and in test.xml.
+TEST_F(RecordCommandTest, NamesFollowTheLanguageOfTheFileOrTheDesktopAndInsertAndEditKeepIt) {
+    const std::vector<ContactRow> rows = {{1, "Яна", "1"},  {2, "анна", "2"}, {3, "Zoe", "3"},
+                                          {4, "Анна", "4"}, {5, "Ёлка", "5"}, {6, "ёж", "6"},
+                                          {7, "Ель", "7"}};
+    const Rows russianOpened = {"2|анна", "4|Анна", "6|ёж", "5|Ёлка", "7|Ель", "1|Яна", "3|Zoe"};
+    const Rows russianInserted = {"2|анна", "4|Анна", "6|ёж",   "5|Ёлка",
+                                  "7|Ель",  "1|Яна",  "8|best", "3|Zoe"};
+    const Rows russianEdited = {"4|Анна", "6|ёж",   "5|Ёлка",  "7|Ель",
+                                "1|Яна",  "8|best", "2|test2", "3|Zoe"};
+    const struct {
+        const char* what;
+        std::optional<std::string> lcid;
+        const char* desktop;
+        Rows opened, inserted, edited;  // "ID|Name", after opening, Insert, Edit of row 0
+    } cases[] = {
+        {"LCID 1049", "1049", "en_US.UTF-8", russianOpened, russianInserted, russianEdited},
+        {"a Russian desktop", std::nullopt, "ru_RU.UTF-8", russianOpened, russianInserted,
+         russianEdited},
+        {"an English desktop",
+         std::nullopt,
+         "en_US.UTF-8",
+         {"3|Zoe", "2|анна", "4|Анна", "6|ёж", "5|Ёлка", "7|Ель", "1|Яна"},
+         {"8|best", "3|Zoe", "2|анна", "4|Анна", "6|ёж", "5|Ёлка", "7|Ель", "1|Яна"},
+         {"8|test2", "3|Zoe", "2|анна", "4|Анна", "6|ёж", "5|Ёлка", "7|Ель", "1|Яна"}},
+    };
+    auto names = [](const Rows& shown) {
+        Rows result;
+        for (const std::string& row : shown)
+            result.push_back(row.substr(0, row.rfind('|')));
+        return result;
+    };
+    for (const auto& c : cases) {
+        test_support::ScopedEnvironment desktop =
+            test_support::ScopedEnvironment::collationLocale(c.desktop);
+        table::DataPacket packet = contactPacket(rows);
+        if (c.lcid)
+            packet.params.otherParams = {{"LCID", *c.lcid}};
+        table::writePacketFile(QFile::encodeName(path("names.xml")).toStdString(), packet.ref());
+        ASSERT_EQ(openFile(path("names.xml")), Shown{kFileDialog}) << c.what;
+        EXPECT_EQ(names(shownRows()), c.opened) << c.what;
+        ASSERT_EQ(click(form->Button3), Shown{}) << c.what;
+        EXPECT_EQ(names(shownRows()), c.inserted) << c.what;
+        EXPECT_EQ(names(fileRows(path("test.xml"))), c.inserted) << c.what;
+        selectRow(0);
+        ASSERT_EQ(click(form->Button4), Shown{}) << c.what;
+        EXPECT_EQ(names(shownRows()), c.edited) << c.what;
+        EXPECT_EQ(names(fileRows(path("test.xml"))), c.edited) << c.what;
     }
 }
 

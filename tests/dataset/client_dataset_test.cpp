@@ -183,7 +183,7 @@ TEST_F(ContactTableTest, ClosingKeepsTheDataForTheNextOpening) {
     EXPECT_EQ(table.viewRowCount(), 0);
 
     table.SetActive(true);
-    EXPECT_EQ(names(), (std::vector<std::string>{"Bob", "Carol", "Eve", "alice"}));
+    EXPECT_EQ(names(), (std::vector<std::string>{"alice", "Bob", "Carol", "Eve"}));
     EXPECT_EQ(table.RecNo(), 0);
     EXPECT_EQ(total(), Variant(1 + 2 + 3 + 4));
     insert("Fay", "2");
@@ -197,7 +197,7 @@ TEST_F(ContactTableTest, AFailedOpeningKeepsTheDataKeptBefore) {
     EXPECT_THROW(table.Open(), EDatabaseError);
     EXPECT_FALSE(table.Active());
     table.Open();
-    EXPECT_EQ(names(), (std::vector<std::string>{"Bob", "Carol", "alice"}));
+    EXPECT_EQ(names(), (std::vector<std::string>{"alice", "Bob", "Carol"}));
 }
 
 // Reopening from the kept packet can fail too, here on an aggregate over a field the table
@@ -212,15 +212,15 @@ TEST_F(ContactTableTest, AFailedReopeningFromTheKeptDataKeepsItForTheNext) {
     EXPECT_THROW(table.Open(), EDatabaseError) << "the kept data went with the first failure";
     broken.SetActive(false);
     table.Open();
-    EXPECT_EQ(names(), (std::vector<std::string>{"Bob", "Carol", "alice"}));
+    EXPECT_EQ(names(), (std::vector<std::string>{"alice", "Bob", "Carol"}));
 }
 
 TEST_F(ContactTableTest, NameOrderIsCaseSensitiveAndKeepsArrivalOfEqualNames) {
     open({{1, "b", "x"}, {2, "B", "x"}, {3, "Б", "x"}, {4, "a", "x"}});
-    EXPECT_EQ(names(), (std::vector<std::string>{"B", "a", "b", "Б"}));
+    EXPECT_EQ(names(), (std::vector<std::string>{"a", "b", "B", "Б"}));
     insert("best", "1");
     insert("best", "2");
-    EXPECT_EQ(names(), (std::vector<std::string>{"B", "a", "b", "best", "best", "Б"}));
+    EXPECT_EQ(names(), (std::vector<std::string>{"a", "b", "B", "best", "best", "Б"}));
     EXPECT_EQ(table.viewValue(3, 2), Variant("1"));
     EXPECT_EQ(table.viewValue(4, 2), Variant("2"));
     EXPECT_EQ(table.RecNo(), 4) << "the new record is current";

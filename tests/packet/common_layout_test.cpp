@@ -39,11 +39,12 @@ protected:
 
 TEST_F(CommonLayout, AnotherProgramsTableOpensInNameOrderAndASaveKeepsEverything) {
     table.LoadFromFile(dataFile("good/common-one-line-cp1251.xml"));
+    // LCID 1049: Russian order, Cyrillic first and Ё beside Е.
     const std::vector<std::vector<Variant>> expected = {
-        {2, "Anna Petrova", "+7 495 000-00-02"},
-        {4, "Ёлкина Вера", Variant()},
         {5, "Борис", "test2"},
+        {4, "Ёлкина Вера", Variant()},
         {1, "Сидоров Пётр", "+7 495 000-00-01"},
+        {2, "Anna Petrova", "+7 495 000-00-02"},
     };
     EXPECT_EQ(tableRows(), expected);
 
@@ -131,8 +132,8 @@ TEST_F(CommonLayout, AnIndexOrderReadFromAFileIsHonouredAndSurvivesASave) {
         unsigned options;
         V names;
     } cases[] = {
-        {table::ixPrimary, V{"Anna", "Boris", "alice", "bob"}},
-        {table::ixDescending, V{"bob", "alice", "Boris", "Anna"}},
+        {table::ixPrimary, V{"alice", "Anna", "bob", "Boris"}},
+        {table::ixDescending, V{"Boris", "bob", "Anna", "alice"}},
         {table::ixCaseInsensitive, V{"alice", "Anna", "bob", "Boris"}},
         {table::ixDescending | table::ixCaseInsensitive, V{"Boris", "bob", "Anna", "alice"}},
     };

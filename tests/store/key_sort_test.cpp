@@ -3,122 +3,168 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <iterator>
+#include <numeric>
 #include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "store/value_order.h"
+#include "store/workers.h"
 
 namespace table {
 namespace {
 
-// Pieces that texts are made of: ASCII, a zero byte, two- and four-byte UTF-8, and a stretch
-// longer than the sort's 40-byte prefix, so that texts tie on it and differ past it.
+// Pieces that names are made of: Latin and Cyrillic of both cases, Ё and Е, a zero byte,
+// and pieces no summary knows (a combining mark, a Han character, a four-byte character),
+// so that some texts take the sort's path by comparison alone.
 const std::vector<std::string> kPieces = {"",
                                           "a",
                                           "b",
+                                          "A",
                                           "Z",
                                           std::string("\0", 1),
                                           "Анна",
+                                          "анна",
                                           "Ёлкин",
-                                          "😀",
+                                          "Елкин",
                                           " ",
-                                          std::string(45, 'x'),
+                                          "e\xcc\x81",
+                                          "中",
+                                          "😀",
                                           "Иван Петров",
-                                          "\xc3\xa9"};
+                                          "ä",
+                                          std::string(20, 'x')};
 
-// A text of up to four pieces; few pieces give many equal texts (ties).
-std::string randomText(std::mt19937& random, std::size_t pieceCount) {
+std::string randomText(std::mt19937& random, std::size_t pieceCount, bool onlySummarised) {
     std::string text;
     std::size_t pieces = std::uniform_int_distribution<std::size_t>(0, pieceCount)(random);
-    for (std::size_t i = 0; i < pieces; ++i)
-        text += kPieces[std::uniform_int_distribution<std::size_t>(0, kPieces.size() - 1)(random)];
+    const std::size_t known = 11;  // the pieces before the first one no summary knows
+    for (std::size_t i = 0; i < pieces; ++i) {
+        std::size_t piece = random() % (onlySummarised ? known : kPieces.size());
+        text += kPieces[piece];
+    }
     return text;
 }
 
-// A store of one field holding `values`, a null where a value is absent, and its slots.
-std::vector<Slot> fill(RecordStore& store, const std::vector<std::optional<std::string>>& values) {
+struct Table {
+    RecordStore store{1};
+    RowOrder order;
+};
+
+// A store of one field holding `values` (a null where one is absent), its order shuffled.
+void fill(Table& table, const std::vector<std::optional<std::string>>& values, std::mt19937& random,
+          bool shuffle = true) {
     std::vector<Slot> slots;
     for (const auto& value : values) {
-        Slot slot = store.add();
+        Slot slot = table.store.add();
         if (value)
-            store.setString(slot, 0, *value);
+            table.store.setString(slot, 0, *value);
         slots.push_back(slot);
     }
-    return slots;
+    if (shuffle)
+        std::shuffle(slots.begin(), slots.end(), random);
+    table.order.assign(slots);
 }
 
-// Sorts the slots of `values`, given in a shuffled order, and expects what std::stable_sort by
-// the index order gives, with keyPrefix() of each sorted slot beside it.
-void expectSortedAsStableSortWould(const std::vector<std::optional<std::string>>& values,
-                                   std::mt19937& random) {
-    RecordStore store(1);
-    std::vector<Slot> slots = fill(store, values);
-    std::shuffle(slots.begin(), slots.end(), random);
-    std::vector<Slot> expected = slots;
+// Orders the table and expects what std::stable_sort by compareSlots gives; then checks that
+// the summaries the order keeps, if any, place every key where comparing would.
+void expectOrderedAsStableSortWould(Table& table, KeyOrder keys) {
+    std::vector<Slot> expected = table.order.toVector();
     std::stable_sort(expected.begin(), expected.end(),
-                     [&](Slot a, Slot b) { return compareSlots(store, a, b, 0) < 0; });
-    std::vector<KeyPrefix> expectedKeys;
-    for (Slot slot : expected)
-        expectedKeys.push_back(keyPrefix(store, slot, 0, {}));
-    std::vector<KeyPrefix> keys(slots.size());
-    stableSortByKey(store, 0, slots, keys.data());
-    EXPECT_EQ(slots, expected);
-    EXPECT_TRUE(keys == expectedKeys) << "the keys beside the sorted slots are not theirs";
+                     [&](Slot a, Slot b) { return compareSlots(table.store, a, b, 0, keys) < 0; });
+    orderByKey(table.store, 0, keys, table.order);
+    ASSERT_EQ(table.order.toVector(), expected);
+    for (std::size_t row = 0; row < expected.size(); row += 1 + expected.size() / 50) {
+        Variant key = table.store.get(expected[row], 0);
+        auto keyBefore = [&](Slot slot) { return compareKey(key, table.store, slot, 0, keys) < 0; };
+        std::size_t byComparing = table.order.upperBound(keyBefore);
+        std::optional<KeyPrefix> summary = keyPrefix(key, keys);
+        if (summary) {
+            ASSERT_EQ(table.order.upperBound(*summary, keyBefore), byComparing) << row;
+        }
+    }
 }
 
-// The sort matches std::stable_sort by the index order on random texts of several sizes
-// (the radix passes, the insertion sort of short ranges and the first distribution of many
-// texts), with and without nulls, and on slots given out of slot order.
+// The order matches std::stable_sort by the index order on random texts of several sizes (a
+// table sorted in one part and one distributed into many), with and without nulls and texts
+// no summary knows, ascending and descending, case-sensitive and case-blind.
 TEST(KeySortTest, MatchesStableSortOnRandomTexts) {
     std::mt19937 random(20240601);
-    for (std::size_t count : {0, 1, 2, 23, 24, 47, 48, 300, 5000, 20000}) {
-        for (std::size_t pieceCount : {1, 4}) {
-            for (bool withNulls : {false, true}) {
-                std::vector<std::optional<std::string>> values;
-                for (std::size_t i = 0; i < count; ++i) {
-                    if (withNulls && random() % 10 == 0)
-                        values.emplace_back();
-                    else
-                        values.push_back(randomText(random, pieceCount));
+    auto sensitive = Collation::of("ru_RU", Collation::Strength::caseSensitive);
+    auto blind = Collation::of("ru_RU", Collation::Strength::caseBlind);
+    for (std::size_t count : {0, 1, 2, 300, 20000}) {
+        for (bool withNulls : {false, true}) {
+            for (bool onlySummarised : {true, false}) {
+                for (KeyOrder keys :
+                     {KeyOrder{false, sensitive.get()}, KeyOrder{true, sensitive.get()},
+                      KeyOrder{false, blind.get()}, KeyOrder{true, blind.get()}}) {
+                    std::vector<std::optional<std::string>> values;
+                    for (std::size_t i = 0; i < count; ++i) {
+                        if (withNulls && random() % 10 == 0)
+                            values.emplace_back();
+                        else
+                            values.push_back(randomText(random, 3, onlySummarised));
+                    }
+                    SCOPED_TRACE(testing::Message()
+                                 << count << " texts, nulls " << withNulls << ", all summarised "
+                                 << onlySummarised << ", descending " << keys.descending
+                                 << ", case-blind " << (keys.collation == blind.get()));
+                    Table table;
+                    fill(table, values, random);
+                    expectOrderedAsStableSortWould(table, keys);
                 }
-                SCOPED_TRACE(testing::Message() << count << " texts of up to " << pieceCount
-                                                << " pieces, nulls " << withNulls);
-                expectSortedAsStableSortWould(values, random);
             }
         }
     }
 }
 
-// From 2^16 texts on, shares of the slots are distributed and the parts sorted on several
-// threads: the result is the same, equal texts in their given order across the shares.
-TEST(KeySortTest, SortsAsManyTextsAsTheThreadsTakeAsOneThreadWould) {
-    std::mt19937 random(20240602);
+// A large table is summarised and checked in shares on several threads, and sorted in parts
+// on them: a table already in order but for one pair where two shares meet is put in order
+// all the same, for the shares of any number of threads the machine may give.
+TEST(KeySortTest, FindsAPairOutOfOrderWhereTheThreadsSharesMeet) {
+    constexpr std::size_t kRecords = 70'000;
+    auto collation = Collation::of("ru_RU", Collation::Strength::caseSensitive);
+    KeyOrder keys{false, collation.get()};
     std::vector<std::optional<std::string>> values;
-    for (std::size_t i = 0; i < (std::size_t{1} << 16) + 1000; ++i)
-        values.push_back(randomText(random, 3));
-    expectSortedAsStableSortWould(values, random);
+    for (std::size_t i = 0; i < kRecords; ++i) {
+        std::string number = std::to_string(i);
+        values.push_back("Константин Кузнецов " + std::string(6 - number.size(), '0') + number);
+    }
+    std::mt19937 random(3);
+    for (std::size_t workers = 2; workers <= kMostWorkers; ++workers) {
+        for (std::size_t worker = 1; worker < workers; ++worker) {
+            const std::size_t border = shareStart(kRecords, worker, workers);
+            std::vector<std::optional<std::string>> swapped = values;
+            std::swap(swapped[border - 1], swapped[border]);
+            Table table;
+            fill(table, swapped, random, false);
+            orderByKey(table.store, 0, keys, table.order);
+            std::vector<Slot> expected = table.order.toVector();
+            std::iota(expected.begin(), expected.end(), Slot{0});
+            std::swap(expected[border - 1], expected[border]);
+            EXPECT_EQ(table.order.toVector(), expected) << border;
+        }
+    }
 }
 
-// Equal texts, all sharing more than the prefix, keep their given order.
+// Equal texts keep the order they came in, also when they tie on their summaries with
+// texts that differ from them only past the summary or only in case.
 TEST(KeySortTest, KeepsTheGivenOrderOfEqualTexts) {
+    auto collation = Collation::of("", Collation::Strength::caseSensitive);
     std::vector<std::optional<std::string>> values;
-    for (int i = 0; i < 200; ++i)
-        values.push_back(std::string(50, 'q') + (i % 2 ? "b" : "a"));
-    RecordStore store(1);
-    std::vector<Slot> slots = fill(store, values);
-    std::reverse(slots.begin(), slots.end());
-    std::vector<Slot> given = slots;
-    std::vector<KeyPrefix> keys(slots.size());
-    stableSortByKey(store, 0, slots, keys.data());
+    for (int i = 0; i < 300; ++i)
+        values.push_back(std::string(30, 'q') + (i % 3 == 0 ? "b" : (i % 3 == 1 ? "a" : "A")));
+    std::mt19937 random(4);
+    Table table;
+    fill(table, values, random);
+    std::vector<Slot> given = table.order.toVector();
+    orderByKey(table.store, 0, KeyOrder{false, collation.get()}, table.order);
     std::vector<Slot> expected;
-    for (char last : {'a', 'b'}) {
+    for (char last : {'a', 'A', 'b'}) {
         std::copy_if(given.begin(), given.end(), std::back_inserter(expected),
-                     [&](Slot s) { return store.string(s, 0).back() == last; });
+                     [&](Slot s) { return table.store.string(s, 0).back() == last; });
     }
-    EXPECT_EQ(slots, expected);
+    EXPECT_EQ(table.order.toVector(), expected);
 }
 
 }  // namespace

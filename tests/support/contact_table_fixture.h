@@ -1,5 +1,6 @@
 #pragma once
-// A contact table set up as the main window sets it up.
+// A contact table set up as the main window sets it up, on a desktop whose collation is
+// English: a table without an LCID orders its names so, whatever the machine's settings.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include "contact_packets.h"
 #include "dataset/client_dataset.h"
 #include "schema/contact_table.h"
+#include "scoped_environment.h"
 
 namespace testing_support {
 
@@ -42,6 +44,8 @@ protected:
         table.Post();
     }
 
+    test_support::ScopedEnvironment desktop =
+        test_support::ScopedEnvironment::collationLocale("en_US.UTF-8");
     table::TClientDataSet table{"ClientDataSet1"};
 };
 

@@ -29,12 +29,22 @@ TEST_F(TypedCellsTest, TheGridShowsEachTypedValueAsARussianDesktopWritesIt) {
         ADD_FAILURE() << "no column " << title.toStdString();
         return 0;
     };
-    auto cell = [&](int row, const char* title) {
-        return model.data(model.index(row, column(QString::fromUtf8(title)))).toString();
+    // The rows by their Name; a Russian desktop puts Иван Петров before the Latin names.
+    const char* const names[] = {"Anna Petrova", "Boris", "Иван Петров"};
+    auto rowOf = [&](int person) {
+        for (int r = 0; r < model.rowCount(); ++r) {
+            if (model.data(model.index(r, column("Name"))).toString() ==
+                QString::fromUtf8(names[person]))
+                return r;
+        }
+        ADD_FAILURE() << "no record of " << names[person];
+        return 0;
     };
-    // Rows in Name order: Anna Petrova, Boris, Иван Петров.
+    auto cell = [&](int person, const char* title) {
+        return model.data(model.index(rowOf(person), column(QString::fromUtf8(title)))).toString();
+    };
     struct Case {
-        int row;
+        int row;  // of names
         const char* column;
         QString text;
     } cases[] = {
@@ -60,12 +70,12 @@ TEST_F(TypedCellsTest, TheGridShowsEachTypedValueAsARussianDesktopWritesIt) {
         {1, "Birthday", ""},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(cell(c.row, c.column), c.text) << c.row << " " << c.column;
+        EXPECT_EQ(cell(c.row, c.column), c.text) << names[c.row] << " " << c.column;
     // Money has two decimals and the locale's currency sign.
     EXPECT_EQ(cell(0, "Salary"), QLocale::system().toCurrencyString(1500.75, QString(), 2));
     EXPECT_TRUE(cell(0, "Salary").contains(QString::fromUtf8("500,75")));
     EXPECT_TRUE(cell(0, "Salary").contains(QString::fromUtf8("₽")));
-    EXPECT_EQ(model.data(model.index(0, column("Balance")), Qt::TextAlignmentRole).toInt(),
+    EXPECT_EQ(model.data(model.index(rowOf(0), column("Balance")), Qt::TextAlignmentRole).toInt(),
               int(Qt::AlignRight | Qt::AlignVCenter));
 }
 

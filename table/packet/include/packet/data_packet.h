@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -28,6 +29,10 @@ struct PacketParams {
     std::vector<std::pair<std::string, std::string>> otherParams;
     friend bool operator==(const PacketParams&, const PacketParams&) = default;
 };
+
+// The LCID parameter as the file has it, the Windows locale id of the table's language; none
+// when the packet has no such parameter. It stays among otherParams, written back unchanged.
+std::optional<std::string_view> windowsLocaleId(const PacketParams& params);
 
 // A read-only view of a packet: what a writer needs, whether the packet stands alone or
 // is the live content of an open table. Rows are written in `order`.

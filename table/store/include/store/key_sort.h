@@ -1,23 +1,20 @@
 #pragma once
-// Sorting record slots by one field in index order (value_order.h), stable, fast enough
-// for opening a million records that come in another order.
+// The order of a table by one field: what an open asks of the store, in one call, whatever
+// the table's size and however its rows come.
 
 #include <cstddef>
-#include <vector>
 
-#include "store/key_prefix.h"
 #include "store/record_store.h"
+#include "store/row_order.h"
+#include "store/value_order.h"
 
 namespace table {
 
-// Sorts `slots` by the value of `field`, keeping equal values in their given order, and
-// writes the KeyPrefix of each slot's value in the new order to `keys`, as keyPrefix()
-// makes it for that order (value_order.h): what RowOrder::assign takes with the rows. The
-// keys go to memory the caller may leave unset, so that a million of them are not cleared
-// only to be written again.
-// REQUIRES: every slot is live in `store`, `field` < store.fieldCount(), and `keys` has
-// room for slots.size().
-void stableSortByKey(const RecordStore& store, std::size_t field, std::vector<Slot>& slots,
-                     KeyPrefix* keys);
+// Puts `order`, which holds every live slot of `store` in the order the records came, in
+// the order of `field` under `keys` (value_order.h), equal keys in the order they came, and
+// gives it the keys' summaries where every key has one. Rows that come in order, as this
+// program saves them, are only checked; others are sorted.
+// REQUIRES: `field` < store.fieldCount().
+void orderByKey(const RecordStore& store, std::size_t field, KeyOrder keys, RowOrder& order);
 
 }  // namespace table

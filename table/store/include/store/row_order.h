@@ -61,6 +61,8 @@ public:
     // The same, from the keys of the rows in row order: keys[i] is row i's.
     // REQUIRES: keys.size() == size(), and the keys are sorted.
     void setFences(std::span<const KeyPrefix> keys);
+    // Forgets the keys, so that searches read records throughout.
+    void dropFences() { fenced_ = false; }
     // The row holding `slot`. REQUIRES: `slot` is in the order exactly once.
     std::size_t rowOf(Slot slot) const;
     // True when `slot` is in the order.
@@ -187,14 +189,14 @@ private:
 
     // The first index of `prefixes` (count of them, sorted) whose key is above the one
     // summarised as `key`; above(i) compares the keys themselves, and is asked only where
-    // prefixes tie, and not at all when the key's summary is exact. The last of a run of
-    // ties is asked first: a key equal to a run of equal keys then costs one record.
+    // prefixes tie. The last of a run of ties is asked first: a key equal to a run of equal
+    // keys then costs one record.
     template <class Above>
     static std::uint32_t tiedUpperBound(const KeyPrefix* prefixes, std::uint32_t count,
                                         const KeyPrefix& key, Above&& above) {
         std::uint32_t tieEnd =
             partitionPoint(count, [&](std::uint32_t i) { return !(key < prefixes[i]); });
-        if (tieEnd == 0 || prefixes[tieEnd - 1] != key || key.exact())
+        if (tieEnd == 0 || prefixes[tieEnd - 1] != key)
             return tieEnd;
         std::uint32_t last = tieEnd - 1;
         if (!above(last))

@@ -1,20 +1,24 @@
 #pragma once
-// How index keys compare: null first, then numbers by value, then text by code point
-// (byte order of UTF-8), case-sensitive unless the index says otherwise; a descending index
-// reverses the whole order.
+// How index keys compare: null first, then numbers by value, then texts in the order of the
+// index's collation (text/collation.h). A case-sensitive collation orders texts it holds
+// equal by their code points, so that only identical texts tie; a case-blind one lets texts
+// that differ in case alone tie. A descending index reverses the whole order; ties keep the
+// order in which the records came either way.
 
-#include <vector>
+#include <optional>
 
 #include "store/key_prefix.h"
 #include "store/record_store.h"
 #include "store/variant.h"
+#include "text/collation.h"
 
 namespace table {
 
 // The options of an index that change its order.
 struct KeyOrder {
     bool descending = false;
-    bool caseInsensitive = false;  // text compares by its Unicode case folding
+    // How texts compare; by code point alone when none is given.
+    const Collation* collation = nullptr;
 };
 
 // <0, 0 or >0 as `key` sorts before, with or after the value in (slot, field).
@@ -24,20 +28,12 @@ int compareKey(const Variant& key, const RecordStore& store, Slot slot, std::siz
 // <0, 0 or >0 as the value in (a, field) sorts before, with or after the one in (b, field).
 int compareSlots(const RecordStore& store, Slot a, Slot b, std::size_t field, KeyOrder order = {});
 
-// The summary of `key`, and of the value in (slot, field), under `order`: summariseText of a
-// case-sensitive text (complemented when descending); one constant, never exact, for every
-// other value, below or above all texts as the order puts it, and for every value of a
-// case-insensitive index.
-KeyPrefix keyPrefix(const Variant& key, KeyOrder order);
-KeyPrefix keyPrefix(const RecordStore& store, Slot slot, std::size_t field, KeyOrder order);
-
-// Writes the keyPrefix of the value in `field` of each of `slots` to `prefixes`, in their
-// order, and returns true when those values are in order (equal ones side by side
-// included); returns false, with `prefixes` partly written, when they are not. Values are
-// compared whole only where their summaries tie and are not exact, so that the check of an
-// ordered table costs little more than its summaries. REQUIRES: `prefixes` has room for
-// slots.size().
-bool keyPrefixesIfSorted(const RecordStore& store, const std::vector<Slot>& slots,
-                         std::size_t field, KeyOrder order, KeyPrefix* prefixes);
+// The summary of `key`, and of the value in (slot, field), under `order`: a text's
+// Collation::summarise in sixteen bytes (complemented when descending); one constant for every
+// other value, below or above all texts as the order puts it. None for a text the collation cannot
+// summarise, and for every text without a collation: such a key can be placed only by comparing it.
+std::optional<KeyPrefix> keyPrefix(const Variant& key, KeyOrder order);
+std::optional<KeyPrefix> keyPrefix(const RecordStore& store, Slot slot, std::size_t field,
+                                   KeyOrder order);
 
 }  // namespace table

@@ -1,5 +1,5 @@
 #pragma once
-// UTF-8 text helpers for the engine: lengths in characters and case-blind comparison.
+// UTF-8 text helpers for the engine: lengths in characters and case-blind matching.
 
 #include <cstddef>
 #include <string>
@@ -15,13 +15,9 @@ std::size_t utf8Length(std::string_view text);
 // The first `characters` characters of valid UTF-8 text (all of it when shorter).
 std::string_view utf8Prefix(std::string_view text, std::size_t characters);
 
-// Unicode full case folding (ICU), so that case-blind comparison holds for Latin,
+// Unicode full case folding (ICU), so that case-blind matching holds for Latin,
 // Cyrillic and every other script. Bytes that are not valid UTF-8 are kept as they are.
 std::string foldCase(std::string_view text);
-
-// <0, 0 or >0 as the case folding of UTF-8 `a` sorts before, with or after that of `b`, by
-// code point.
-int compareFolded(std::string_view a, std::string_view b);
 
 // True when foldCase(text) equals `foldedKey` (with `prefix`: starts with it), folding
 // `text` as it goes and stopping at the first difference, without allocating.
