@@ -324,10 +324,11 @@ void PacketBuilder::readRoot(pugi::xml_node root, const NodeOffsets& offsets) {
     readFields(fields, offsets);
     std::size_t fieldCount = packet_.fields.size();
     fieldsByName_.reserve(fieldCount);
-    fieldNames_.reserve(fieldCount);
     for (std::size_t i = 0; i < fieldCount; ++i) {
-        fieldsByName_.emplace(packet_.fields[i].attrName(), static_cast<int>(i));
-        fieldNames_.insert(packet_.fields[i].Name);
+        const TFieldDef& def = packet_.fields[i];
+        fieldsByName_.emplace(def.attrName(), static_cast<int>(i));
+        if (def.Name != def.attrName())
+            otherFieldNames_.insert(def.Name);
     }
     if (params)
         readParams(params, offsets);
@@ -346,6 +347,10 @@ void PacketBuilder::readRoot(pugi::xml_node root, const NodeOffsets& offsets) {
 void PacketBuilder::readFields(pugi::xml_node fields, const NodeOffsets& offsets) {
     Attributes(source_, fields, offsets(fields), kNoAttributes);
     std::vector<std::size_t> fieldOffsets;
+    const auto elements =
+        static_cast<std::size_t>(std::distance(fields.children().begin(), fields.children().end()));
+    packet_.fields.reserve(std::min(elements, kMostFields));
+    fieldOffsets.reserve(std::min(elements, kMostFields));
     forEachElement(source_, fields, offsets, [&](pugi::xml_node child) {
         std::size_t offset = offsets(child);
         if (!isNamed(child, pf::kField)) {
@@ -518,6 +523,9 @@ void PacketBuilder::readParams(pugi::xml_node params, const NodeOffsets& offsets
     out.readOnly = attributes.flag(kReadOnlyTable);
     if (attributes[kIndexes])
         readIndexParameter(*attributes[kIndexes], offset);
+    const auto elements =
+        static_cast<std::size_t>(std::distance(params.children().begin(), params.children().end()));
+    indexNames_.reserve(indexNames_.size() + elements);
     forEachElement(source_, params, offsets, [&](pugi::xml_node child) {
         std::size_t at = offsets(child);
         if (!isNamed(child, pf::kIndex)) {
@@ -557,7 +565,7 @@ void PacketBuilder::addIndex(TIndexDef def, std::string_view words, std::size_t 
     if (def.Name.empty())
         fail("an index has an empty name");
     // By its attribute name, or else by its real name, as the dataset finds an index's field.
-    if (!fieldsByName_.contains(def.Fields) && !fieldNames_.contains(def.Fields)) {
+    if (!fieldsByName_.contains(def.Fields) && !otherFieldNames_.contains(def.Fields)) {
         fail("the index " + quoteForMessage(def.Name) + " is on the field " +
              quoteForMessage(def.Fields) + ", which the table does not have");
     }

@@ -155,10 +155,12 @@ private:
     DataPacket packet_;
     std::vector<FieldRule> rules_;
     std::vector<Slot> slots_;
-    std::unordered_map<std::string_view, int> fieldsByName_;  // by attrName; filled before the
-    std::unordered_set<std::string_view> fieldNames_;         // parameters, as are these
-    std::unordered_set<std::string> indexNames_;              // of packet_.params.indexDefs
-    std::vector<std::uint64_t> rowLastSeen_;  // per field: the last row that gave it a value
+    // Filled before the parameters: the fields by attrName, and the real names of those whose
+    // real name is another.
+    std::unordered_map<std::string_view, int> fieldsByName_;
+    std::unordered_set<std::string_view> otherFieldNames_;
+    std::unordered_set<std::string> indexNames_;  // of packet_.params.indexDefs
+    std::vector<std::uint64_t> rowLastSeen_;      // per field: the last row that gave it a value
     std::size_t maxCells_;
     std::size_t maxCellBytes_;  // what the records may take of the machine's memory
     std::size_t maxRows_ = 0;   // the most rows both allow, once the fields are known

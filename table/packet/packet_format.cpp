@@ -22,6 +22,8 @@ namespace table::packet_format {
 
 DefinitionProblem checkFieldList(const TFieldDefs& fields) {
     std::unordered_set<std::string_view> names, attributes;
+    names.reserve(fields.size());
+    attributes.reserve(fields.size());
     for (std::size_t i = 0; i < fields.size(); ++i) {
         const std::string& name = fields[i].Name;
         const std::string& attribute = fields[i].attrName();
