@@ -107,11 +107,11 @@ TEST_F(FileCommandTest, TheDialogsLeaveNoSettingsBehind) {
                      .isFile());
 }
 
-// Files other programs write: the common layout on one line in windows-1251, and a packet
-// that still holds its change log. Each opens through the button with its records merged and
-// in Name order: Russian for the first, whose LCID is 1049, the desktop's (English) for the
-// second, which has none. Insert then writes test.xml in the common layout, merged, in that
-// order, which opens again.
+// Files other programs write: the common layout on one line in windows-1251, and packets
+// that still hold their change logs, some of which change one record more than once. Each opens
+// through the button with its records merged and in Name order: Russian for the first, whose LCID
+// is 1049, the desktop's (English) for the second, which has none. Insert then writes test.xml in
+// the common layout, merged, in that order, which opens again.
 TEST_F(FileCommandTest, FilesInTheCommonLayoutOpenAndTheAutosaveWritesThatLayoutMerged) {
     const struct {
         const char* fixture;
@@ -127,6 +127,17 @@ TEST_F(FileCommandTest, FilesInTheCommonLayoutOpenAndTheAutosaveWritesThatLayout
         {"change-log.xml",
          {"1|Anna|111", "2|Boris|test2", "5|Dmitri|555"},
          {"1|Anna|111", "8|best|best", "2|Boris|test2", "5|Dmitri|555"}},
+        // Logs in which one record changed more than once; a record inserted and deleted
+        // again keeps its ID from being handed out.
+        {"chain-insert-edit.xml",
+         {"1|Anna|111", "2|Boris|test2"},
+         {"1|Anna|111", "3|best|best", "2|Boris|test2"}},
+        {"chain-edit-edit.xml",
+         {"1|Anna|111", "2|Borya|333"},
+         {"1|Anna|111", "3|best|best", "2|Borya|333"}},
+        {"chain-edit-delete.xml", {"1|Anna|111"}, {"1|Anna|111", "3|best|best"}},
+        {"chain-insert-delete.xml", {"1|Anna|111"}, {"1|Anna|111", "6|best|best"}},
+        {"chain-insert-edit-edit-delete.xml", {"1|Anna|111"}, {"1|Anna|111", "10|best|best"}},
     };
     for (const auto& c : cases) {
         QFile::remove(path("theirs.xml"));
