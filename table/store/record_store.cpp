@@ -27,6 +27,31 @@ constexpr std::uint8_t kindTag(VarType kind) {
     return static_cast<std::uint8_t>(kind);
 }
 
+// The whole number a cell holds for `value`, a boolean, a date, a time, a date and time or an
+// exact decimal, in a column of `scale` decimals; the one form set() and cellForm() share, so
+// that a key compares with the cells as it would be stored.
+std::int64_t packedWord(const Variant& value, int scale) {
+    namespace dt = date_time_codec;
+    switch (value.type()) {
+        case VarType::Boolean:
+            return value.boolean() ? 1 : 0;
+        case VarType::Date:
+            return dt::packDate(value.date());
+        case VarType::Time:
+            return dt::packTime(value.time());
+        case VarType::DateTime:
+            return dt::packDateTime(value.dateTime());
+        case VarType::Decimal: {
+            Decimal scaled;
+            if (!decimal_codec::rescale(value.decimal(), scale, scaled))
+                throw std::invalid_argument("A decimal does not fit its column's scale");
+            return scaled.unscaled;
+        }
+        default:
+            throw std::logic_error("Not a kind a cell packs into a whole number");
+    }
+}
+
 }  // namespace
 
 unsigned RecordStore::blockShiftFor(std::size_t fieldCount) {
@@ -149,7 +174,6 @@ void RecordStore::setString(Slot slot, std::size_t field, std::string_view value
 }
 
 void RecordStore::set(Slot slot, std::size_t field, const Variant& value) {
-    namespace dt = date_time_codec;
     switch (value.type()) {
         case VarType::Null:
             setNull(slot, field);
@@ -164,24 +188,12 @@ void RecordStore::set(Slot slot, std::size_t field, const Variant& value) {
             setString(slot, field, value.string());
             break;
         case VarType::Boolean:
-            setInteger(slot, field, value.boolean() ? 1 : 0);
-            break;
         case VarType::Date:
-            setInteger(slot, field, dt::packDate(value.date()));
-            break;
         case VarType::Time:
-            setInteger(slot, field, dt::packTime(value.time()));
-            break;
         case VarType::DateTime:
-            setInteger(slot, field, dt::packDateTime(value.dateTime()));
+        case VarType::Decimal:
+            setInteger(slot, field, packedWord(value, types_[field].scale));
             break;
-        case VarType::Decimal: {
-            Decimal scaled;
-            if (!decimal_codec::rescale(value.decimal(), types_[field].scale, scaled))
-                throw std::invalid_argument("A decimal does not fit its column's scale");
-            setInteger(slot, field, scaled.unscaled);
-            break;
-        }
         case VarType::Bytes:
             setString(slot, field, value.bytes().data);
             break;
@@ -231,22 +243,13 @@ Variant RecordStore::get(Slot slot, std::size_t field) const {
 }
 
 Variant RecordStore::cellForm(std::size_t field, const Variant& value) const {
-    namespace dt = date_time_codec;
     switch (value.type()) {
         case VarType::Boolean:
-            return std::int64_t{value.boolean() ? 1 : 0};
         case VarType::Date:
-            return dt::packDate(value.date());
         case VarType::Time:
-            return dt::packTime(value.time());
         case VarType::DateTime:
-            return dt::packDateTime(value.dateTime());
-        case VarType::Decimal: {
-            Decimal scaled;
-            if (!decimal_codec::rescale(value.decimal(), types_[field].scale, scaled))
-                throw std::invalid_argument("A decimal does not fit its column's scale");
-            return scaled.unscaled;
-        }
+        case VarType::Decimal:
+            return packedWord(value, types_[field].scale);
         case VarType::Bytes:
             return value.bytes().data;
         default:
