@@ -2,11 +2,9 @@
 
 #include <unicode/ucol.h>
 #include <unicode/ucoleitr.h>
-#include <unicode/uloc.h>
 #include <unicode/uset.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <random>
@@ -14,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "text/numbers.h"
+#include "text/encoding.h"
 
 namespace table {
 namespace {
@@ -93,17 +91,11 @@ std::vector<std::u16string> contextStrings(const UCollator* collator) {
     return strings;
 }
 
-// UTF-8 of characters below U+0800.
+// UTF-8 of characters below U+0800, which stand alone in UTF-16.
 std::string toUtf8(const std::u16string& text) {
     std::string utf8;
-    for (char16_t c : text) {
-        if (c < 0x80) {
-            utf8 += static_cast<char>(c);
-        } else {
-            utf8 += static_cast<char>(0xC0 | c >> 6);
-            utf8 += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
+    for (char16_t c : text)
+        appendUtf8(c, utf8);
     return utf8;
 }
 
