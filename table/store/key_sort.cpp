@@ -342,9 +342,7 @@ private:
         for (std::size_t i = 0; i < count; ++i) {
             unsigned char bytes[sizeof(KeyPrefix)];
             keys_.collation->summarise(text(identities[i].index), bytes, sizeof bytes, depth);
-            const auto* at = reinterpret_cast<const char*>(bytes);
-            KeyPrefix deeper{bigEndianAt(at), bigEndianAt(at + 8)};
-            identities[i].key = keys_.descending ? KeyPrefix{~deeper.high, ~deeper.low} : deeper;
+            identities[i].key = prefixOfRanks(bytes, keys_.descending);
         }
         std::sort(identities, identities + count, before);
         for (std::size_t run = 0, end; run < count; run = end) {

@@ -60,15 +60,11 @@ int directed(int comparison, KeyOrder order) {
 }
 
 std::optional<KeyPrefix> summarise(VarType type, std::string_view text, KeyOrder order) {
-    KeyPrefix prefix{};
-    if (type == VarType::String) {
-        unsigned char bytes[16] = {};
-        if (order.collation == nullptr || !order.collation->summarise(text, bytes, sizeof bytes))
-            return std::nullopt;
-        const auto* at = reinterpret_cast<const char*>(bytes);
-        prefix = {bigEndianAt(at), bigEndianAt(at + 8)};
-    }
-    return order.descending ? KeyPrefix{~prefix.high, ~prefix.low} : prefix;
+    unsigned char ranks[sizeof(KeyPrefix)] = {};  // all zero, the lowest, for every other value
+    if (type == VarType::String &&
+        (order.collation == nullptr || !order.collation->summarise(text, ranks, sizeof ranks)))
+        return std::nullopt;
+    return prefixOfRanks(ranks, order.descending);
 }
 
 }  // namespace
