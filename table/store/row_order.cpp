@@ -365,17 +365,6 @@ void RowOrder::keyChanged(std::size_t row, const FenceOf& fenceOf) {
         refreshPath(path);
 }
 
-void RowOrder::setFences(const FenceOf& fenceOf) {
-    for (NodeId id = firstLeaf_; id != kNone; id = leaves_[id].next) {
-        Leaf& leaf = leaves_[id];
-        for (std::uint32_t i = 0; i < leaf.count; ++i)
-            leaf.keys[i] = fenceOf(leaf.members[i]);
-    }
-    fenced_ = true;
-    if (size_ > 0)
-        refreshAll(root_, 0);
-}
-
 void RowOrder::setFences(std::span<const KeyPrefix> keys) {
     const KeyPrefix* next = keys.data();
     for (NodeId id = firstLeaf_; id != kNone; id = leaves_[id].next) {

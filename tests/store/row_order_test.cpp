@@ -128,8 +128,12 @@ TEST_P(FencedUpperBound, FollowsASortedVector) {
         bool fenced;
     };
     for (Phase phase : {Phase{20, true}, Phase{85, true}, Phase{30, false}, Phase{20, true}}) {
-        if (phase.fenced)
-            order.setFences(fenceOf);
+        if (phase.fenced) {
+            std::vector<KeyPrefix> keys;
+            for (Slot s : expected)
+                keys.push_back(fenceOf(s));
+            order.setFences(keys);
+        }
         const RowOrder::FenceOf& changeFence = phase.fenced ? fenceOf : RowOrder::FenceOf{};
         for (int step = 0; step < 6000; ++step) {
             int choice = static_cast<int>(random() % 100);

@@ -56,10 +56,8 @@ public:
     // Tells the order that the key of the slot in `row` changed while it stays in its row;
     // without a `fenceOf`, the keys are dropped. REQUIRES: row < size().
     void keyChanged(std::size_t row, const FenceOf& fenceOf);
-    // Makes keys for the whole order. REQUIRES: the order is sorted by fenceOf's key.
-    void setFences(const FenceOf& fenceOf);
-    // The same, from the keys of the rows in row order: keys[i] is row i's.
-    // REQUIRES: keys.size() == size(), and the keys are sorted.
+    // Makes keys for the whole order from the keys of the rows in row order: keys[i] is row
+    // i's. REQUIRES: keys.size() == size(), and the keys are sorted.
     void setFences(std::span<const KeyPrefix> keys);
     // Forgets the keys, so that searches read records throughout.
     void dropFences() { fenced_ = false; }
