@@ -42,12 +42,15 @@ struct TClientDataSet::OpenTable {
     Slot slotAt(int row) const { return order.at(static_cast<std::size_t>(row)); }
     // What keeps the order's summaries through a change of `slot`'s key, now in the store;
     // none, so that they are dropped, when the order has no key or that key has no summary.
+    // The order asks it only for the slot that changed, so the summary is made once, here.
     RowOrder::FenceOf fenceOf(Slot slot) const {
-        if (keyField < 0 || !keyPrefix(store, slot, static_cast<std::size_t>(keyField), keyOrder))
+        if (keyField < 0)
             return {};
-        return [this](Slot changed) {
-            return *keyPrefix(store, changed, static_cast<std::size_t>(keyField), keyOrder);
-        };
+        std::optional<KeyPrefix> summary =
+            keyPrefix(store, slot, static_cast<std::size_t>(keyField), keyOrder);
+        if (!summary)
+            return {};
+        return [key = *summary](Slot) { return key; };
     }
     // What keeps them through a removal, which adds no key.
     RowOrder::FenceOf fenceOfRemoval() const {
