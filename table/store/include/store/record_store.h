@@ -242,7 +242,6 @@ private:
     struct ColumnType {
         VarType type = VarType::Null;
         int scale = 0;
-        friend bool operator==(const ColumnType&, const ColumnType&) = default;
     };
     std::vector<ColumnType> types_;
     std::size_t slotCount_ = 0;
