@@ -18,9 +18,11 @@ public:
         : fd_(opened ? opened.value : -1), calls_(&calls) {}
     FileDescriptor(FileDescriptor&& other) noexcept : fd_(other.release()), calls_(other.calls_) {}
     FileDescriptor& operator=(FileDescriptor&& other) noexcept {
-        reset();
-        fd_ = other.release();
-        calls_ = other.calls_;
+        if (this != &other) {
+            reset();
+            calls_ = other.calls_;
+            fd_ = other.release();
+        }
         return *this;
     }
     ~FileDescriptor() { reset(); }

@@ -489,15 +489,16 @@ void PacketBuilder::readDecimalDigits(const FieldAttributes& attributes,
 
 void PacketBuilder::readFieldParams(pugi::xml_node field, const NodeOffsets& offsets) {
     TFieldDef& def = packet_.fields.back();
+    // Quoted only for a message: a field's <PARAM> children are read without it.
+    auto name = [&] { return quoteForMessage(def.Name); };
     for (pugi::xml_node child = field.first_child(); child; child = child.next_sibling()) {
-        const std::string name = quoteForMessage(def.Name);
         if (isNamed(child, pf::kFields)) {
-            source_.fail(offsets(child), "the field " + name +
+            source_.fail(offsets(child), "the field " + name() +
                                              " is a nested table, and nested tables are not "
                                              "supported");
         }
         if (!isNamed(child, pf::kFieldParam) || child.first_child()) {
-            source_.fail(offsets(child), "the field " + name + " holds " + describe(child) +
+            source_.fail(offsets(child), "the field " + name() + " holds " + describe(child) +
                                              "; a field holds only empty <PARAM> elements");
         }
         std::vector<NamedValue> attributes;

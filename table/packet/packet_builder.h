@@ -143,10 +143,14 @@ private:
     [[noreturn]] void failInRow(const std::string& what) const;
     [[noreturn]] void failValue(std::size_t field, std::string_view value) const;
     [[noreturn]] void failChangeLog(const std::string& what) const;
-    // Checks that the log adds up; returns, for each row, the position of the row that
-    // replaces it (0 for none).
-    std::vector<std::uint64_t> checkChangeLog() const;
-    void applyChangeLog(const std::vector<std::uint64_t>& replacedBy);
+    // How the rows of a change log that adds up lead from one version of a record to the next.
+    struct ChangeLogLinks {
+        std::vector<std::uint64_t> replacedBy;  // per row: the row replacing it, 0 for none
+        std::vector<bool> first;                // per row: a record's first version
+    };
+    // Checks that the log adds up, and links its rows.
+    ChangeLogLinks checkChangeLog() const;
+    void applyChangeLog(const ChangeLogLinks& links);
     unsigned rowState(std::size_t row) const {
         return row < rowStates_.size() ? rowStates_[row] : 0;
     }

@@ -15,12 +15,11 @@ void PacketBuilder::failChangeLog(const std::string& what) const {
     source_.fail(changeLogOffset_, "the change log does not add up: " + what);
 }
 
-std::vector<std::uint64_t> PacketBuilder::checkChangeLog() const {
+PacketBuilder::ChangeLogLinks PacketBuilder::checkChangeLog() const {
     const std::size_t rows = slots_.size();
     auto row = [](std::uint64_t position) { return "row " + std::to_string(position); };
     auto state = [&](std::uint64_t position) { return std::to_string(rowState(position - 1)); };
-    std::vector<bool> listed(rows);
-    // For each row, the position of the row that replaces it; 0 for none.
+    std::vector<bool> listed(rows), replacesOne(rows);
     std::vector<std::uint64_t> replacedBy(rows, 0);
     for (const ChangeLogEntry& e : changeLog_) {
         if (e.row == 0)
@@ -51,6 +50,7 @@ std::vector<std::uint64_t> PacketBuilder::checkChangeLog() const {
         }
         if (e.replaces == 0)
             continue;
+        replacesOne[e.row - 1] = true;
         if (e.replaces == e.row)
             failChangeLog(row(e.row) + " replaces itself");
         const unsigned replacedState = rowState(e.replaces - 1);
@@ -72,17 +72,13 @@ std::vector<std::uint64_t> PacketBuilder::checkChangeLog() const {
                           ", but no entry lists it");
         }
     }
-    // Every version is reached from the first of its record, one that replaces nothing: any
-    // other lies on a loop of replacements.
-    std::vector<bool> reached(rows);
-    for (const ChangeLogEntry& e : changeLog_) {
-        if (e.replaces != 0)
-            continue;
-        for (std::uint64_t at = e.row; at != 0; at = replacedBy[at - 1])
-            reached[at - 1] = true;
-    }
-    for (std::size_t i = 0; i < rowStates_.size(); ++i) {
-        if (rowStates_[i] != pf::kRowOriginal)
+    // Every version is reached from the first of its record, a row of a RowState that replaces
+    // nothing (an original, or a row the log lists without an earlier version): any other lies
+    // on a loop of replacements.
+    std::vector<bool> first(rows), reached(rows);
+    for (std::size_t i = 0; i < rows; ++i) {
+        first[i] = rowState(i) != 0 && !replacesOne[i];
+        if (!first[i])
             continue;
         for (std::uint64_t at = i + 1; at != 0; at = replacedBy[at - 1])
             reached[at - 1] = true;
@@ -91,10 +87,11 @@ std::vector<std::uint64_t> PacketBuilder::checkChangeLog() const {
         if (!reached[e.row - 1])
             failChangeLog(row(e.row) + " lies on a loop of rows that replace one another");
     }
-    return replacedBy;
+    return {std::move(replacedBy), std::move(first)};
 }
 
-void PacketBuilder::applyChangeLog(const std::vector<std::uint64_t>& replacedBy) {
+void PacketBuilder::applyChangeLog(const ChangeLogLinks& links) {
+    const std::vector<std::uint64_t>& replacedBy = links.replacedBy;
     RecordStore& store = packet_.rows;
     const std::size_t fieldCount = packet_.fields.size();
     int id = -1;
@@ -115,13 +112,11 @@ void PacketBuilder::applyChangeLog(const std::vector<std::uint64_t>& replacedBy)
     };
     // Each record that has versions keeps its first one's slot, every later version laid over
     // it in turn; a record whose last version is a deletion is gone.
-    std::vector<bool> kept(slots_.size(), true), replacesOne(slots_.size(), false);
-    for (const ChangeLogEntry& e : changeLog_)
-        replacesOne[e.row - 1] = e.replaces != 0;
+    std::vector<bool> kept(slots_.size(), true);
     for (std::size_t i = 0; i < slots_.size(); ++i) {
-        const unsigned state = rowState(i);
-        if (state == 0 || state == pf::kRowModified || replacesOne[i])
+        if (!links.first[i])
             continue;
+        const unsigned state = rowState(i);
         const Slot record = slots_[i];
         bool deleted = state == pf::kRowDeleted;
         for (std::uint64_t at = replacedBy[i]; at != 0; at = replacedBy[at - 1]) {

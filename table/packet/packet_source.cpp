@@ -88,6 +88,19 @@ std::size_t utf8SizeOfUtf16(std::string_view bytes, bool bigEndian) {
     return size;
 }
 
+// The name of an encoding that `bytes` begin in and that no table file can be in, else "".
+std::string_view refusedStart(std::string_view bytes) {
+    using namespace std::string_view_literals;
+    for (std::string_view utf32 : {"\xFF\xFE\0\0"sv, "\0\0\xFE\xFF"sv, "<\0\0\0"sv, "\0\0\0<"sv}) {
+        if (startsWith(bytes, utf32))
+            return "UTF-32";
+    }
+    // "<?xm" in EBCDIC.
+    if (startsWith(bytes, "\x4C\x6F\xA7\x94"))
+        return "EBCDIC";
+    return {};
+}
+
 }  // namespace
 
 PacketSource::PacketSource(std::string_view bytes, std::size_t largestText)
@@ -100,19 +113,6 @@ PacketSource::PacketSource(std::string_view bytes, std::size_t largestText)
 
 void PacketSource::fail(std::size_t offset, std::string what) const {
     throw PacketProblem{std::move(what), positionOf(text_, offset)};
-}
-
-// The name of an encoding that `bytes` begin in and that no table file can be in, else "".
-std::string_view refusedStart(std::string_view bytes) {
-    using namespace std::string_view_literals;
-    for (std::string_view utf32 : {"\xFF\xFE\0\0"sv, "\0\0\xFE\xFF"sv, "<\0\0\0"sv, "\0\0\0<"sv}) {
-        if (startsWith(bytes, utf32))
-            return "UTF-32";
-    }
-    // "<?xm" in EBCDIC.
-    if (startsWith(bytes, "\x4C\x6F\xA7\x94"))
-        return "EBCDIC";
-    return {};
 }
 
 void PacketSource::decode(std::string_view bytes) {

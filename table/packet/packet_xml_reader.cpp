@@ -54,9 +54,6 @@ pugi::xml_parse_result parse(pugi::xml_document& document, std::string_view text
     return result;
 }
 
-// What the message of malformed XML adds when the error lies at the end of the text, where
-// a file that was cut short fails: after which row it ends. Rows are counted by their tags,
-// which is exact for every file this program writes and near enough for others.
 // What the message of malformed XML adds when the file is cut short, its text not ending
 // with the end of its root: after which row it ends. Rows are counted by their tags, which is
 // exact for every file this program writes and near enough for others.

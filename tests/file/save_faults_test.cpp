@@ -51,6 +51,14 @@ std::string saveWithFaults(const std::string& path, std::vector<Fault> faults) {
     return save(path, calls);
 }
 
+// A call of a save made to fail, and the message the save then gives, "#" standing for the
+// file's name.
+struct FailingStep {
+    const char* step;
+    Fault fault;
+    std::string message;
+};
+
 // `message` with its "#" replaced by the quoted `path`.
 std::string naming(std::string message, const std::string& path) {
     return message.replace(message.find('#'), 1, "\"" + path + "\"");
@@ -58,11 +66,7 @@ std::string naming(std::string message, const std::string& path) {
 
 // The calls of a save of an existing file, each made to fail in turn.
 TEST(SaveFaults, EveryFailingStepLeavesTheOldFileAndNoTemporaryFile) {
-    struct Case {
-        const char* step;
-        Fault fault;
-        std::string message;
-    } cases[] = {
+    const FailingStep cases[] = {
         {"look at the target", {Call::Lstat, 1, EIO}, "Cannot create file #. Input/output error"},
         {"check it may be written",
          {Call::Access, 1, EROFS},
@@ -81,7 +85,7 @@ TEST(SaveFaults, EveryFailingStepLeavesTheOldFileAndNoTemporaryFile) {
         {"close", {Call::Close, 1, EDQUOT}, "Cannot write file #. Disk quota exceeded"},
         {"rename", {Call::Rename, 1, EBUSY}, "Cannot create file #. Device or resource busy"},
     };
-    for (const Case& c : cases) {
+    for (const FailingStep& c : cases) {
         TempFolder folder;
         const std::string path = folder.path("table.xml");
         writeBytes(path, "old table\n");
@@ -136,11 +140,7 @@ TEST(SaveFaults, EveryFailingStepWritingInPlaceSaysTheFileMayBeIncomplete) {
     const std::string incomplete =
         ". The file was being overwritten in place, as its folder allows no new file, and may "
         "now be incomplete";
-    struct Case {
-        const char* step;
-        Fault fault;
-        std::string message;
-    } cases[] = {
+    const FailingStep cases[] = {
         {"open", {Call::Open, 2, EACCES}, "Cannot create file #. Permission denied"},
         {"write",
          {Call::Write, 2, ENOSPC},
@@ -151,7 +151,7 @@ TEST(SaveFaults, EveryFailingStepWritingInPlaceSaysTheFileMayBeIncomplete) {
          {Call::Close, 1, EDQUOT},
          "Cannot write file #. Disk quota exceeded" + incomplete},
     };
-    for (const Case& c : cases) {
+    for (const FailingStep& c : cases) {
         TempFolder folder;
         const std::string path = folder.path("table.xml");
         writeBytes(path, "old table\n");
