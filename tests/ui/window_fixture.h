@@ -6,6 +6,8 @@
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <QWidget>
+#include <QWindow>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -21,6 +23,13 @@ inline void PrintTo(const QString& text, std::ostream* out) {
 }
 
 namespace testing_support {
+
+// Whether `window` is on the screen with the frame a window manager drew. The frame as the
+// native window knows it: QWidget learns of it only at its next move.
+inline bool framedByWindowManager(const QWidget& window) {
+    const QWindow* handle = window.windowHandle();
+    return handle && handle->isExposed() && handle->frameMargins().top() > 0;
+}
 
 class WindowTest : public ::testing::Test {
 protected:
