@@ -7,7 +7,6 @@
 // paint, so these run under xvfb-run with a window manager (with_window_manager.sh).
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QScreen>
@@ -28,10 +27,7 @@ namespace {
 
 // Lets the window handle what the X server delivered and paint it.
 void settle(int milliseconds = 120) {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < milliseconds)
-        QTest::qWait(10);
+    QTest::qWait(milliseconds);
 }
 
 // Pixels of `a` and `b` that differ visibly. A scroll blits what was painted and blends the
