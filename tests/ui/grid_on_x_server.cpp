@@ -139,19 +139,12 @@ protected:
     }
 
     void runEveryStep(int records);
+    // "N0000000", "N0000001", ...: names that sort as they are numbered, up to ten million.
+    static std::vector<ContactRow> rowsNamed(int count) { return numberedRows(count, 7, "N", "P"); }
 
     FakeInput input;
     int steps = 0;
 };
-
-std::vector<ContactRow> rowsNamed(int count) {
-    std::vector<ContactRow> rows;
-    for (int i = 0; i < count; ++i) {
-        const std::string number = QString::number(i).rightJustified(7, '0').toStdString();
-        rows.push_back({i + 1, "N" + number, "P" + number});
-    }
-    return rows;
-}
 
 void GridOnXServerTest::runEveryStep(int records) {
     open(rowsNamed(records));

@@ -58,12 +58,15 @@ protected:
     }
 
 public:
-    // Rows named "Name000", "Name001", ... with phones "Phone000", ...
-    static std::vector<ContactRow> numberedRows(int count) {
+    // Rows named "Name000", "Name001", ... with phones "Phone000", ...; numbers of `digits`
+    // digits after the prefixes given.
+    static std::vector<ContactRow> numberedRows(int count, int digits = 3,
+                                                const std::string& name = "Name",
+                                                const std::string& phone = "Phone") {
         std::vector<ContactRow> rows;
         for (int i = 0; i < count; ++i) {
-            const std::string number = QString::number(i).rightJustified(3, '0').toStdString();
-            rows.push_back({i + 1, "Name" + number, "Phone" + number});
+            const std::string number = QString::number(i).rightJustified(digits, '0').toStdString();
+            rows.push_back({i + 1, name + number, phone + number});
         }
         return rows;
     }
