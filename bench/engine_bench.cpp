@@ -265,23 +265,13 @@ table::DataPacket distinctNamePacket(long records, bool nameOrder) {
 
 // A file of contactPacket(records, nameOrder), or of distinctNamePacket, in the temporary
 // folder, removed with it.
-class ContactFile {
+class ContactFile : public bench_support::PacketFile {
 public:
     ContactFile(long records, bool nameOrder, bool distinctNames = false)
-        : path_(bench_support::benchFilePath("contacts-engine-bench-" + std::to_string(records) +
-                                             (nameOrder ? "-sorted" : "-unsorted") +
-                                             (distinctNames ? "-distinct" : ""))) {
-        const table::DataPacket packet = distinctNames
-                                             ? distinctNamePacket(records, nameOrder)
-                                             : bench_support::contactPacket(records, nameOrder);
-        table::writePacketFile(
-            path_, table::PacketRef{packet.fields, packet.params, packet.rows, packet.order});
-    }
-    ~ContactFile() { std::filesystem::remove(path_); }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
+        : PacketFile("contacts-engine-bench-" + std::to_string(records) +
+                         (nameOrder ? "-sorted" : "-unsorted") + (distinctNames ? "-distinct" : ""),
+                     distinctNames ? distinctNamePacket(records, nameOrder)
+                                   : bench_support::contactPacket(records, nameOrder)) {}
 };
 
 // The whole open of a file, read and parsed, whose rows come in the order they were added

@@ -126,13 +126,12 @@ struct TableFile {
     std::string oneLinePath;  // the same packet with no line break, as other programs write it
 };
 
-// The typed files made, to be removed at the end.
-std::vector<std::string>& typedPaths() {
-    static std::vector<std::string> paths;
-    return paths;
+std::map<long, TableFile>& tableFiles() {
+    static std::map<long, TableFile> files;
+    return files;
 }
 
-std::map<long, TableFile>& tableFiles() {
+std::map<long, TableFile>& typedTableFiles() {
     static std::map<long, TableFile> files;
     return files;
 }
@@ -165,8 +164,7 @@ const TableFile& tableFile(long records) {
 // 40 bytes besides ID, Name and Phone, as another program writes it: one row a line, in Name
 // order. Made once per size.
 const TableFile& typedTableFile(long records) {
-    static std::map<long, TableFile> files;
-    auto [it, added] = files.try_emplace(records);
+    auto [it, added] = typedTableFiles().try_emplace(records);
     TableFile& file = it->second;
     if (!added)
         return file;
@@ -220,7 +218,6 @@ const TableFile& typedTableFile(long records) {
     std::FILE* out = std::fopen(file.path.c_str(), "wb");
     std::fwrite(xml.data(), 1, xml.size(), out);
     std::fclose(out);
-    typedPaths().push_back(file.path);
     return file;
 }
 
@@ -368,11 +365,12 @@ int main(int argc, char** argv) {
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatios();
-    for (const auto& [records, file] : tableFiles()) {
-        std::filesystem::remove(file.path);
-        std::filesystem::remove(file.oneLinePath);
+    for (const auto* files : {&tableFiles(), &typedTableFiles()}) {
+        for (const auto& [records, file] : *files) {
+            std::filesystem::remove(file.path);
+            if (!file.oneLinePath.empty())
+                std::filesystem::remove(file.oneLinePath);
+        }
     }
-    for (const std::string& path : typedPaths())
-        std::filesystem::remove(path);
     benchmark::Shutdown();
 }

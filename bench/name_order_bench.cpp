@@ -14,7 +14,6 @@
 #include <unicode/ucol.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -24,7 +23,6 @@
 
 #include "bench_files.h"
 #include "contact_data.h"
-#include "file/packet_file.h"
 #include "text/utf8.h"
 
 namespace {
@@ -83,45 +81,43 @@ std::unordered_map<std::string, std::size_t> russianRanks(const std::vector<std:
     return ranks;
 }
 
-// A contact file of `records` records with LCID 1049 in the temporary folder, its rows in
-// the Russian order when `collated`; removed with the object.
-class RussianFile {
+// A contact packet of `records` records with LCID 1049, its rows in the Russian order when
+// `collated`.
+table::DataPacket russianPacket(long records, bool collated) {
+    bench_support::ContactGenerator generator(11);
+    table::DataPacket packet;
+    packet.fields = schema::contactFieldDefs();
+    packet.params.otherParams = {{"LCID", "1049"}};
+    packet.rows = table::RecordStore(3);
+    std::vector<std::string> names;
+    std::vector<table::Slot> order;
+    for (long i = 0; i < records; ++i) {
+        table::Slot slot = packet.rows.add();
+        names.push_back(mixedCaseName(generator));
+        packet.rows.setInteger(slot, 0, i + 1);
+        packet.rows.setString(slot, 1, names.back());
+        packet.rows.setString(slot, 2, generator.phone());
+        order.push_back(slot);
+    }
+    if (collated) {
+        std::unordered_map<std::string, std::size_t> ranks = russianRanks(names);
+        std::vector<std::size_t> rankOf(names.size());
+        for (std::size_t i = 0; i < names.size(); ++i)
+            rankOf[i] = ranks[names[i]];
+        std::stable_sort(order.begin(), order.end(),
+                         [&](table::Slot a, table::Slot b) { return rankOf[a] < rankOf[b]; });
+    }
+    packet.order.assign(order);
+    return packet;
+}
+
+// russianPacket(records, collated) in the temporary folder, removed with the object.
+class RussianFile : public bench_support::PacketFile {
 public:
     RussianFile(long records, bool collated)
-        : path_(bench_support::benchFilePath("contacts-name-order-" + std::to_string(records) +
-                                             (collated ? "-collated" : "-unsorted"))) {
-        bench_support::ContactGenerator generator(11);
-        table::DataPacket packet;
-        packet.fields = schema::contactFieldDefs();
-        packet.params.otherParams = {{"LCID", "1049"}};
-        packet.rows = table::RecordStore(3);
-        std::vector<std::string> names;
-        std::vector<table::Slot> order;
-        for (long i = 0; i < records; ++i) {
-            table::Slot slot = packet.rows.add();
-            names.push_back(mixedCaseName(generator));
-            packet.rows.setInteger(slot, 0, i + 1);
-            packet.rows.setString(slot, 1, names.back());
-            packet.rows.setString(slot, 2, generator.phone());
-            order.push_back(slot);
-        }
-        if (collated) {
-            std::unordered_map<std::string, std::size_t> ranks = russianRanks(names);
-            std::vector<std::size_t> rankOf(names.size());
-            for (std::size_t i = 0; i < names.size(); ++i)
-                rankOf[i] = ranks[names[i]];
-            std::stable_sort(order.begin(), order.end(),
-                             [&](table::Slot a, table::Slot b) { return rankOf[a] < rankOf[b]; });
-        }
-        packet.order.assign(order);
-        table::writePacketFile(
-            path_, table::PacketRef{packet.fields, packet.params, packet.rows, packet.order});
-    }
-    ~RussianFile() { std::filesystem::remove(path_); }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
+        : PacketFile("contacts-name-order-" + std::to_string(records) +
+                         (collated ? "-collated" : "-unsorted"),
+                     russianPacket(records, collated)) {}
 };
 
 // The file of `records` records, made once per run of the program: with repetitions

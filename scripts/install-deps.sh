@@ -27,7 +27,7 @@ group_package=(dpkg-dev file lintian)
 group_test=(
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth libx11-dev libxtst-dev openbox
-    desktop-file-utils appstream dpkg-dev file lintian libxml2-utils clang-format
+    desktop-file-utils appstream "${group_package[@]}" libxml2-utils clang-format
     dbus-daemon at-spi2-core python3-pyatspi
 )
 group_fuzz=(clang libclang-rt-14-dev)

@@ -53,7 +53,9 @@ QString noteText(TFieldType type, const std::string& bytes) {
         table::appendWindows1251AsUtf8(bytes, utf8);
         text = QString::fromStdString(utf8);
     }
-    const qsizetype end = text.indexOf(QRegularExpression(QStringLiteral("[\r\n]")));
+    // Compiled once: the grid asks for a note's text on every paint of its cell.
+    static const QRegularExpression lineEnd(QStringLiteral("[\r\n]"));
+    const qsizetype end = text.indexOf(lineEnd);
     return end < 0 ? text : text.left(end);
 }
 

@@ -160,6 +160,10 @@ std::pair<int, int> TDBGrid::rowsInView() const {
     return {first, std::max(last, first)};
 }
 
+QModelIndex TDBGrid::cellInCurrentColumn(int row) const {
+    return model()->index(row, std::max(currentIndex().column(), 0));
+}
+
 void TDBGrid::followCurrent(int row) {
     const bool following = std::exchange(following_, true);
     if (row < 0) {
@@ -167,7 +171,7 @@ void TDBGrid::followCurrent(int row) {
     } else {
         // Rows just added or removed are laid out late; the row's place must be known now.
         executeDelayedItemsLayout();
-        const QModelIndex target = model()->index(row, std::max(currentIndex().column(), 0));
+        const QModelIndex target = cellInCurrentColumn(row);
         const auto [first, last] = rowsInView();
         if (row < first || row > last)
             scrollTo(target, QAbstractItemView::PositionAtCenter);
@@ -214,7 +218,7 @@ void TDBGrid::keepCurrentInView() {
         return;
     const int nearest = row < first ? first : last;
     selectionModel()->setCurrentIndex(
-        model()->index(nearest, std::max(currentIndex().column(), 0)),
+        cellInCurrentColumn(nearest),
         QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
@@ -224,8 +228,7 @@ void TDBGrid::centreCurrentRecord() {
         return;
     const bool following = std::exchange(following_, true);
     executeDelayedItemsLayout();
-    scrollTo(model()->index(row, std::max(currentIndex().column(), 0)),
-             QAbstractItemView::PositionAtCenter);
+    scrollTo(cellInCurrentColumn(row), QAbstractItemView::PositionAtCenter);
     following_ = following;
 }
 
@@ -251,9 +254,9 @@ QModelIndex TDBGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modif
     const int page = std::max(1, last - first + 1);
     switch (action) {
         case MoveHome:
-            return model()->index(0, std::max(currentIndex().column(), 0));
+            return cellInCurrentColumn(0);
         case MoveEnd:
-            return model()->index(rows - 1, std::max(currentIndex().column(), 0));
+            return cellInCurrentColumn(rows - 1);
         case MovePageUp:
         case MovePageDown: {
             // The page turns under the current record, which keeps its place on screen as
@@ -262,8 +265,7 @@ QModelIndex TDBGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modif
             const bool paging = std::exchange(paging_, true);
             verticalScrollBar()->setValue(verticalScrollBar()->value() + step);
             paging_ = paging;
-            return model()->index(std::clamp(current + step, 0, rows - 1),
-                                  std::max(currentIndex().column(), 0));
+            return cellInCurrentColumn(std::clamp(current + step, 0, rows - 1));
         }
         default:
             return QTableView::moveCursor(action, modifiers);

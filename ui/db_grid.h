@@ -64,6 +64,8 @@ private:
     bool atTabEnd(bool next) const;
     // The first and last rows the viewport shows whole (last < first when none).
     std::pair<int, int> rowsInView() const;
+    // The cell of `row` in the current column, or in the first when no cell is current.
+    QModelIndex cellInCurrentColumn(int row) const;
 
     TDataSource* source_ = nullptr;
     TIndicatorColumn* indicator_;

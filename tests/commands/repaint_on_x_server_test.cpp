@@ -4,7 +4,6 @@
 // dialog's picture. A second connection to the X server takes the picture during the save,
 // when the save's temporary file appears, and once more after it.
 
-#include <QWindow>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -49,12 +48,7 @@ std::vector<ContactRow> randomRows(int count) {
 using RepaintOnXServerTest = CommandTest;
 
 TEST_F(RepaintOnXServerTest, TheSaveStartsOnceTheWindowShowsAgainWhereItsDialogWas) {
-    ASSERT_TRUE(QTest::qWaitFor(
-        [this] {
-            const QWindow* handle = form->windowHandle();
-            return handle->isExposed() && handle->frameMargins().top() > 0;
-        },
-        10000))
+    ASSERT_TRUE(QTest::qWaitFor([this] { return framedByWindowManager(*form); }, 10000))
         << "the window manager never framed the window";
     open(randomRows(1000000));
     QApplication::processEvents();

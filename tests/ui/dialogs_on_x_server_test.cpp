@@ -40,14 +40,7 @@ protected:
     // The user clicks on a window the window manager has framed.
     void SetUp() override {
         WindowTest::SetUp();
-        ASSERT_TRUE(QTest::qWaitFor([this] { return framed(*form); }, 10000));
-    }
-
-    // Whether the window is on the screen with the frame the window manager drew. The
-    // frame as the native window knows it: QWidget learns of it only at its next move.
-    static bool framed(const QWidget& window) {
-        const QWindow* handle = window.windowHandle();
-        return handle && handle->isExposed() && handle->frameMargins().top() > 0;
+        ASSERT_TRUE(QTest::qWaitFor([this] { return framedByWindowManager(*form); }, 10000));
     }
 
     // Runs `open`, which opens one modal window, and records the window once the window
@@ -55,7 +48,8 @@ protected:
     Seen seenWhile(const std::function<void()>& open) {
         Seen seen;
         modal.then([&seen](QWidget* window) {
-            const bool isFramed = QTest::qWaitFor([window] { return framed(*window); }, 10000);
+            const bool isFramed =
+                QTest::qWaitFor([window] { return framedByWindowManager(*window); }, 10000);
             QTest::qWait(300);  // a window manager may still move what it just framed
             if (isFramed) {
                 seen.frame = window->windowHandle()->frameGeometry();

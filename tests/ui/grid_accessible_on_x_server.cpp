@@ -15,12 +15,7 @@ class GridAccessibleTest : public WindowTest {};
 
 TEST_F(GridAccessibleTest, AScreenReaderReachesEveryRecordAndHearsTheCurrentOne) {
     constexpr int kRows = 1000;
-    std::vector<ContactRow> rows;
-    for (int i = 0; i < kRows; ++i) {
-        const std::string number = QString::number(i).rightJustified(7, '0').toStdString();
-        rows.push_back({i + 1, "N" + number, "P" + number});
-    }
-    open(rows);
+    open(numberedRows(kRows, 7, "N", "P"));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
     form->Button1->setFocus();  // the grid has no focus until it is asked for it
 

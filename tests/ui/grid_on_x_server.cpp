@@ -7,7 +7,6 @@
 // paint, so these run under xvfb-run with a window manager (with_window_manager.sh).
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QScreen>
@@ -28,10 +27,7 @@ namespace {
 
 // Lets the window handle what the X server delivered and paint it.
 void settle(int milliseconds = 120) {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < milliseconds)
-        QTest::qWait(10);
+    QTest::qWait(milliseconds);
 }
 
 // Pixels of `a` and `b` that differ visibly. A scroll blits what was painted and blends the
@@ -143,19 +139,12 @@ protected:
     }
 
     void runEveryStep(int records);
+    // "N0000000", "N0000001", ...: names that sort as they are numbered, up to ten million.
+    static std::vector<ContactRow> rowsNamed(int count) { return numberedRows(count, 7, "N", "P"); }
 
     FakeInput input;
     int steps = 0;
 };
-
-std::vector<ContactRow> rowsNamed(int count) {
-    std::vector<ContactRow> rows;
-    for (int i = 0; i < count; ++i) {
-        const std::string number = QString::number(i).rightJustified(7, '0').toStdString();
-        rows.push_back({i + 1, "N" + number, "P" + number});
-    }
-    return rows;
-}
 
 void GridOnXServerTest::runEveryStep(int records) {
     open(rowsNamed(records));

@@ -6,6 +6,8 @@
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <QWidget>
+#include <QWindow>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -21,6 +23,13 @@ inline void PrintTo(const QString& text, std::ostream* out) {
 }
 
 namespace testing_support {
+
+// Whether `window` is on the screen with the frame a window manager drew. The frame as the
+// native window knows it: QWidget learns of it only at its next move.
+inline bool framedByWindowManager(const QWidget& window) {
+    const QWindow* handle = window.windowHandle();
+    return handle && handle->isExposed() && handle->frameMargins().top() > 0;
+}
 
 class WindowTest : public ::testing::Test {
 protected:
@@ -49,12 +58,15 @@ protected:
     }
 
 public:
-    // Rows named "Name000", "Name001", ... with phones "Phone000", ...
-    static std::vector<ContactRow> numberedRows(int count) {
+    // Rows named "Name000", "Name001", ... with phones "Phone000", ...; numbers of `digits`
+    // digits after the prefixes given.
+    static std::vector<ContactRow> numberedRows(int count, int digits = 3,
+                                                const std::string& name = "Name",
+                                                const std::string& phone = "Phone") {
         std::vector<ContactRow> rows;
         for (int i = 0; i < count; ++i) {
-            const std::string number = QString::number(i).rightJustified(3, '0').toStdString();
-            rows.push_back({i + 1, "Name" + number, "Phone" + number});
+            const std::string number = QString::number(i).rightJustified(digits, '0').toStdString();
+            rows.push_back({i + 1, name + number, phone + number});
         }
         return rows;
     }
