@@ -6,10 +6,10 @@
 #include <cstring>
 #include <optional>
 #include <string>
-#include <unordered_set>
 
 #include <unistd.h>
 
+#include "name_table.h"
 #include "packet_format.h"
 #include "store/base64_codec.h"
 #include "store/boolean_codec.h"
@@ -36,16 +36,17 @@ constexpr std::size_t kFieldCells = 48;
 constexpr std::size_t kFileBytesPerCell = 1;
 constexpr std::size_t kCellBytes = 9;
 
-// The most fields, index definitions and parameters of other programs a table may have, far
-// beyond any real table's, so that what each costs in memory beside its few bytes in the file
+// The most fields and index definitions a table may have, and attributes of names the format
+// does not define that its parameters or one field or field parameter may have, far beyond any
+// real table's, so that what each costs in memory beside its few bytes in the file
 // stays within a fixed amount whatever the file (docs/file-format.md, "Limits").
 constexpr std::size_t kMostFields = 100'000;
 constexpr std::size_t kMostIndexes = 100'000;
-constexpr std::size_t kMostOtherParameters = 100'000;
+constexpr std::size_t kMostOtherAttributes = 100'000;
 
-// The message for a table that has more than `most` of `what`.
-std::string overLimit(std::size_t most, const char* what) {
-    return "the table has more than " + std::to_string(most) + " " + what +
+// The message for `holder` having more than `most` of `what`.
+std::string overLimit(std::size_t most, const char* what, const char* holder = "the table") {
+    return std::string(holder) + " has more than " + std::to_string(most) + " " + what +
            ", more than this program opens";
 }
 
@@ -101,19 +102,30 @@ std::optional<std::int64_t> parseInteger(std::string_view text) {
     return value;
 }
 
+// Where an element keeps its attributes of names the format does not define there, and what a
+// refusal of too many of them calls them: `holder` has more than ... `what`.
+struct OtherAttributes {
+    std::vector<NamedValue>& kept;  // in file order
+    const char* holder;
+    const char* what;
+    // Whether `kept` takes the element's own attributes too, among the others in file order.
+    bool withOwn = false;
+};
+
 // The values of an element's attributes, each of which must be one of `names` and appear
 // at most once, with their references resolved. Attributes of other names fail, or, when
-// `others` is given, are kept there in file order.
+// `others` is given, are kept there.
 template <std::size_t N>
 class Attributes {
 public:
     Attributes(const PacketSource& source, pugi::xml_node element, std::size_t offset,
-               const std::array<const char*, N>& names,
-               std::vector<std::pair<std::string, std::string>>* others = nullptr)
+               const std::array<const char*, N>& names, const OtherAttributes* others = nullptr)
         : source_(source), element_(elementName(element)), offset_(offset), names_(names) {
-        std::string resolved;
         // The names kept in `others`, so that a second one is found in constant time.
-        std::unordered_set<std::string_view> otherNames;
+        NameTable otherNames;
+        if (others)
+            reserveFor(element, *others, otherNames);
+        std::string resolved;
         for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
             std::size_t i = 0;
             while (i < N && std::strcmp(a.name(), names[i]) != 0)
@@ -122,19 +134,18 @@ public:
                 fail(element_ + " has the attribute " + quoteForMessage(a.name()) +
                      ", which the format does not define there");
             }
-            if (i == N && others->size() == kMostOtherParameters)
-                fail(overLimit(kMostOtherParameters, "parameters of other programs"));
+            if (i == N && otherNames.size() == kMostOtherAttributes)
+                fail(overLimit(kMostOtherAttributes, others->what, others->holder));
             bool twice = i < N ? values_[i].has_value() : !otherNames.insert(a.name()).second;
             if (twice)
                 fail(element_ + " has the attribute " + a.name() + " twice");
             std::string problem = resolveReferences(a.value(), resolved);
             if (!problem.empty())
                 fail("the attribute " + std::string(a.name()) + " holds " + problem);
-            if (i < N) {
+            if (i < N)
                 values_[i] = resolved;
-            } else if (others) {
-                others->emplace_back(a.name(), resolved);
-            }
+            if (others && (i == N || others->withOwn))
+                others->kept.emplace_back(a.name(), std::move(resolved));
         }
     }
 
@@ -158,6 +169,18 @@ public:
     [[noreturn]] void fail(const std::string& what) const { source_.fail(offset_, what); }
 
 private:
+    // Makes room in `others` and `names` for the element's attributes, as far as they may go.
+    static void reserveFor(pugi::xml_node element, const OtherAttributes& others,
+                           NameTable& names) {
+        std::size_t count = 0;
+        for (pugi::xml_attribute a = element.first_attribute(); a && count <= kMostOtherAttributes;
+             a = a.next_attribute()) {
+            ++count;
+        }
+        names.reserve(count);
+        others.kept.reserve(others.kept.size() + count);
+    }
+
     const PacketSource& source_;
     std::string element_;
     std::size_t offset_;
@@ -370,7 +393,8 @@ void PacketBuilder::readFields(pugi::xml_node fields, const NodeOffsets& offsets
 }
 
 void PacketBuilder::readField(pugi::xml_node field, std::size_t offset) {
-    std::vector<NamedValue> others;
+    std::vector<NamedValue> declared;
+    const OtherAttributes others{declared, "a field", "attributes of other programs", true};
     Attributes attributes(source_, field, offset, kFieldAttributes, &others);
     TFieldDef def;
     const std::string& attrName = attributes.required(kName);
@@ -430,13 +454,8 @@ void PacketBuilder::readField(pugi::xml_node field, std::size_t offset) {
         def.Attributes |= faRequired;
     // The common layout's declaration is written back as it was; the earlier layout's is
     // written anew, in the common one.
-    if (code->common && !earlier) {
-        std::string resolved;
-        for (pugi::xml_attribute a = field.first_attribute(); a; a = a.next_attribute()) {
-            resolveReferences(a.value(), resolved);
-            def.Declared.attributes.emplace_back(a.name(), resolved);
-        }
-    }
+    if (code->common && !earlier)
+        def.Declared.attributes = std::move(declared);
     rules_.push_back({def.MinValue, def.MaxValue, kind, def.Size, def.Decimals});
     packet_.fields.push_back(std::move(def));
 }
@@ -502,7 +521,8 @@ void PacketBuilder::readFieldParams(pugi::xml_node field, const NodeOffsets& off
                                              "; a field holds only empty <PARAM> elements");
         }
         std::vector<NamedValue> attributes;
-        Attributes(source_, child, offsets(child), kNoAttributes, &attributes);
+        const OtherAttributes others{attributes, "a <PARAM> of a field", "attributes"};
+        Attributes(source_, child, offsets(child), kNoAttributes, &others);
         def.Declared.params.push_back(std::move(attributes));
     }
 }
@@ -510,7 +530,8 @@ void PacketBuilder::readFieldParams(pugi::xml_node field, const NodeOffsets& off
 void PacketBuilder::readParams(pugi::xml_node params, const NodeOffsets& offsets) {
     const std::size_t offset = offsets(params);
     PacketParams& out = packet_.params;
-    Attributes attributes(source_, params, offset, kParamsAttributes, &out.otherParams);
+    const OtherAttributes others{out.otherParams, "the table", "parameters of other programs"};
+    Attributes attributes(source_, params, offset, kParamsAttributes, &others);
     if (const std::optional<std::string>& next = attributes[kNext]) {
         out.autoIncValue = parseInteger(*next);
         if (!out.autoIncValue) {

@@ -40,6 +40,20 @@ std::string otherParameters(long count) {
            kRows;
 }
 
+// A field of the common layout with `count` attributes of names the format does not define.
+std::string fieldAttributes(long count) {
+    return kHead + "<FIELD attrname=\"Name\" fieldtype=\"string\" WIDTH=\"20\"" +
+           repeated(0, count, [](const std::string& i) { return " A" + i + "=\"\""; }) +
+           "/></FIELDS>" + kRows;
+}
+
+// A field whose one <PARAM> has `count` attributes.
+std::string fieldParamAttributes(long count) {
+    return kHead + "<FIELD attrname=\"Name\" fieldtype=\"string\" WIDTH=\"20\"><PARAM" +
+           repeated(0, count, [](const std::string& i) { return " A" + i + "=\"\""; }) +
+           "/></FIELD></FIELDS>" + kRows;
+}
+
 std::string indexParameter(long count) {
     return kHead + kName + "</FIELDS><PARAMS CONTACTS_INDEXDEFS=\"" +
            repeated(0, count, [](const std::string& i) { return "i" + i + " Name;"; }) + "\"/>" +
@@ -68,6 +82,13 @@ TEST(TableLimits, ATableAtEachLimitOpensAndOneMoreIsRefused) {
          [](const table::DataPacket& p) { return p.params.otherParams.size(); },
          "the table has more than 100000 parameters of other programs, more than this program "
          "opens"},
+        {"field attributes", fieldAttributes,
+         [](const table::DataPacket& p) { return p.fields[0].Declared.attributes.size() - 3; },
+         "a field has more than 100000 attributes of other programs, more than this program "
+         "opens"},
+        {"field parameter attributes", fieldParamAttributes,
+         [](const table::DataPacket& p) { return p.fields[0].Declared.params.at(0).size(); },
+         "a <PARAM> of a field has more than 100000 attributes, more than this program opens"},
         {"index parameter", indexParameter,
          [](const table::DataPacket& p) { return p.params.indexDefs.size(); },
          "the table has more than 100000 index definitions, more than this program opens"},

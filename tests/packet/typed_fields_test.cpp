@@ -101,6 +101,31 @@ TEST(TypedFields, AFileInTheTablesFormsIsWrittenBackByteForByte) {
     EXPECT_EQ(xmlOf(table::readPacketXml(source, "typed-contacts.xml")), source);
 }
 
+// A reference resolved a second time would turn "&amp;amp;" into "&" and "&amp;lt;" into "<".
+TEST(TypedFields, AFieldsAttributesHaveTheirReferencesResolvedOnceAndAreWrittenBackAsRead) {
+    const std::string field =
+        "<FIELD attrname=\"Note\" fieldname=\"A &amp;amp; B\" fieldtype=\"string\" WIDTH=\"20\" "
+        "DISPLAYLABEL=\"&amp;lt;&#1044;&gt;\"/>";
+    const std::string source =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+        "<DATAPACKET Version=\"2.0\">\n<METADATA>\n<FIELDS>\n" +
+        field +
+        "\n</FIELDS>\n</METADATA>\n<ROWDATA>\n<ROW Note=\"x\"/>\n"
+        "</ROWDATA>\n</DATAPACKET>\n";
+    table::DataPacket packet = table::readPacketXml(source, "references.xml");
+    ASSERT_EQ(packet.fields.size(), 1u);
+    EXPECT_EQ(packet.fields[0].Name, "A &amp; B");
+    EXPECT_EQ(packet.fields[0].Declared.attributes,
+              (std::vector<table::NamedValue>{{"attrname", "Note"},
+                                              {"fieldname", "A &amp; B"},
+                                              {"fieldtype", "string"},
+                                              {"WIDTH", "20"},
+                                              {"DISPLAYLABEL", "&lt;Д>"}}));
+    EXPECT_EQ(section(xmlOf(packet), "<FIELD ", "<FIELD "),
+              "<FIELD attrname=\"Note\" fieldname=\"A &amp;amp; B\" fieldtype=\"string\" "
+              "WIDTH=\"20\" DISPLAYLABEL=\"&amp;lt;Д&gt;\"/>");
+}
+
 class TypedTable : public testing_support::ContactTableTest {
 protected:
     TempFolder folder;
