@@ -35,6 +35,14 @@ public:
             rehash(capacity);
     }
 
+    // Starts loading the slot where `name` would be found, when the table is large enough to
+    // have left the processor's caches, so that a find or insert of it soon after need not
+    // wait for the memory.
+    void prefetch(std::string_view name) const {
+        if (ends_.size() >= kPrefetchedFrom)
+            __builtin_prefetch(&slots_[hashOf(name) & mask()]);
+    }
+
     // The number of `name`, kAbsent when the table does not hold it.
     std::size_t find(std::string_view name) const {
         if (slots_.empty())
@@ -79,6 +87,8 @@ public:
 
 private:
     static constexpr std::size_t kSmallest = 16;
+    // Tables of fewer names (16 KB of slots) stay in the caches of any recent processor.
+    static constexpr std::size_t kPrefetchedFrom = 1024;
     static constexpr std::size_t kMostNames = std::size_t{1} << 31;
     // A name's hash and its number plus one; number 0 marks an empty slot.
     struct Slot {

@@ -120,25 +120,28 @@ class Attributes {
 public:
     Attributes(const PacketSource& source, pugi::xml_node element, std::size_t offset,
                const std::array<const char*, N>& names, const OtherAttributes* others = nullptr)
-        : source_(source), element_(elementName(element)), offset_(offset), names_(names) {
-        // The names kept in `others`, so that a second one is found in constant time.
+        : source_(source), element_(element), offset_(offset), names_(names) {
+        // The names kept in `others`, so that a second one is found in constant time; each
+        // name's slot is asked for one attribute before it is filled.
         NameTable otherNames;
         if (others)
             reserveFor(element, *others, otherNames);
         std::string resolved;
         for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
+            if (pugi::xml_attribute next = a.next_attribute())
+                otherNames.prefetch(next.name());
             std::size_t i = 0;
             while (i < N && std::strcmp(a.name(), names[i]) != 0)
                 ++i;
             if (i == N && !others) {
-                fail(element_ + " has the attribute " + quoteForMessage(a.name()) +
+                fail(elementName(element_) + " has the attribute " + quoteForMessage(a.name()) +
                      ", which the format does not define there");
             }
             if (i == N && otherNames.size() == kMostOtherAttributes)
                 fail(overLimit(kMostOtherAttributes, others->what, others->holder));
             bool twice = i < N ? values_[i].has_value() : !otherNames.insert(a.name()).second;
             if (twice)
-                fail(element_ + " has the attribute " + a.name() + " twice");
+                fail(elementName(element_) + " has the attribute " + a.name() + " twice");
             std::string problem = resolveReferences(a.value(), resolved);
             if (!problem.empty())
                 fail("the attribute " + std::string(a.name()) + " holds " + problem);
@@ -153,7 +156,7 @@ public:
 
     const std::string& required(std::size_t i) const {
         if (!values_[i])
-            fail(element_ + " has no " + names_[i] + " attribute");
+            fail(elementName(element_) + " has no " + names_[i] + " attribute");
         return *values_[i];
     }
 
@@ -162,7 +165,7 @@ public:
             return false;
         if (equalsIgnoringAsciiCase(*values_[i], pf::kTrue))
             return true;
-        fail("the attribute " + std::string(names_[i]) + " of " + element_ + " is " +
+        fail("the attribute " + std::string(names_[i]) + " of " + elementName(element_) + " is " +
              quoteForMessage(*values_[i]) + "; it must be true or false");
     }
 
@@ -182,7 +185,7 @@ private:
     }
 
     const PacketSource& source_;
-    std::string element_;
+    pugi::xml_node element_;
     std::size_t offset_;
     const std::array<const char*, N>& names_;
     std::array<std::optional<std::string>, N> values_;
@@ -346,13 +349,6 @@ void PacketBuilder::readRoot(pugi::xml_node root, const NodeOffsets& offsets) {
         source_.fail(offsets(metadata), "<METADATA> has no <FIELDS>, the field list");
     readFields(fields, offsets);
     std::size_t fieldCount = packet_.fields.size();
-    fieldsByName_.reserve(fieldCount);
-    for (std::size_t i = 0; i < fieldCount; ++i) {
-        const TFieldDef& def = packet_.fields[i];
-        fieldsByName_.emplace(def.attrName(), static_cast<int>(i));
-        if (def.Name != def.attrName())
-            otherFieldNames_.insert(def.Name);
-    }
     if (params)
         readParams(params, offsets);
 
@@ -387,7 +383,8 @@ void PacketBuilder::readFields(pugi::xml_node fields, const NodeOffsets& offsets
     });
     if (packet_.fields.empty())
         source_.fail(offsets(fields), "<FIELDS> lists no field");
-    pf::DefinitionProblem problem = pf::checkFieldList(packet_.fields);
+    pf::DefinitionProblem problem =
+        pf::checkFieldList(packet_.fields, fieldNames_, fieldAttributes_);
     if (!problem.what.empty())
         source_.fail(fieldOffsets[problem.field], problem.what);
 }
@@ -554,6 +551,9 @@ void PacketBuilder::readParams(pugi::xml_node params, const NodeOffsets& offsets
             source_.fail(at, elementName(child) + " does not belong in <PARAMS>");
         }
         Attributes index(source_, child, at, kIndexAttributes);
+        // Its name as written, references unresolved: a hint, the one that matters.
+        if (pugi::xml_node next = child.next_sibling())
+            indexNames_.prefetch(next.attribute(pf::kIndexName).value());
         addIndex({index.required(0), index.required(1), 0},
                  index[2] ? std::string_view(*index[2]) : std::string_view(), at);
     });
@@ -567,6 +567,8 @@ void PacketBuilder::readIndexParameter(std::string_view list, std::size_t offset
         std::size_t end = std::min(list.find(';'), list.size());
         std::string_view entry = trimXmlSpace(list.substr(0, end));
         list.remove_prefix(std::min(end + 1, list.size()));
+        std::string_view following = trimXmlSpace(list);
+        indexNames_.prefetch(following.substr(0, following.find_first_of(" ;")));
         std::size_t nameEnd = std::min(entry.find(' '), entry.size());
         std::string_view rest = trimXmlSpace(entry.substr(nameEnd));
         std::size_t fieldEnd = std::min(rest.find(' '), rest.size());
@@ -587,7 +589,7 @@ void PacketBuilder::addIndex(TIndexDef def, std::string_view words, std::size_t 
     if (def.Name.empty())
         fail("an index has an empty name");
     // By its attribute name, or else by its real name, as the dataset finds an index's field.
-    if (!fieldsByName_.contains(def.Fields) && !otherFieldNames_.contains(def.Fields)) {
+    if (!fieldAttributes_.contains(def.Fields) && !fieldNames_.contains(def.Fields)) {
         fail("the index " + quoteForMessage(def.Name) + " is on the field " +
              quoteForMessage(def.Fields) + ", which the table does not have");
     }
@@ -649,8 +651,8 @@ int PacketBuilder::fieldIndex(std::string_view name, std::size_t position) const
     // Rows usually give their values in field order.
     if (position < packet_.fields.size() && packet_.fields[position].attrName() == name)
         return static_cast<int>(position);
-    auto found = fieldsByName_.find(name);
-    return found == fieldsByName_.end() ? -1 : found->second;
+    std::size_t found = fieldAttributes_.find(name);
+    return found == NameTable::kAbsent ? -1 : static_cast<int>(found);
 }
 
 void PacketBuilder::failInRow(const std::string& what) const {

@@ -11,12 +11,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include <pugixml.hpp>
 
+#include "name_table.h"
 #include "packet/data_packet.h"
 #include "packet_format.h"
 #include "packet_source.h"
@@ -159,12 +158,11 @@ private:
     DataPacket packet_;
     std::vector<FieldRule> rules_;
     std::vector<Slot> slots_;
-    // Filled before the parameters: the fields by attrName, and the real names of those whose
-    // real name is another.
-    std::unordered_map<std::string_view, int> fieldsByName_;
-    std::unordered_set<std::string_view> otherFieldNames_;
-    std::unordered_set<std::string> indexNames_;  // of packet_.params.indexDefs
-    std::vector<std::uint64_t> rowLastSeen_;      // per field: the last row that gave it a value
+    // Filled before the parameters: the fields' names and the row attributes of their values,
+    // each numbered as its field.
+    NameTable fieldNames_, fieldAttributes_;
+    NameTable indexNames_;                    // of packet_.params.indexDefs
+    std::vector<std::uint64_t> rowLastSeen_;  // per field: the last row that gave it a value
     std::size_t maxCells_;
     std::size_t maxCellBytes_;  // what the records may take of the machine's memory
     std::size_t maxRows_ = 0;   // the most rows both allow, once the fields are known

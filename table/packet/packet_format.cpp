@@ -1,7 +1,6 @@
 #include "packet_format.h"
 
 #include <string_view>
-#include <unordered_set>
 
 #include "packet/data_packet.h"
 #include "xml_text.h"
@@ -21,12 +20,24 @@ std::optional<std::string_view> windowsLocaleId(const PacketParams& params) {
 namespace table::packet_format {
 
 DefinitionProblem checkFieldList(const TFieldDefs& fields) {
-    std::unordered_set<std::string_view> names, attributes;
+    NameTable names, attributes;
+    return checkFieldList(fields, names, attributes);
+}
+
+DefinitionProblem checkFieldList(const TFieldDefs& fields, NameTable& names,
+                                 NameTable& attributes) {
     names.reserve(fields.size());
     attributes.reserve(fields.size());
+    // Each name's slots are asked for kAhead fields before they are filled, as they lie far
+    // apart in the tables of a long list.
+    constexpr std::size_t kAhead = 8;
     for (std::size_t i = 0; i < fields.size(); ++i) {
         const std::string& name = fields[i].Name;
         const std::string& attribute = fields[i].attrName();
+        if (i + kAhead < fields.size()) {
+            names.prefetch(fields[i + kAhead].Name);
+            attributes.prefetch(fields[i + kAhead].attrName());
+        }
         if (!isXmlName(attribute)) {
             return {i, "the field name " + quoteForMessage(attribute) +
                            " is not an XML name, so rows cannot store its values (a name "

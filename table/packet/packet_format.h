@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 
+#include "name_table.h"
 #include "store/field_defs.h"
 
 namespace table::packet_format {
@@ -156,6 +157,9 @@ struct DefinitionProblem {
     std::string what;       // empty when everything can be carried
 };
 DefinitionProblem checkFieldList(const TFieldDefs& fields);
+// The same, filling `names` with the fields' names and `attributes` with the row attributes of
+// their values, each numbered as its field as far as the fields are checked.
+DefinitionProblem checkFieldList(const TFieldDefs& fields, NameTable& names, NameTable& attributes);
 DefinitionProblem checkIndexDefs(std::span<const TIndexDef> indexes);
 
 }  // namespace table::packet_format
