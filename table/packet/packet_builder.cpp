@@ -369,6 +369,7 @@ void PacketBuilder::readFields(pugi::xml_node fields, const NodeOffsets& offsets
     const auto elements =
         static_cast<std::size_t>(std::distance(fields.children().begin(), fields.children().end()));
     packet_.fields.reserve(std::min(elements, kMostFields));
+    rules_.reserve(std::min(elements, kMostFields));
     fieldOffsets.reserve(std::min(elements, kMostFields));
     forEachElement(source_, fields, offsets, [&](pugi::xml_node child) {
         std::size_t offset = offsets(child);
@@ -544,14 +545,15 @@ void PacketBuilder::readParams(pugi::xml_node params, const NodeOffsets& offsets
         readIndexParameter(*attributes[kIndexes], offset);
     const auto elements =
         static_cast<std::size_t>(std::distance(params.children().begin(), params.children().end()));
-    indexNames_.reserve(indexNames_.size() + elements);
+    reserveIndexes(elements);
     forEachElement(source_, params, offsets, [&](pugi::xml_node child) {
         std::size_t at = offsets(child);
         if (!isNamed(child, pf::kIndex)) {
             source_.fail(at, elementName(child) + " does not belong in <PARAMS>");
         }
         Attributes index(source_, child, at, kIndexAttributes);
-        // Its name as written, references unresolved: a hint, the one that matters.
+        // The next index's slot, by its name as written: right unless the name holds a
+        // reference.
         if (pugi::xml_node next = child.next_sibling())
             indexNames_.prefetch(next.attribute(pf::kIndexName).value());
         addIndex({index.required(0), index.required(1), 0},
@@ -561,8 +563,14 @@ void PacketBuilder::readParams(pugi::xml_node params, const NodeOffsets& offsets
         readChangeLog(*attributes[kLog], offset);
 }
 
+void PacketBuilder::reserveIndexes(std::size_t more) {
+    const std::size_t count = std::min(packet_.params.indexDefs.size() + more, kMostIndexes);
+    indexNames_.reserve(count);
+    packet_.params.indexDefs.reserve(count);
+}
+
 void PacketBuilder::readIndexParameter(std::string_view list, std::size_t offset) {
-    indexNames_.reserve(indexNames_.size() + std::count(list.begin(), list.end(), ';') + 1);
+    reserveIndexes(static_cast<std::size_t>(std::count(list.begin(), list.end(), ';')) + 1);
     while (!list.empty()) {
         std::size_t end = std::min(list.find(';'), list.size());
         std::string_view entry = trimXmlSpace(list.substr(0, end));

@@ -127,6 +127,8 @@ private:
     // Reads the PARAM children of the field just read.
     void readFieldParams(pugi::xml_node field, const NodeOffsets& offsets);
     void readParams(pugi::xml_node params, const NodeOffsets& offsets);
+    // Makes room for `more` index definitions, as far as the limit allows.
+    void reserveIndexes(std::size_t more);
     void readIndexParameter(std::string_view list, std::size_t offset);
     void addIndex(TIndexDef def, std::string_view options, std::size_t offset);
     void readChangeLog(std::string_view list, std::size_t offset);
