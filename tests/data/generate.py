@@ -449,6 +449,14 @@ BAD.update({
         "".join(f'<INDEX name="i{i}" fields="Name"/>\n' for i in range(MANY))
         + '<INDEX name="last" fields="Surname"/>\n</PARAMS>',
     ).encode(),
+    # The index names of the parameter are placed again among the elements' many.
+    "many-index-elements-last-repeats-a-parameters-name.xml": replace_once(
+        EXAMPLE,
+        'CONTACTS_INDEXDEFS="iName Name primary"/>',
+        'CONTACTS_INDEXDEFS="' + ";".join(f"p{i} Name" for i in range(10)) + '">\n'
+        + "".join(f'<INDEX name="i{i}" fields="Name"/>\n' for i in range(MANY))
+        + '<INDEX name="p3" fields="Phone"/>\n</PARAMS>',
+    ).encode(),
     "many-fields-last-repeats-a-name.xml": replace_once(
         EXAMPLE, "</FIELDS>", "".join(f'<FIELD attrname="F{i}" fieldtype="i4"/>\n' for i in range(MANY)) + '<FIELD attrname="F0" fieldtype="i4"/>\n</FIELDS>'
     ).encode(),

@@ -279,6 +279,8 @@ const std::map<std::string, std::string> kBadFiles = {
     {"many-index-elements-last-on-missing-field.xml",
      " at line 5011, column 1: the index \"last\" is on the field \"Surname\", which the table "
      "does not have"},
+    {"many-index-elements-last-repeats-a-parameters-name.xml",
+     " at line 5010, column 1: two indexes are named \"p3\""},
     {"many-fields-last-repeats-a-name.xml", " at line 5008, column 1: two fields are named \"F0\""},
 };
 
