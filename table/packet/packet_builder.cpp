@@ -180,7 +180,9 @@ private:
              a = a.next_attribute()) {
             ++count;
         }
-        names.reserve(count);
+        // An element with no more attributes than it defines is spared the table's memory.
+        if (count > N)
+            names.reserve(count);
         others.kept.reserve(others.kept.size() + count);
     }
 
