@@ -41,6 +41,29 @@ inline std::string indexElements(long count) {
     return xml + "</PARAMS>" + kOneContact;
 }
 
+// `fields` string fields of the common layout, each with `attributes` attributes of names no
+// program defines, which the table keeps and writes back.
+inline std::string fieldAttributes(long fields, long attributes) {
+    std::string xml = kShapeHead;
+    for (long f = 0; f < fields; ++f) {
+        xml += "<FIELD attrname=\"F" + std::to_string(f) + "\" fieldtype=\"string\" WIDTH=\"20\"";
+        for (long i = 0; i < attributes; ++i)
+            xml += " A" + std::to_string(i) + "=\"\"";
+        xml += "/>";
+    }
+    return xml + "</FIELDS></METADATA><ROWDATA>\n<ROW F0=\"Anna\"/>\n</ROWDATA></DATAPACKET>\n";
+}
+
+// A string field with `count` <PARAM> children, each with an attribute when `named`.
+inline std::string fieldParams(long count, bool named) {
+    std::string xml =
+        std::string(kShapeHead) + "<FIELD attrname=\"F0\" fieldtype=\"string\" WIDTH=\"20\">";
+    for (long i = 0; i < count; ++i)
+        xml += named ? "<PARAM a=\"\"/>" : "<PARAM/>";
+    return xml +
+           "</FIELD></FIELDS></METADATA><ROWDATA>\n<ROW F0=\"Anna\"/>\n</ROWDATA></DATAPACKET>\n";
+}
+
 // `count` whole-number fields and `rows` rows; with `values`, the first row gives each field a
 // value, else it is all null like the others.
 inline std::string manyFields(long count, bool values, long rows = 1) {

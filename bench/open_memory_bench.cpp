@@ -135,7 +135,12 @@ int main() {
         {"1M unknown parameters (over)",
          [] { return bench_support::unknownParameters(1'000'000); }},
         {"100k index definitions", [] { return bench_support::indexParameter(100'000); }},
-        {"100k <INDEX> elements", [] { return bench_support::indexElements(100'000); }}};
+        {"100k <INDEX> elements", [] { return bench_support::indexElements(100'000); }},
+        {"a field of 100k attributes", [] { return bench_support::fieldAttributes(1, 100'000); }},
+        {"10M field attributes (over)",
+         [] { return bench_support::fieldAttributes(1'000, 10'000); }},
+        {"5M field <PARAM>s (over)", [] { return bench_support::fieldParams(5'000'000, false); }},
+        {"5M <PARAM>s, named (over)", [] { return bench_support::fieldParams(5'000'000, true); }}};
     std::printf("%-28s %10s %12s %12s %12s %12s  %s\n", "shape", "file MB", "peak MB", "bound MB",
                 "peak/file", "kept/file", "result");
     for (const Shape& shape : shapes) {

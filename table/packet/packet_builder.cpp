@@ -36,17 +36,19 @@ constexpr std::size_t kFieldCells = 48;
 constexpr std::size_t kFileBytesPerCell = 1;
 constexpr std::size_t kCellBytes = 9;
 
-// The most fields and index definitions a table may have, and attributes of names the format
-// does not define that its parameters or one field or field parameter may have, far beyond any
-// real table's, so that what each costs in memory beside its few bytes in the file
-// stays within a fixed amount whatever the file (docs/file-format.md, "Limits").
+// The most fields and index definitions a table may have, the most parameters of names the
+// format does not define, and the most attributes of such names and <PARAM> elements its
+// fields may have in all, far beyond any real table's, so that what each costs in memory
+// beside its few bytes in the file stays within a fixed amount whatever the file
+// (docs/file-format.md, "Limits").
 constexpr std::size_t kMostFields = 100'000;
 constexpr std::size_t kMostIndexes = 100'000;
 constexpr std::size_t kMostOtherAttributes = 100'000;
+constexpr std::size_t kMostFieldParams = 100'000;
 
-// The message for `holder` having more than `most` of `what`.
-std::string overLimit(std::size_t most, const char* what, const char* holder = "the table") {
-    return std::string(holder) + " has more than " + std::to_string(most) + " " + what +
+// The message for `holder` ("the table has") having more than `most` of `what`.
+std::string overLimit(std::size_t most, const char* what, const char* holder = "the table has") {
+    return std::string(holder) + " more than " + std::to_string(most) + " " + what +
            ", more than this program opens";
 }
 
@@ -102,10 +104,12 @@ std::optional<std::int64_t> parseInteger(std::string_view text) {
     return value;
 }
 
-// Where an element keeps its attributes of names the format does not define there, and what a
-// refusal of too many of them calls them: `holder` has more than ... `what`.
+// Where an element keeps its attributes of names the format does not define there, how many
+// the elements that share their limit with it have kept, and what a refusal of too many calls
+// them: `holder` ("the table has") more than ... `what`.
 struct OtherAttributes {
     std::vector<NamedValue>& kept;  // in file order
+    std::size_t& held;
     const char* holder;
     const char* what;
     // Whether `kept` takes the element's own attributes too, among the others in file order.
@@ -137,11 +141,13 @@ public:
                 fail(elementName(element_) + " has the attribute " + quoteForMessage(a.name()) +
                      ", which the format does not define there");
             }
-            if (i == N && otherNames.size() == kMostOtherAttributes)
+            if (i == N && others->held == kMostOtherAttributes)
                 fail(overLimit(kMostOtherAttributes, others->what, others->holder));
             bool twice = i < N ? values_[i].has_value() : !otherNames.insert(a.name()).second;
             if (twice)
                 fail(elementName(element_) + " has the attribute " + a.name() + " twice");
+            if (i == N)
+                ++others->held;
             std::string problem = resolveReferences(a.value(), resolved);
             if (!problem.empty())
                 fail("the attribute " + std::string(a.name()) + " holds " + problem);
@@ -176,7 +182,8 @@ private:
     static void reserveFor(pugi::xml_node element, const OtherAttributes& others,
                            NameTable& names) {
         std::size_t count = 0;
-        for (pugi::xml_attribute a = element.first_attribute(); a && count <= kMostOtherAttributes;
+        const std::size_t most = kMostOtherAttributes - others.held + N + 1;
+        for (pugi::xml_attribute a = element.first_attribute(); a && count < most;
              a = a.next_attribute()) {
             ++count;
         }
@@ -394,7 +401,8 @@ void PacketBuilder::readFields(pugi::xml_node fields, const NodeOffsets& offsets
 
 void PacketBuilder::readField(pugi::xml_node field, std::size_t offset) {
     std::vector<NamedValue> declared;
-    const OtherAttributes others{declared, "a field", "attributes of other programs", true};
+    const OtherAttributes others{declared, fieldOtherAttributes_, "the table's fields have",
+                                 "attributes of other programs", true};
     Attributes attributes(source_, field, offset, kFieldAttributes, &others);
     TFieldDef def;
     const std::string& attrName = attributes.required(kName);
@@ -520,8 +528,14 @@ void PacketBuilder::readFieldParams(pugi::xml_node field, const NodeOffsets& off
             source_.fail(offsets(child), "the field " + name() + " holds " + describe(child) +
                                              "; a field holds only empty <PARAM> elements");
         }
+        if (fieldParams_ == kMostFieldParams) {
+            source_.fail(offsets(child), overLimit(kMostFieldParams, "<PARAM> elements",
+                                                   "the table's fields have"));
+        }
+        ++fieldParams_;
         std::vector<NamedValue> attributes;
-        const OtherAttributes others{attributes, "a <PARAM> of a field", "attributes"};
+        const OtherAttributes others{attributes, fieldOtherAttributes_, "the table's fields have",
+                                     "attributes of other programs"};
         Attributes(source_, child, offsets(child), kNoAttributes, &others);
         def.Declared.params.push_back(std::move(attributes));
     }
@@ -530,7 +544,9 @@ void PacketBuilder::readFieldParams(pugi::xml_node field, const NodeOffsets& off
 void PacketBuilder::readParams(pugi::xml_node params, const NodeOffsets& offsets) {
     const std::size_t offset = offsets(params);
     PacketParams& out = packet_.params;
-    const OtherAttributes others{out.otherParams, "the table", "parameters of other programs"};
+    std::size_t held = 0;
+    const OtherAttributes others{out.otherParams, held, "the table has",
+                                 "parameters of other programs"};
     Attributes attributes(source_, params, offset, kParamsAttributes, &others);
     if (const std::optional<std::string>& next = attributes[kNext]) {
         out.autoIncValue = parseInteger(*next);

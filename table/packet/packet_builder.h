@@ -163,6 +163,9 @@ private:
     // Filled before the parameters: the fields' names and the row attributes of their values,
     // each numbered as its field.
     NameTable fieldNames_, fieldAttributes_;
+    // Attributes of names the format does not define, and <PARAM> elements, of all fields.
+    std::size_t fieldOtherAttributes_ = 0;
+    std::size_t fieldParams_ = 0;
     NameTable indexNames_;                    // of packet_.params.indexDefs
     std::vector<std::uint64_t> rowLastSeen_;  // per field: the last row that gave it a value
     std::size_t maxCells_;

@@ -40,18 +40,27 @@ std::string otherParameters(long count) {
            kRows;
 }
 
-// A field of the common layout with `count` attributes of names the format does not define.
+// `count` attributes of names the format does not define, on the fields of a table in all:
+// half on the first FIELD, the rest on the second one's <PARAM>.
 std::string fieldAttributes(long count) {
+    auto attributes = [](long from, long to) {
+        return repeated(from, to, [](const std::string& i) { return " A" + i + "=\"\""; });
+    };
     return kHead + "<FIELD attrname=\"Name\" fieldtype=\"string\" WIDTH=\"20\"" +
-           repeated(0, count, [](const std::string& i) { return " A" + i + "=\"\""; }) +
-           "/></FIELDS>" + kRows;
+           attributes(0, count / 2) +
+           "/><FIELD attrname=\"Note\" fieldtype=\"string\" WIDTH=\"20\"><PARAM" +
+           attributes(count / 2, count) + "/></FIELD></FIELDS>" + kRows;
 }
 
-// A field whose one <PARAM> has `count` attributes.
-std::string fieldParamAttributes(long count) {
-    return kHead + "<FIELD attrname=\"Name\" fieldtype=\"string\" WIDTH=\"20\"><PARAM" +
-           repeated(0, count, [](const std::string& i) { return " A" + i + "=\"\""; }) +
-           "/></FIELD></FIELDS>" + kRows;
+// `count` <PARAM> elements on the fields of a table in all, half on each of two.
+std::string fieldParams(long count) {
+    auto params = [](long n) {
+        return repeated(0, n, [](const std::string&) { return std::string("<PARAM/>"); });
+    };
+    return kHead + "<FIELD attrname=\"Name\" fieldtype=\"string\" WIDTH=\"20\">" +
+           params(count / 2) +
+           "</FIELD><FIELD attrname=\"Note\" fieldtype=\"string\" WIDTH=\"20\">" +
+           params(count - count / 2) + "</FIELD></FIELDS>" + kRows;
 }
 
 std::string indexParameter(long count) {
@@ -83,12 +92,18 @@ TEST(TableLimits, ATableAtEachLimitOpensAndOneMoreIsRefused) {
          "the table has more than 100000 parameters of other programs, more than this program "
          "opens"},
         {"field attributes", fieldAttributes,
-         [](const table::DataPacket& p) { return p.fields[0].Declared.attributes.size() - 3; },
-         "a field has more than 100000 attributes of other programs, more than this program "
+         [](const table::DataPacket& p) {
+             return p.fields[0].Declared.attributes.size() - 3 +
+                    p.fields[1].Declared.params[0].size();
+         },
+         "the table's fields have more than 100000 attributes of other programs, more than this "
+         "program opens"},
+        {"field parameters", fieldParams,
+         [](const table::DataPacket& p) {
+             return p.fields[0].Declared.params.size() + p.fields[1].Declared.params.size();
+         },
+         "the table's fields have more than 100000 <PARAM> elements, more than this program "
          "opens"},
-        {"field parameter attributes", fieldParamAttributes,
-         [](const table::DataPacket& p) { return p.fields[0].Declared.params.at(0).size(); },
-         "a <PARAM> of a field has more than 100000 attributes, more than this program opens"},
         {"index parameter", indexParameter,
          [](const table::DataPacket& p) { return p.params.indexDefs.size(); },
          "the table has more than 100000 index definitions, more than this program opens"},
