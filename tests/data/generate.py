@@ -478,6 +478,12 @@ FUZZ_SEEDS = {
     "many-fields.xml": replace_once(
         EXAMPLE, "</FIELDS>", "".join(f'<FIELD attrname="F{i}" fieldtype="i4"/>\n' for i in range(FEW)) + "</FIELDS>"
     ).encode(),
+    "many-field-attributes.xml": replace_once(
+        EXAMPLE,
+        '<FIELD attrname="Phone" fieldtype="string" WIDTH="20"/>',
+        '<FIELD attrname="Phone" fieldtype="string" WIDTH="20"' + "".join(f' A{i}=""' for i in range(FEW))
+        + '><PARAM' + "".join(f' B{i}=""' for i in range(FEW)) + "/>" + "<PARAM/>" * FEW + "</FIELD>",
+    ).encode(),
 }
 
 
