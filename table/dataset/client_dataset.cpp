@@ -707,7 +707,18 @@ bool TClientDataSet::Locate(const std::string& keyFields, const Variant& keyValu
     int field = findField(t.fields, keyFields);
     if (field < 0)
         fail(fieldNotFound(keyFields));
-    LocateMatcher matcher(t.fields[static_cast<std::size_t>(field)], keyValue, options);
+    const TFieldDef& def = t.fields[static_cast<std::size_t>(field)];
+    // A typed field's cells hold its values packed into whole numbers: the key is packed the
+    // same way. A key that is no value of the field's type matches no record.
+    Variant key = keyValue;
+    if (RecordStore::packsIntoWholeNumber(valueType(def.DataType))) {
+        try {
+            key = t.store.cellForm(static_cast<std::size_t>(field), convertForField(def, keyValue));
+        } catch (const EConvertError&) {
+            return false;
+        }
+    }
+    LocateMatcher matcher(def, key, options);
     std::size_t row = firstMatchingRow(matcher, static_cast<std::size_t>(field));
     if (row == t.order.size())
         return false;

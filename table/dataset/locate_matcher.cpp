@@ -11,9 +11,11 @@
 namespace table {
 namespace {
 
+// True when the field's cells hold numbers: its own, or its values packed into whole numbers.
 bool isNumeric(TFieldType type) {
     const VarType kind = valueType(type);
-    return kind == VarType::Integer || kind == VarType::Float;
+    return kind == VarType::Integer || kind == VarType::Float ||
+           RecordStore::packsIntoWholeNumber(kind);
 }
 
 // The key as a number, or null when it is text that is not one.

@@ -18,7 +18,9 @@ namespace table {
 
 class LocateMatcher {
 public:
-    // `options` are TLocateOption flags (loCaseInsensitive, loPartialKey).
+    // `options` are TLocateOption flags (loCaseInsensitive, loPartialKey). REQUIRES: a key
+    // for a field whose cells pack its values into whole numbers is in that form
+    // (RecordStore::cellForm).
     LocateMatcher(const TFieldDef& field, const Variant& key, unsigned options);
 
     bool matches(const RecordStore& store, Slot slot, std::size_t field) const {
