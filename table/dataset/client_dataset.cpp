@@ -1,6 +1,7 @@
 #include "dataset/client_dataset.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 #include <numeric>
@@ -745,9 +746,34 @@ std::size_t TClientDataSet::firstMatchingRow(const LocateMatcher& matcher,
         return false;
     };
     if (matcher.matchesOnlyText()) {
+        // A cell whose text must be read waits until kTextsAhead more have been asked for,
+        // so that the texts, scattered through memory, arrive side by side.
+        constexpr std::size_t kTextsAhead = 16;
+        std::array<Slot, kTextsAhead> waiting{};
+        std::size_t asked = 0;
+        auto settle = [&](Slot slot) {
+            return matcher.matchesText(t.store.string(slot, field), t.store.isAscii(slot, field)) &&
+                   place(slot);
+        };
+        bool stopped = false;
         t.store.forEachText(field, [&](Slot slot, std::size_t length, bool ascii) {
-            return matcher.matchesTextCell(t.store, slot, field, length, ascii) && place(slot);
+            switch (matcher.screenTextCell(t.store, slot, field, length, ascii)) {
+                case LocateMatcher::Screen::no:
+                    return false;
+                case LocateMatcher::Screen::yes:
+                    return stopped = place(slot);
+                case LocateMatcher::Screen::readText:
+                    break;
+            }
+            __builtin_prefetch(t.store.string(slot, field).data());
+            Slot& entry = waiting[asked++ % kTextsAhead];
+            stopped = asked > kTextsAhead && settle(entry);
+            entry = slot;
+            return stopped;
         });
+        for (std::size_t i = asked > kTextsAhead ? asked - kTextsAhead : 0; !stopped && i < asked;
+             ++i)
+            stopped = settle(waiting[i % kTextsAhead]);
     } else {
         for (Slot slot = 0; slot < t.store.slotLimit(); ++slot) {
             if (matcher.matches(t.store, slot, field) && place(slot))

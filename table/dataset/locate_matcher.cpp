@@ -1,6 +1,7 @@
 #include "locate_matcher.h"
 
 #include <cstring>
+#include <optional>
 
 #include "dataset/locate_options.h"
 #include "store/value_order.h"
@@ -50,6 +51,17 @@ LocateMatcher::LocateMatcher(const TFieldDef& field, const Variant& key, unsigne
         keyIsAscii_ = isAsciiText(key_);
         if (keyIsAscii_ && key_.size() <= RecordStore::kInlineTextLimit)
             std::memcpy(&keyWord_, key_.data(), key_.size());
+        if (!partial_) {
+            std::optional<TextLengths> lengths;
+            if (caseInsensitive_) {
+                lengths = lengthsFoldingTo(key_);
+            } else if (key_.size() < kMostFoldLengths) {
+                lengths.emplace().set(key_.size());
+            }
+            lengthsKnown_ = lengths.has_value();
+            if (lengths)
+                lengths_ = *lengths;
+        }
     }
 }
 
