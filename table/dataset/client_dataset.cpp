@@ -142,8 +142,7 @@ Decimal toDecimal(const TFieldDef& def, const Variant& value) {
     bool ok = false;
     if (value.type() == VarType::Decimal) {
         ok = decimal_codec::rescale(value.decimal(), def.Decimals, decimal) &&
-             decimal_codec::parse(decimal_codec::toString(decimal), def.Size, def.Decimals,
-                                  decimal) == decimal_codec::Status::ok;
+             decimal_codec::fitsWidth(decimal, def.Size);
     } else if (value.type() == VarType::Integer || value.type() == VarType::String) {
         ok = decimal_codec::parse(value.toString(), def.Size, def.Decimals, decimal) ==
              decimal_codec::Status::ok;
@@ -570,7 +569,11 @@ void TClientDataSet::postInsert() {
         fail("No more IDs can be given out: the counter is exhausted");
     }
     int from = t.insertRow;
-    int to = t.keyField < 0 ? from : upperBound(t.buffer[static_cast<std::size_t>(t.keyField)]);
+    int to = from;
+    if (t.keyField >= 0) {
+        auto key = static_cast<std::size_t>(t.keyField);
+        to = upperBound(t.store.cellForm(key, t.buffer[key]));
+    }
     if (from != to)
         notify([&](TDataSetListener& l) { l.beginMoveRow(from, to); });
     if (t.autoIncField >= 0)
@@ -591,9 +594,10 @@ void TClientDataSet::postEdit() {
     int to = from;
     if (t.keyField >= 0) {
         auto key = static_cast<std::size_t>(t.keyField);
-        if (compareKey(t.store.cellForm(key, t.buffer[key]), t.store, slot, key, t.keyOrder) != 0) {
+        const Variant cellKey = t.store.cellForm(key, t.buffer[key]);
+        if (compareKey(cellKey, t.store, slot, key, t.keyOrder) != 0) {
             // The record still stands at `from` under its old key while we search.
-            int bound = upperBound(t.buffer[key]);
+            int bound = upperBound(cellKey);
             to = bound > from ? bound - 1 : bound;
         }
     }
@@ -628,10 +632,9 @@ void TClientDataSet::finishPost(int row, bool moved) {
     notify([](TDataSetListener& l) { l.stateChanged(); });
 }
 
-int TClientDataSet::upperBound(const Variant& value) const {
+int TClientDataSet::upperBound(const Variant& key) const {
     const OpenTable& t = *open_;
     auto field = static_cast<std::size_t>(t.keyField);
-    const Variant key = t.store.cellForm(field, value);
     auto keyBefore = [&](Slot slot) {
         return compareKey(key, t.store, slot, field, t.keyOrder) < 0;
     };
