@@ -1,10 +1,10 @@
-// The table engine at 10k, 100k and 1M records, on contact tables shaped like real ones
-// (contact_data.h). Targets, each read from the table printed at the end:
-//   - insert, edit, delete and moving the current record: under 20 µs, and at 1M at most
-//     1.5 times the time at 10k (the growth column);
-//   - Locate of a phone matching only the last record: under 5 ms at 1M, fresh, after
-//     100k random edits, with every phone as long as the key and with a non-ASCII key;
-//     with a Cyrillic key on Name under 20 ms;
+// The table engine at 10k, 100k and 1M records (the changes also at 4M), on contact tables shaped
+// like real ones (contact_data.h). Targets, each read from the table printed at the end:
+//   - insert, edit, delete and moving the current record: under 20 µs, and at 4M at most
+//     1.5 times the time at 1M (the column 4M/1M);
+//   - Locate matching only the last record, under 5 ms at 1M: of a phone, fresh, after 100k
+//     random edits, with every phone as long as the key and with a non-ASCII key; of a Latin
+//     and of a Cyrillic name, each exactly and case-blind;
 //   - the memory a table keeps after several opens of its file: at most 1.5 times the file;
 //   - opening rows that are not in Name order: at most 1.3 times the same rows in order,
 //     with names that repeat as in contact_data.h and with names all distinct.
@@ -37,6 +37,15 @@ constexpr long kRecordCounts[] = {10'000, 100'000, 1'000'000};
 void setRecordCounts(benchmark::internal::Benchmark* b) {
     for (long records : kRecordCounts)
         b->Arg(records);
+}
+
+// A change's cost at 4M against 1M is the growth of the structures alone: both lie far
+// beyond the caches.
+constexpr long kLargestTable = 4'000'000;
+
+void setChangeCounts(benchmark::internal::Benchmark* b) {
+    setRecordCounts(b);
+    b->Arg(kLargestTable);
 }
 
 // Counts what the table tells a view, as the window's data source hears it.
@@ -120,7 +129,7 @@ void BM_Insert(benchmark::State& state) {
     }
     f.report(state);
 }
-BENCHMARK(BM_Insert)->Apply(setRecordCounts)->Iterations(20'000);
+BENCHMARK(BM_Insert)->Apply(setChangeCounts)->Iterations(20'000);
 
 // A grid click on a random row, then edit + post of that record to a random name: it
 // moves anywhere in the order. Editing the current record over and over would keep that
@@ -136,7 +145,7 @@ void BM_MoveToAndEdit(benchmark::State& state) {
     }
     f.report(state);
 }
-BENCHMARK(BM_MoveToAndEdit)->Apply(setRecordCounts)->Iterations(20'000);
+BENCHMARK(BM_MoveToAndEdit)->Apply(setChangeCounts)->Iterations(20'000);
 
 // A grid click on a random row.
 void BM_MoveTo(benchmark::State& state) {
@@ -145,7 +154,7 @@ void BM_MoveTo(benchmark::State& state) {
         f.table.MoveTo(f.randomRow());
     f.report(state);
 }
-BENCHMARK(BM_MoveTo)->Apply(setRecordCounts);
+BENCHMARK(BM_MoveTo)->Apply(setChangeCounts);
 
 // A grid click on a random row, then the delete of that record. Records with random names
 // are inserted untimed between batches, so the table keeps its size.
@@ -157,22 +166,32 @@ void BM_MoveToAndDelete(benchmark::State& state) {
     }
     f.report(state);
 }
-BENCHMARK(BM_MoveToAndDelete)->Apply(setRecordCounts)->Iterations(20'000);
+BENCHMARK(BM_MoveToAndDelete)->Apply(setChangeCounts)->Iterations(20'000);
 
-// Gives the record in the last row `value` in `field`, and checks it is still the last.
-void setLast(benchmark::State& state, TClientDataSet& table, int field, const std::string& value) {
+// Gives the record in the last row `value` in `field` and returns the row it then stands in.
+// Its slot stays the last, so a scan of the column in memory order reaches it last.
+int setLast(TClientDataSet& table, int field, const std::string& value) {
     table.MoveTo(table.RecordCount() - 1);
     table.Edit();
     table.Fields[field].SetValue(value);
     table.Post();
-    if (table.RecNo() != table.RecordCount() - 1)
-        state.SkipWithError("the record meant to match is not the last one");
+    return table.RecNo();
 }
 
-enum class LocateCase { Fresh, AfterEdits, PhonesAsLongAsKey, NonAsciiKey, CyrillicName };
+// What a table has been through before it is searched.
+enum class LocateCase { Fresh, AfterEdits, PhonesAsLongAsKey };
 
-// Locate matching only the record in the last row.
-void BM_LocateLast(benchmark::State& state, LocateCase which) {
+struct Search {
+    int field;
+    const char* value;  // the last record's
+    const char* key;
+    unsigned options;
+};
+constexpr unsigned kCaseBlind = table::loCaseInsensitive;
+constexpr Search kPhone = {2, "Test2", "test2", kCaseBlind};
+
+// Locate matching only the last record.
+void BM_LocateLast(benchmark::State& state, LocateCase which, Search search) {
     Fixture f(state);
     table::TClientDataSet& t = f.table;
     if (which == LocateCase::AfterEdits) {
@@ -193,30 +212,31 @@ void BM_LocateLast(benchmark::State& state, LocateCase which) {
             t.Post();
         }
     }
-    std::string field = "Phone";
-    std::string key = "test2";
-    if (which == LocateCase::NonAsciiKey) {
-        setLast(state, t, 2, "ТЕСТ2");
-        key = "тест2";
-    } else if (which == LocateCase::CyrillicName) {
-        setLast(state, t, 1, "Ян Яковлева");
-        field = "Name";
-        key = "ЯН ЯКОВЛЕВА";
-    } else {
-        setLast(state, t, 2, "Test2");
-    }
+    const int row = setLast(t, search.field, search.value);
+    const std::string field = t.Fields[search.field].FieldName();
+    const table::Variant key(search.key);
     t.MoveTo(0);
     for (auto _ : state) {
-        if (!t.Locate(field, key, table::loCaseInsensitive) || t.RecNo() != t.RecordCount() - 1)
+        if (!t.Locate(field, key, search.options) || t.RecNo() != row)
             state.SkipWithError("Locate did not find the last record");
     }
 }
-BENCHMARK_CAPTURE(BM_LocateLast, Fresh, LocateCase::Fresh)->Apply(setRecordCounts);
-BENCHMARK_CAPTURE(BM_LocateLast, AfterEdits, LocateCase::AfterEdits)->Apply(setRecordCounts);
-BENCHMARK_CAPTURE(BM_LocateLast, PhonesAsLongAsKey, LocateCase::PhonesAsLongAsKey)
-    ->Apply(setRecordCounts);
-BENCHMARK_CAPTURE(BM_LocateLast, NonAsciiKey, LocateCase::NonAsciiKey)->Apply(setRecordCounts);
-BENCHMARK_CAPTURE(BM_LocateLast, CyrillicName, LocateCase::CyrillicName)->Apply(setRecordCounts);
+
+// The searches, registered by main() under BM_LocateLast/<name>.
+const struct {
+    const char* name;
+    LocateCase setup;
+    Search search;
+} kSearches[] = {
+    {"Fresh", LocateCase::Fresh, kPhone},
+    {"AfterEdits", LocateCase::AfterEdits, kPhone},
+    {"PhonesAsLongAsKey", LocateCase::PhonesAsLongAsKey, kPhone},
+    {"NonAsciiKey", LocateCase::Fresh, {2, "ТЕСТ2", "тест2", kCaseBlind}},
+    {"LatinName", LocateCase::Fresh, {1, "Zoe Zimmermann", "Zoe Zimmermann", 0}},
+    {"LatinNameCaseBlind", LocateCase::Fresh, {1, "Zoe Zimmermann", "ZOE ZIMMERMANN", kCaseBlind}},
+    {"CyrillicName", LocateCase::Fresh, {1, "Ян Яковлева", "Ян Яковлева", 0}},
+    {"CyrillicNameCaseBlind", LocateCase::Fresh, {1, "Ян Яковлева", "ЯН ЯКОВЛЕВА", kCaseBlind}},
+};
 
 // Reaching an arbitrary row, as the grid does when it paints.
 void BM_ViewValueRandomRow(benchmark::State& state) {
@@ -333,17 +353,21 @@ public:
     }
 
     void printTargets() const {
-        std::printf("\n%-34s %12s %12s %12s %8s\n", "µs per change", "10k", "100k", "1M", "growth");
+        std::printf("\n%-34s %12s %12s %12s %12s %8s %8s\n", "µs per change", "10k", "100k", "1M",
+                    "4M", "1M/10k", "4M/1M");
         for (const char* name :
              {"BM_Insert", "BM_MoveToAndEdit", "BM_MoveTo", "BM_MoveToAndDelete"}) {
-            std::printf("%-34s %12.3f %12.3f %12.3f %8.2f\n", name, micros(name, 10'000),
-                        micros(name, 100'000), micros(name, 1'000'000),
-                        micros(name, 1'000'000) / micros(name, 10'000));
+            std::printf("%-34s %12.3f %12.3f %12.3f %12.3f %8.2f %8.2f\n", name,
+                        micros(name, 10'000), micros(name, 100'000), micros(name, 1'000'000),
+                        micros(name, kLargestTable), micros(name, 1'000'000) / micros(name, 10'000),
+                        micros(name, kLargestTable) / micros(name, 1'000'000));
         }
         std::printf("\n%-34s %12s %12s %12s\n", "ms per Locate", "10k", "100k", "1M");
         for (const char* name :
              {"BM_LocateLast/Fresh", "BM_LocateLast/AfterEdits", "BM_LocateLast/PhonesAsLongAsKey",
-              "BM_LocateLast/NonAsciiKey", "BM_LocateLast/CyrillicName"}) {
+              "BM_LocateLast/NonAsciiKey", "BM_LocateLast/LatinName",
+              "BM_LocateLast/LatinNameCaseBlind", "BM_LocateLast/CyrillicName",
+              "BM_LocateLast/CyrillicNameCaseBlind"}) {
             std::printf("%-34s %12.3f %12.3f %12.3f\n", name, micros(name, 10'000) / 1e3,
                         micros(name, 100'000) / 1e3, micros(name, 1'000'000) / 1e3);
         }
@@ -397,6 +421,11 @@ private:
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
+    for (const auto& search : kSearches) {
+        benchmark::RegisterBenchmark((std::string("BM_LocateLast/") + search.name).c_str(),
+                                     BM_LocateLast, search.setup, search.search)
+            ->Apply(setRecordCounts);
+    }
     TargetReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printTargets();

@@ -1,6 +1,7 @@
 #include "dataset/client_dataset.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 #include <numeric>
@@ -141,8 +142,7 @@ Decimal toDecimal(const TFieldDef& def, const Variant& value) {
     bool ok = false;
     if (value.type() == VarType::Decimal) {
         ok = decimal_codec::rescale(value.decimal(), def.Decimals, decimal) &&
-             decimal_codec::parse(decimal_codec::toString(decimal), def.Size, def.Decimals,
-                                  decimal) == decimal_codec::Status::ok;
+             decimal_codec::fitsWidth(decimal, def.Size);
     } else if (value.type() == VarType::Integer || value.type() == VarType::String) {
         ok = decimal_codec::parse(value.toString(), def.Size, def.Decimals, decimal) ==
              decimal_codec::Status::ok;
@@ -569,7 +569,11 @@ void TClientDataSet::postInsert() {
         fail("No more IDs can be given out: the counter is exhausted");
     }
     int from = t.insertRow;
-    int to = t.keyField < 0 ? from : upperBound(t.buffer[static_cast<std::size_t>(t.keyField)]);
+    int to = from;
+    if (t.keyField >= 0) {
+        auto key = static_cast<std::size_t>(t.keyField);
+        to = upperBound(t.store.cellForm(key, t.buffer[key]));
+    }
     if (from != to)
         notify([&](TDataSetListener& l) { l.beginMoveRow(from, to); });
     if (t.autoIncField >= 0)
@@ -590,9 +594,10 @@ void TClientDataSet::postEdit() {
     int to = from;
     if (t.keyField >= 0) {
         auto key = static_cast<std::size_t>(t.keyField);
-        if (compareKey(t.store.cellForm(key, t.buffer[key]), t.store, slot, key, t.keyOrder) != 0) {
+        const Variant cellKey = t.store.cellForm(key, t.buffer[key]);
+        if (compareKey(cellKey, t.store, slot, key, t.keyOrder) != 0) {
             // The record still stands at `from` under its old key while we search.
-            int bound = upperBound(t.buffer[key]);
+            int bound = upperBound(cellKey);
             to = bound > from ? bound - 1 : bound;
         }
     }
@@ -627,10 +632,9 @@ void TClientDataSet::finishPost(int row, bool moved) {
     notify([](TDataSetListener& l) { l.stateChanged(); });
 }
 
-int TClientDataSet::upperBound(const Variant& value) const {
+int TClientDataSet::upperBound(const Variant& key) const {
     const OpenTable& t = *open_;
     auto field = static_cast<std::size_t>(t.keyField);
-    const Variant key = t.store.cellForm(field, value);
     auto keyBefore = [&](Slot slot) {
         return compareKey(key, t.store, slot, field, t.keyOrder) < 0;
     };
@@ -707,7 +711,18 @@ bool TClientDataSet::Locate(const std::string& keyFields, const Variant& keyValu
     int field = findField(t.fields, keyFields);
     if (field < 0)
         fail(fieldNotFound(keyFields));
-    LocateMatcher matcher(t.fields[static_cast<std::size_t>(field)], keyValue, options);
+    const TFieldDef& def = t.fields[static_cast<std::size_t>(field)];
+    // A typed field's cells hold its values packed into whole numbers: the key is packed the
+    // same way. A key that is no value of the field's type matches no record.
+    Variant key = keyValue;
+    if (RecordStore::packsIntoWholeNumber(valueType(def.DataType))) {
+        try {
+            key = t.store.cellForm(static_cast<std::size_t>(field), convertForField(def, keyValue));
+        } catch (const EConvertError&) {
+            return false;
+        }
+    }
+    LocateMatcher matcher(def, key, options);
     std::size_t row = firstMatchingRow(matcher, static_cast<std::size_t>(field));
     if (row == t.order.size())
         return false;
@@ -734,9 +749,34 @@ std::size_t TClientDataSet::firstMatchingRow(const LocateMatcher& matcher,
         return false;
     };
     if (matcher.matchesOnlyText()) {
+        // A cell whose text must be read waits until kTextsAhead more have been asked for,
+        // so that the texts, scattered through memory, arrive side by side.
+        constexpr std::size_t kTextsAhead = 16;
+        std::array<Slot, kTextsAhead> waiting{};
+        std::size_t asked = 0;
+        auto settle = [&](Slot slot) {
+            return matcher.matchesText(t.store.string(slot, field), t.store.isAscii(slot, field)) &&
+                   place(slot);
+        };
+        bool stopped = false;
         t.store.forEachText(field, [&](Slot slot, std::size_t length, bool ascii) {
-            return matcher.matchesTextCell(t.store, slot, field, length, ascii) && place(slot);
+            switch (matcher.screenTextCell(t.store, slot, field, length, ascii)) {
+                case LocateMatcher::Screen::no:
+                    return false;
+                case LocateMatcher::Screen::yes:
+                    return stopped = place(slot);
+                case LocateMatcher::Screen::readText:
+                    break;
+            }
+            __builtin_prefetch(t.store.string(slot, field).data());
+            Slot& entry = waiting[asked++ % kTextsAhead];
+            stopped = asked > kTextsAhead && settle(entry);
+            entry = slot;
+            return stopped;
         });
+        for (std::size_t i = asked > kTextsAhead ? asked - kTextsAhead : 0; !stopped && i < asked;
+             ++i)
+            stopped = settle(waiting[i % kTextsAhead]);
     } else {
         for (Slot slot = 0; slot < t.store.slotLimit(); ++slot) {
             if (matcher.matches(t.store, slot, field) && place(slot))

@@ -1,6 +1,7 @@
 #include "locate_matcher.h"
 
 #include <cstring>
+#include <optional>
 
 #include "dataset/locate_options.h"
 #include "store/value_order.h"
@@ -11,9 +12,11 @@
 namespace table {
 namespace {
 
+// True when the field's cells hold numbers: its own, or its values packed into whole numbers.
 bool isNumeric(TFieldType type) {
     const VarType kind = valueType(type);
-    return kind == VarType::Integer || kind == VarType::Float;
+    return kind == VarType::Integer || kind == VarType::Float ||
+           RecordStore::packsIntoWholeNumber(kind);
 }
 
 // The key as a number, or null when it is text that is not one.
@@ -48,6 +51,17 @@ LocateMatcher::LocateMatcher(const TFieldDef& field, const Variant& key, unsigne
         keyIsAscii_ = isAsciiText(key_);
         if (keyIsAscii_ && key_.size() <= RecordStore::kInlineTextLimit)
             std::memcpy(&keyWord_, key_.data(), key_.size());
+        if (!partial_) {
+            std::optional<TextLengths> lengths;
+            if (caseInsensitive_) {
+                lengths = lengthsFoldingTo(key_);
+            } else if (key_.size() < kMostFoldLengths) {
+                lengths.emplace().set(key_.size());
+            }
+            lengthsKnown_ = lengths.has_value();
+            if (lengths)
+                lengths_ = *lengths;
+        }
     }
 }
 

@@ -2,9 +2,11 @@
 // Decides, record by record, whether a field's value equals a locate key.
 //
 // Case-blind comparison is Unicode full case folding: the key is folded once, each value
-// as it is compared, without allocating. ASCII text against an ASCII key takes a fast path
-// that rejects on length alone, and ASCII text never matches a key that folds to other
-// letters, so a search over a million records stays within a few milliseconds.
+// as it is compared, without allocating. Most records are settled on their cell alone: a
+// whole-value key passes over every text whose length no text folding to the key has
+// (lengthsFoldingTo), ASCII text never matches a key that folds to other letters, and ASCII
+// text of up to a cell's bytes is compared in the cell. So a search over a million records
+// reads few texts and stays within a few milliseconds.
 
 #include <cstdint>
 #include <string>
@@ -13,12 +15,15 @@
 #include "store/record_store.h"
 #include "store/variant.h"
 #include "text/ascii.h"
+#include "text/fold_lengths.h"
 
 namespace table {
 
 class LocateMatcher {
 public:
-    // `options` are TLocateOption flags (loCaseInsensitive, loPartialKey).
+    // `options` are TLocateOption flags (loCaseInsensitive, loPartialKey). REQUIRES: a key
+    // for a field whose cells pack its values into whole numbers is in that form
+    // (RecordStore::cellForm).
     LocateMatcher(const TFieldDef& field, const Variant& key, unsigned options);
 
     bool matches(const RecordStore& store, Slot slot, std::size_t field) const {
@@ -31,42 +36,48 @@ public:
     // True when only text cells can match, so that a scan may visit those alone.
     bool matchesOnlyText() const { return mode_ == Mode::Text; }
 
-    // matches() for a cell holding text of `length` bytes, ASCII or not. Most records of a
-    // search are settled here from the cell alone, without a call.
+    // What a text cell of `length` bytes, ASCII or not, tells of a match without its text.
+    enum class Screen { no, yes, readText };
+    Screen screenTextCell(const RecordStore& store, Slot slot, std::size_t field,
+                          std::size_t length, bool ascii) const {
+        // ASCII folds to ASCII: it cannot hold the key's other letters.
+        if (ascii && !keyIsAscii_)
+            return Screen::no;
+        if (partial_)
+            return Screen::readText;
+        if (lengthsKnown_ && (length >= kMostFoldLengths || !lengths_[length]))
+            return Screen::no;
+        if (!ascii)
+            return Screen::readText;
+        // ASCII folding keeps lengths.
+        if (length != key_.size())
+            return Screen::no;
+        if (length > RecordStore::kInlineTextLimit)
+            return Screen::readText;
+        std::uint64_t word = store.shortText(slot, field);
+        return (caseInsensitive_ ? toLowerAsciiWord(word) : word) == keyWord_ ? Screen::yes
+                                                                              : Screen::no;
+    }
+
+    // matches() for a text cell, given its text.
+    bool matchesText(std::string_view value, bool valueIsAscii) const;
+
+    // matches() for a text cell of `length` bytes, ASCII or not.
     bool matchesTextCell(const RecordStore& store, Slot slot, std::size_t field, std::size_t length,
                          bool ascii) const {
-        if (ascii) {
-            // ASCII folds to ASCII: it cannot hold the key's other letters.
-            if (!keyIsAscii_)
+        switch (screenTextCell(store, slot, field, length, ascii)) {
+            case Screen::no:
                 return false;
-            if (!partial_) {
-                // ASCII folding keeps lengths.
-                if (length != key_.size())
-                    return false;
-                if (length <= RecordStore::kInlineTextLimit) {
-                    std::uint64_t word = store.shortText(slot, field);
-                    return (caseInsensitive_ ? toLowerAsciiWord(word) : word) == keyWord_;
-                }
-                return asciiEquals(store.string(slot, field));
-            }
+            case Screen::yes:
+                return true;
+            case Screen::readText:
+                break;
         }
-        return matchesFully(store, slot, field);
+        return matchesText(store.string(slot, field), ascii);
     }
 
 private:
     bool matchesFully(const RecordStore& store, Slot slot, std::size_t field) const;
-    bool matchesText(std::string_view value, bool valueIsAscii) const;
-    // REQUIRES: the key is ASCII and as long as `value`, which is ASCII.
-    bool asciiEquals(std::string_view value) const {
-        if (!caseInsensitive_)
-            return value == key_;
-        for (std::size_t i = 0; i < key_.size(); ++i) {
-            char c = value[i];
-            if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c) != key_[i])
-                return false;
-        }
-        return true;
-    }
 
     enum class Mode { Null, Number, Text, Never } mode_;
     bool caseInsensitive_;
@@ -74,6 +85,8 @@ private:
     std::string key_;  // the key as text (folded when case-insensitive)
     bool keyIsAscii_ = true;
     std::uint64_t keyWord_ = 0;  // an ASCII key of up to kInlineTextLimit bytes, zero-padded
+    bool lengthsKnown_ = false;  // for a whole-value key not too long for `lengths_`:
+    TextLengths lengths_;        // the only lengths a matching text may have
     Variant number_;             // the key as a number, for numeric fields
 };
 

@@ -59,6 +59,13 @@ Status parse(std::string_view text, int width, int decimals, Decimal& value) {
     return Status::ok;
 }
 
+bool fitsWidth(const Decimal& value, int width) {
+    const std::uint64_t magnitude = value.unscaled < 0
+                                        ? 0 - static_cast<std::uint64_t>(value.unscaled)
+                                        : static_cast<std::uint64_t>(value.unscaled);
+    return magnitude < static_cast<std::uint64_t>(kPowers[std::min(width, kMostDigits)]);
+}
+
 char* write(const Decimal& value, char* out) {
     std::uint64_t magnitude = value.unscaled < 0 ? 0 - static_cast<std::uint64_t>(value.unscaled)
                                                  : static_cast<std::uint64_t>(value.unscaled);

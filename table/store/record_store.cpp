@@ -242,19 +242,25 @@ Variant RecordStore::get(Slot slot, std::size_t field) const {
     }
 }
 
-Variant RecordStore::cellForm(std::size_t field, const Variant& value) const {
-    switch (value.type()) {
+bool RecordStore::packsIntoWholeNumber(VarType type) {
+    switch (type) {
         case VarType::Boolean:
         case VarType::Date:
         case VarType::Time:
         case VarType::DateTime:
         case VarType::Decimal:
-            return packedWord(value, types_[field].scale);
-        case VarType::Bytes:
-            return value.bytes().data;
+            return true;
         default:
-            return value;
+            return false;
     }
+}
+
+Variant RecordStore::cellForm(std::size_t field, const Variant& value) const {
+    if (packsIntoWholeNumber(value.type()))
+        return packedWord(value, types_[field].scale);
+    if (value.type() == VarType::Bytes)
+        return value.bytes().data;
+    return value;
 }
 
 bool RecordStore::compactionDue() const {

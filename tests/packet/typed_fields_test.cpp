@@ -255,4 +255,76 @@ TEST_F(TypedTable, SettingTextATypedFieldCannotHoldFailsAndLeavesTheRecordPendin
     EXPECT_EQ(table.RecordCount(), 2);
 }
 
+// A table of typed fields, one record with none of them set.
+const char* const kTypedRecords =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>\n"
+    "<FIELD attrname=\"ID\" fieldtype=\"i4\" SUBTYPE=\"Autoinc\"/>\n"
+    "<FIELD attrname=\"Name\" fieldtype=\"string\" WIDTH=\"20\"/>\n"
+    "<FIELD attrname=\"Born\" fieldtype=\"date\"/>\n"
+    "<FIELD attrname=\"Met\" fieldtype=\"time\"/>\n"
+    "<FIELD attrname=\"Seen\" fieldtype=\"dateTime\"/>\n"
+    "<FIELD attrname=\"Active\" fieldtype=\"boolean\"/>\n"
+    "<FIELD attrname=\"Balance\" fieldtype=\"fixed\" WIDTH=\"10\" DECIMALS=\"2\"/>\n"
+    "<FIELD attrname=\"Rate\" fieldtype=\"fixedFMT\" WIDTH=\"8\" DECIMALS=\"4\"/>\n"
+    "</FIELDS><PARAMS AUTOINCVALUE=\"4\"/></METADATA><ROWDATA>\n"
+    "<ROW ID=\"1\" Name=\"Anna\" Born=\"19900315\" Met=\"09:05:00000\" "
+    "Seen=\"20240101T23:59:59999\" Active=\"TRUE\" Balance=\"1234.50\" Rate=\"-0.0125\"/>\n"
+    "<ROW ID=\"2\" Name=\"Boris\" Born=\"20000229\" Met=\"18:30:15250\" "
+    "Seen=\"19991231T00:00:00000\" Active=\"FALSE\" Balance=\"-0.05\" Rate=\"3\"/>\n"
+    "<ROW ID=\"3\" Name=\"Vera\"/>\n"
+    "</ROWDATA></DATAPACKET>\n";
+
+// Locate converts its key to the field's type as setting the field would: text in the file's
+// form and values of the type both find their record, a key that is no value of the type finds
+// none and leaves the current record where it was.
+TEST_F(TypedTable, LocateOnATypedFieldFindsTheRecordHoldingTheKeysValue) {
+    const std::string path = folder.path("typed.xml");
+    writeBytes(path, kTypedRecords);
+    table.LoadFromFile(path);
+    constexpr int kNone = -1;
+    const struct {
+        const char* field;
+        Variant key;
+        int row;  // Anna 0, Boris 1, Vera 2
+    } cases[] = {
+        {"Born", "20000229", 1},
+        {"Born", table::Date{1990, 3, 15}, 0},
+        {"Born", "19900316", kNone},
+        {"Born", "1990-03-15", kNone},
+        {"Born", "20010229", kNone},
+        {"Born", 19900315, kNone},
+        {"Born", {}, 2},
+        {"Met", "18:30:15250", 1},
+        {"Met", table::Time{9, 5, 0, 0}, 0},
+        {"Met", "9:05", kNone},
+        {"Seen", "20240101T23:59:59999", 0},
+        {"Seen", table::DateTime{{1999, 12, 31}, {}}, 1},
+        {"Seen", "20240101", kNone},
+        {"Active", "false", 1},
+        {"Active", true, 0},
+        {"Active", "да", kNone},
+        {"Balance", "1234.5", 0},
+        {"Balance", "-0.05", 1},
+        {"Balance", table::Decimal{-5, 2}, 1},
+        {"Balance", table::Decimal{12345, 1}, 0},
+        {"Balance", 1234, kNone},
+        {"Balance", "1234.501", kNone},
+        {"Balance", "123456789", kNone},
+        {"Balance", "best", kNone},
+        {"Rate", "3", 1},
+        {"Rate", 3, 1},
+        {"Rate", "-0.0125", 0},
+        {"Rate", table::Decimal{-125, 3}, kNone},
+    };
+    for (const auto& c : cases) {
+        for (unsigned options : {0u, table::loCaseInsensitive | table::loPartialKey}) {
+            table.MoveTo(2);
+            EXPECT_EQ(table.Locate(c.field, c.key, options), c.row != kNone)
+                << c.field << " " << c.key.toString() << " " << options;
+            EXPECT_EQ(table.RecNo(), c.row == kNone ? 2 : c.row)
+                << c.field << " " << c.key.toString() << " " << options;
+        }
+    }
+}
+
 }  // namespace

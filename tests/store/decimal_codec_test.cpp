@@ -29,6 +29,33 @@ TEST(DecimalCodec, ValuesAreHeldExactlyAndWrittenWithTheFieldsDecimals) {
         ASSERT_EQ(parse(c.text, c.width, c.decimals, value), Status::ok) << c.text;
         EXPECT_EQ(value, (Decimal{c.unscaled, c.decimals})) << c.text;
         EXPECT_EQ(toString(value), c.written) << c.text;
+        EXPECT_TRUE(fitsWidth(value, c.width)) << c.text;
+    }
+}
+
+TEST(DecimalCodec, AValueFitsAWidthWhenItsWrittenFormWouldParse) {
+    const struct {
+        Decimal value;
+        int width;
+        bool fits;
+    } cases[] = {
+        {{9999999999, 2}, 10, true},
+        {{10000000000, 2}, 10, false},
+        {{-9999999999, 2}, 10, true},
+        {{-10000000000, 2}, 10, false},
+        {{0, 2}, 2, true},
+        {{1, 2}, 2, true},
+        {{100, 2}, 2, false},
+        {{999999999999999999, 0}, 30, true},
+        {{1000000000000000000, 0}, 30, false},
+        {{INT64_MIN, 0}, 30, false},
+        {{INT64_MAX, 18}, 18, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(fitsWidth(c.value, c.width), c.fits) << toString(c.value) << " " << c.width;
+        Decimal parsed;
+        EXPECT_EQ(parse(toString(c.value), c.width, c.value.scale, parsed) == Status::ok, c.fits)
+            << toString(c.value) << " " << c.width;
     }
 }
 

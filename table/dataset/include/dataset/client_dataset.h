@@ -132,7 +132,8 @@ private:
     void finishPost(int row, bool moved);
     // The first row whose `field` matches, or RecordCount() when none does.
     std::size_t firstMatchingRow(const LocateMatcher& matcher, std::size_t field) const;
-    // The row before which a record with `key` goes: after every record with an equal key.
+    // The row before which a record with `key`, in its cells' form (RecordStore::cellForm),
+    // goes: after every record with an equal key.
     int upperBound(const Variant& key) const;
     template <class F>
     void notify(F&& f);

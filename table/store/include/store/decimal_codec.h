@@ -35,6 +35,11 @@ Status parse(std::string_view text, int width, int decimals, Decimal& value);
 char* write(const Decimal& value, char* out);
 std::string toString(const Decimal& value);
 
+// True when `value` has no more digits than a field of `width` digits leaves it, as parse
+// counts them: before the point, those the width leaves beside the decimals, and at most
+// kMostDigits in all. REQUIRES: 0 <= value.scale <= width.
+bool fitsWidth(const Decimal& value, int width);
+
 // `value` with `scale` decimals; false when that would lose digits or not fit.
 bool rescale(const Decimal& value, int scale, Decimal& result);
 

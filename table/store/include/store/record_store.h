@@ -134,6 +134,9 @@ public:
     // `value`, of column `field`'s type, as the kind its cells hold it in (a date as its
     // whole number, bytes as text): the form in which it compares with the cells.
     Variant cellForm(std::size_t field, const Variant& value) const;
+    // True for the types whose values a cell holds as a whole number (a boolean, a date, a
+    // time, a date and time, an exact decimal): cellForm makes them integers.
+    static bool packsIntoWholeNumber(VarType type);
 
     // Calls visit(slot, length, ascii) for each slot below slotLimit(), live or free, whose
     // cell in `field` holds text, in slot order, with the text's length in bytes and whether
