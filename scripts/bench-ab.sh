@@ -6,6 +6,9 @@
 #
 #   scripts/bench-ab.sh DEVICE [ROUNDS] [BENCH FILTER]...
 #
+# PIN=C runs every benchmark pinned to core C (taskset), for the one-core figure; unset, they
+# run on all cores.
+#
 # DEVICE and the benchmarks it is measured on (BENCH FILTER pairs replace them):
 #   writer-thread            save_bench  BM_Save against BM_WriteFsyncRenameFlush
 #   reader-thread            file_bench  BM_OpenFile, BM_LoadFromFile against BM_PugixmlParse
@@ -56,8 +59,10 @@ cmake --build "$without" --target "${targets[@]}" >/dev/null
 
 out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT
+pin=()
+if [ -n "${PIN:-}" ]; then pin=(taskset -c "$PIN"); fi
 run() {  # run BUILD NAME BENCH FILTER ROUND
-    "$1/bench/$3" --benchmark_filter="$4" --benchmark_repetitions=5 \
+    "${pin[@]}" "$1/bench/$3" --benchmark_filter="$4" --benchmark_repetitions=5 \
         --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true \
         --benchmark_out="$out/$2.$3.$5.json" --benchmark_out_format=json >/dev/null 2>&1
 }
@@ -73,7 +78,7 @@ for ((round = 0; round < rounds; ++round)); do
     done
 done
 
-echo "$device: medians over $rounds rounds of 5 repetitions, real time in ms (4 significant digits)"
+echo "$device${PIN:+ (pinned to core $PIN)}: medians over $rounds rounds of 5 repetitions, real time in ms (4 significant digits)"
 python3 - "$out" <<'EOF'
 import glob, json, os, statistics, sys
 medians = {}  # (benchmark, side) -> [ms per round]
