@@ -14,7 +14,9 @@
 #   reader-thread            file_bench  BM_OpenFile, BM_LoadFromFile against BM_PugixmlParse
 #   huge-pages-file-buffer   file_bench  BM_OpenFile, BM_ReadPacketBytes against BM_PugixmlParse
 #   huge-pages-store         engine_bench BM_Insert, BM_OpenFile; file_bench BM_LoadFromFile
-#   simd                     file_bench  opening, reading; save_bench BM_MakeXml, BM_Save
+#   reader-simd              file_bench  opening, reading
+#   reader-avx2              file_bench  opening, reading (the build without takes SSE2 steps)
+#   writer-simd              save_bench  BM_MakeXml, BM_Save; autosave_bench
 #   workers                  engine_bench BM_OpenFile; file_bench BM_OpenFile, BM_LoadFromFile
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -27,7 +29,9 @@ declare -A option=(
     [reader-thread]=CONTACTS_WITHOUT_READER_THREAD
     [huge-pages-file-buffer]=CONTACTS_WITHOUT_HUGE_PAGES_FILE_BUFFER
     [huge-pages-store]=CONTACTS_WITHOUT_HUGE_PAGES_STORE
-    [simd]=CONTACTS_WITHOUT_SIMD
+    [reader-simd]=CONTACTS_WITHOUT_READER_SIMD
+    [reader-avx2]=CONTACTS_WITHOUT_AVX2
+    [writer-simd]=CONTACTS_WITHOUT_WRITER_SIMD
     [workers]=CONTACTS_WITHOUT_WORKERS
 )
 declare -A benches=(
@@ -35,7 +39,9 @@ declare -A benches=(
     [reader-thread]="file_bench BM_OpenFile/|BM_LoadFromFile/|BM_PugixmlParse/"
     [huge-pages-file-buffer]="file_bench BM_OpenFile/|BM_ReadPacketBytes/|BM_PugixmlParse/"
     [huge-pages-store]="engine_bench BM_Insert/|BM_OpenFile/(Unsorted|NameOrder)/ file_bench BM_LoadFromFile/|BM_PugixmlParse/"
-    [simd]="file_bench BM_OpenFile/|BM_ReadPacketBytes/|BM_PugixmlParse/ save_bench BM_MakeXml/|BM_Save/|BM_WriteFsyncRenameFlush/"
+    [reader-simd]="file_bench BM_OpenFile/|BM_ReadPacketBytes/|BM_LoadFromFile/|BM_PugixmlParse/"
+    [reader-avx2]="file_bench BM_OpenFile/|BM_ReadPacketBytes/|BM_LoadFromFile/|BM_PugixmlParse/"
+    [writer-simd]="save_bench BM_MakeXml/|BM_Save/|BM_WriteFsyncRenameFlush/ autosave_bench ."
     [workers]="engine_bench BM_OpenFile/ file_bench BM_OpenFile/|BM_LoadFromFile/|BM_PugixmlParse/"
 )
 if [ -z "${option[$device]:-}" ]; then
@@ -54,8 +60,8 @@ cmake -S "$root" -B "$with" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCONTACT
 cmake -S "$root" -B "$without" "${common[@]}" "-D${option[$device]}=ON" >/dev/null
 targets=()
 for ((i = 0; i < ${#pairs[@]}; i += 2)); do targets+=("${pairs[i]}"); done
-cmake --build "$with" --target "${targets[@]}" >/dev/null
-cmake --build "$without" --target "${targets[@]}" >/dev/null
+nice -n 15 cmake --build "$with" -j 6 --target "${targets[@]}" >/dev/null
+nice -n 15 cmake --build "$without" -j 6 --target "${targets[@]}" >/dev/null
 
 out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT

@@ -2,7 +2,7 @@
 
 #include <bit>
 
-#if defined(__SSE2__) && !defined(CONTACTS_WITHOUT_SIMD)
+#if defined(__SSE2__) && !defined(CONTACTS_WITHOUT_READER_SIMD)
 #include <emmintrin.h>
 #endif
 
@@ -24,7 +24,7 @@ bool hasAvx2() {
 
 std::size_t countByte(std::string_view text, char byte) {
     std::size_t count = 0, i = 0;
-#if defined(__SSE2__) && !defined(CONTACTS_WITHOUT_SIMD)
+#if defined(__SSE2__) && !defined(CONTACTS_WITHOUT_READER_SIMD)
     // Each lane counts its matches in a byte, for at most 255 steps before the counts are
     // summed; a popcount would be a library call where the processor is not assumed to have one.
     const __m128i wanted = _mm_set1_epi8(byte), zero = _mm_setzero_si128();
@@ -46,7 +46,7 @@ std::size_t countByte(std::string_view text, char byte) {
 
 std::size_t findDeclarationMark(std::string_view text, std::size_t from) {
     std::size_t i = from;
-#if defined(__SSE2__) && !defined(CONTACTS_WITHOUT_SIMD)
+#if defined(__SSE2__) && !defined(CONTACTS_WITHOUT_READER_SIMD)
     // Each step reads the sixteen bytes from i and the sixteen from i + 1, so the mark and the
     // byte after it are compared in the same lane.
     const __m128i lessThan = _mm_set1_epi8('<'), bang = _mm_set1_epi8('!'),

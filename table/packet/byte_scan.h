@@ -9,7 +9,7 @@
 
 // Where the compiler can build code for AVX2 beside the code for the processors the build
 // assumes, the wide scans take thirty-two bytes a step on processors that have it.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(CONTACTS_WITHOUT_SIMD) && \
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(CONTACTS_WITHOUT_READER_SIMD) && \
     !defined(CONTACTS_WITHOUT_AVX2)
 #define CONTACTS_AVX2_STEPS 1
 #include <immintrin.h>

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#if defined(__SSE2__) && !defined(CONTACTS_WITHOUT_SIMD)
+#if defined(__SSE2__) && !defined(CONTACTS_WITHOUT_WRITER_SIMD)
 #include <emmintrin.h>
 #endif
 
@@ -30,7 +30,7 @@ namespace {
 // The most bytes a number takes: 20 for a 64-bit integer, 24 for the shortest exact double.
 constexpr std::size_t kMaxNumberBytes = 24;
 
-#if defined(__SSE2__) && !defined(CONTACTS_WITHOUT_SIMD)
+#if defined(__SSE2__) && !defined(CONTACTS_WITHOUT_WRITER_SIMD)
 // What the sixteen bytes of `bytes` are, bit i for byte i: a lead byte of a two-byte UTF-8
 // sequence (0xC2 to 0xDF), a continuation byte, or any other byte that cannot be copied as it
 // is (a control character, & < > " ', a byte of a longer sequence or an overlong lead).
@@ -73,7 +73,7 @@ void storeWord(char* p, Word word) {
 // for values longer than 64 bytes, having written at most the value's size at `out`.
 // REQUIRES: room for the value at `out`.
 char* copyPlainValue(std::string_view value, char* out) {
-#if defined(__SSE2__) && !defined(CONTACTS_WITHOUT_SIMD)
+#if defined(__SSE2__) && !defined(CONTACTS_WITHOUT_WRITER_SIMD)
     const std::size_t size = value.size();
     const char* text = value.data();
     // Bit i of each for byte i of the value.
@@ -434,8 +434,13 @@ void writeRows(const PacketRef& packet, PieceWriter& out) {
             if (kind == VarType::Null)
                 continue;
             const AttributeStart& start = starts[f];
+#if !defined(CONTACTS_WITHOUT_WRITER_SIMD)
             if (start.longForm.empty())
                 std::memcpy(p, start.bytes, AttributeStart::kPadded);
+#else
+            if (start.longForm.empty())
+                std::memcpy(p, start.bytes, start.size);
+#endif
             else
                 std::copy(start.longForm.begin(), start.longForm.end(), p);
             p += start.size;

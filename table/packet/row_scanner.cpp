@@ -4,7 +4,7 @@
 #include <bit>
 #include <cstring>
 
-#if defined(__SSE2__) && !defined(CONTACTS_WITHOUT_SIMD)
+#if defined(__SSE2__) && !defined(CONTACTS_WITHOUT_READER_SIMD)
 #include <emmintrin.h>
 #endif
 
@@ -42,7 +42,7 @@ void classifyValue(std::string_view text, std::size_t from, std::size_t to,
     }
 }
 
-#if defined(__SSE2__) && !defined(CONTACTS_WITHOUT_SIMD)
+#if defined(__SSE2__) && !defined(CONTACTS_WITHOUT_READER_SIMD)
 // Of a step's bytes, the mask of those equal to `quote`, of those that may be raw white
 // space, "&" or "<" (every byte below 0x20 is, since the text holds no other control
 // character), and of those from 0x80.
@@ -61,7 +61,7 @@ inline ValueMasks valueMasks(__m128i bytes, __m128i quotes) {
 }
 #endif
 
-#if defined(__SSE2__) && !defined(CONTACTS_WITHOUT_SIMD)
+#if defined(__SSE2__) && !defined(CONTACTS_WITHOUT_READER_SIMD)
 // The window of the 64 bytes at `p`.
 ValueWindow windowAt(std::size_t base, const char* p) {
     const __m128i quotes = _mm_set1_epi8('"');
@@ -152,7 +152,7 @@ std::size_t valueEnd(std::string_view text, std::size_t at, char quote, ScannedA
     traits.rawSpace = false;
     traits.references = false;
     bool special = false, high = false;
-#if defined(__SSE2__) && !defined(CONTACTS_WITHOUT_SIMD)
+#if defined(__SSE2__) && !defined(CONTACTS_WITHOUT_READER_SIMD)
     const __m128i quotes = _mm_set1_epi8(quote);
     for (; at + 32 <= text.size(); at += 32) {
         const char* p = text.data() + at;
@@ -223,7 +223,7 @@ std::size_t RowScanner::skipMisc(std::size_t at) const {
 
 template <bool kAvx2>
 std::size_t RowScanner::windowValueEnd(std::size_t at, char quote, ScannedAttribute& traits) {
-#if defined(__SSE2__) && !defined(CONTACTS_WITHOUT_SIMD)
+#if defined(__SSE2__) && !defined(CONTACTS_WITHOUT_READER_SIMD)
     if (quote == '"') {
         // Wraps around when `at` lies before the window.
         std::size_t shift = at - window_.base;

@@ -8,7 +8,7 @@
 
 #include <unicode/utf8.h>
 
-#if defined(__SSE2__) && !defined(CONTACTS_WITHOUT_SIMD)
+#if defined(__SSE2__) && !defined(CONTACTS_WITHOUT_READER_SIMD)
 #include <emmintrin.h>
 #endif
 
@@ -169,7 +169,7 @@ std::size_t skipPlainText(std::string_view text, std::size_t i, TextSurvey& surv
     auto isPlain = [](unsigned char c) {
         return (c >= 0x20 && c < 0x80) || c == '\n' || c == '\t' || c == '\r';
     };
-#if defined(__SSE2__) && !defined(CONTACTS_WITHOUT_SIMD)
+#if defined(__SSE2__) && !defined(CONTACTS_WITHOUT_READER_SIMD)
     const __m128i space = _mm_set1_epi8(0x20), minusOne = _mm_set1_epi8(-1);
     const __m128i lineFeed = _mm_set1_epi8('\n'), tab = _mm_set1_epi8('\t'),
                   carriageReturn = _mm_set1_epi8('\r');
