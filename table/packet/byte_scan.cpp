@@ -22,8 +22,10 @@ std::size_t sumOfLanes(__m128i lanes) {
 }
 
 // skipPlainText's steps: returns the offset of the first block of sixteen that is not plain
-// text, or of the last bytes, too few for a block, the "<" and marks before it in `tally`.
-std::size_t skipPlainBlocks(std::string_view text, std::size_t i, MarkupTally& tally) {
+// text, with `stopped` set, or of the last bytes, too few for a block; the "<" and marks before
+// it go into `tally`.
+std::size_t skipPlainBlocks(std::string_view text, std::size_t i, MarkupTally& tally,
+                            bool& stopped) {
     const __m128i space = _mm_set1_epi8(0x20), minusOne = _mm_set1_epi8(-1);
     const __m128i lineFeed = _mm_set1_epi8('\n'), tab = _mm_set1_epi8('\t'),
                   carriageReturn = _mm_set1_epi8('\r');
@@ -56,8 +58,10 @@ std::size_t skipPlainBlocks(std::string_view text, std::size_t i, MarkupTally& t
             static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(bytes, continuationCeiling)));
         bool pairsOnly =
             (leads | continuations) == high && (((leads << 1) | carry) & 0xFFFF) == continuations;
-        if (bad != 0 || !pairsOnly)
+        if (bad != 0 || !pairsOnly) {
+            stopped = true;
             break;
+        }
         __m128i lessThans = _mm_cmpeq_epi8(bytes, lessThan);
         lanes = _mm_sub_epi8(lanes, lessThans);
         if (++steps == 255) {
@@ -127,7 +131,10 @@ std::size_t findDeclarationMark(std::string_view text, std::size_t from) {
 std::size_t skipPlainText(std::string_view text, std::size_t from, MarkupTally& tally) {
     std::size_t i = from;
 #if defined(CONTACTS_SSE2_STEPS)
-    i = skipPlainBlocks(text, i, tally);
+    bool stopped = false;
+    i = skipPlainBlocks(text, i, tally, stopped);
+    if (stopped)
+        return i;
 #endif
     for (; i < text.size() && isPlainByte(static_cast<unsigned char>(text[i])); ++i)
         tally.tallyByte(text, i);
