@@ -10,13 +10,11 @@
 # run on all cores.
 #
 # DEVICE and the benchmarks it is measured on (BENCH FILTER pairs replace them):
-#   writer-thread            save_bench  BM_Save against BM_WriteFsyncRenameFlush
-#   reader-thread            file_bench  BM_OpenFile, BM_LoadFromFile against BM_PugixmlParse
 #   huge-pages-file-buffer   file_bench  BM_OpenFile, BM_ReadPacketBytes against BM_PugixmlParse
 #   huge-pages-store         engine_bench BM_Insert, BM_OpenFile; file_bench BM_LoadFromFile
-#   reader-simd              file_bench  opening, reading
-#   reader-avx2              file_bench  opening, reading (the build without takes SSE2 steps)
-#   writer-simd              save_bench  BM_MakeXml, BM_Save; autosave_bench
+#   reader-simd              file_bench  BM_OpenFile, BM_LoadFromFile against BM_PugixmlParse
+#   writer-simd              save_bench  BM_Save, BM_MakeXml against BM_WriteFsyncRenameFlush;
+#                            autosave_bench  BM_EditWithAutosave against BM_BareSave
 #   workers                  engine_bench BM_OpenFile; file_bench BM_OpenFile, BM_LoadFromFile
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -25,23 +23,17 @@ rounds="${2:-3}"
 shift $(($# < 2 ? $# : 2))
 
 declare -A option=(
-    [writer-thread]=CONTACTS_WITHOUT_WRITER_THREAD
-    [reader-thread]=CONTACTS_WITHOUT_READER_THREAD
     [huge-pages-file-buffer]=CONTACTS_WITHOUT_HUGE_PAGES_FILE_BUFFER
     [huge-pages-store]=CONTACTS_WITHOUT_HUGE_PAGES_STORE
     [reader-simd]=CONTACTS_WITHOUT_READER_SIMD
-    [reader-avx2]=CONTACTS_WITHOUT_AVX2
     [writer-simd]=CONTACTS_WITHOUT_WRITER_SIMD
     [workers]=CONTACTS_WITHOUT_WORKERS
 )
 declare -A benches=(
-    [writer-thread]="save_bench BM_Save/|BM_WriteFsyncRenameFlush/"
-    [reader-thread]="file_bench BM_OpenFile/|BM_LoadFromFile/|BM_PugixmlParse/"
     [huge-pages-file-buffer]="file_bench BM_OpenFile/|BM_ReadPacketBytes/|BM_PugixmlParse/"
     [huge-pages-store]="engine_bench BM_Insert/|BM_OpenFile/(Unsorted|NameOrder)/ file_bench BM_LoadFromFile/|BM_PugixmlParse/"
-    [reader-simd]="file_bench BM_OpenFile/|BM_ReadPacketBytes/|BM_LoadFromFile/|BM_PugixmlParse/"
-    [reader-avx2]="file_bench BM_OpenFile/|BM_ReadPacketBytes/|BM_LoadFromFile/|BM_PugixmlParse/"
-    [writer-simd]="save_bench BM_MakeXml/|BM_Save/|BM_WriteFsyncRenameFlush/ autosave_bench ."
+    [reader-simd]="file_bench BM_OpenFile/|BM_LoadFromFile/|BM_PugixmlParse/"
+    [writer-simd]="save_bench BM_Save/|BM_MakeXml/|BM_WriteFsyncRenameFlush/ autosave_bench BM_EditWithAutosave/|BM_BareSave/"
     [workers]="engine_bench BM_OpenFile/ file_bench BM_OpenFile/|BM_LoadFromFile/|BM_PugixmlParse/"
 )
 if [ -z "${option[$device]:-}" ]; then
