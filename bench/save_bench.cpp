@@ -4,7 +4,7 @@
 // realistic contacts of contact_data.h. The machine's load varies, so run with
 // --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true for ratios of medians
 // measured side by side; the ratios are printed at the end. BM_MakeXml shows the making of
-// the XML alone, the part of a save that the writing thread overlaps with the writing.
+// the XML alone, the part of a save besides the writing and the flush.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>

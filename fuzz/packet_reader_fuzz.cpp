@@ -1,6 +1,6 @@
 // Fuzzes the table-file reader. Beyond finding crashes, leaks and undefined behaviour, it
-// checks three properties on every input: reading in small pieces, reading the rows in two
-// halves on two threads and reading the whole document agree (the same packet, or all fail);
+// checks three properties on every input: reading in small pieces, reading the rows after a
+// sample of a few of them and reading the whole document agree (the same packet, or all fail);
 // a packet read is consistent; and what the writer makes of it reads back as the same packet.
 // Any other exception than the reader's own error escaping is a bug too.
 
@@ -66,13 +66,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string_view bytes(reinterpret_cast<const char*>(data), size);
     std::optional<std::string> inPieces = readAndWrite(bytes, {61, false});
     std::optional<std::string> whole = readAndWrite(bytes, {0, true});
-    std::optional<std::string> inHalves =
-        readAndWrite(bytes, {.chunkBytes = 61, .sampleBytes = 64, .twoThreadsFrom = 0});
-    if (inPieces.has_value() != whole.has_value() || inHalves.has_value() != whole.has_value())
+    std::optional<std::string> afterSample =
+        readAndWrite(bytes, {.chunkBytes = 61, .sampleBytes = 64});
+    if (inPieces.has_value() != whole.has_value() || afterSample.has_value() != whole.has_value())
         fail("the reading paths disagree");
     if (!inPieces)
         return 0;
-    if (*inPieces != *whole || *inHalves != *whole)
+    if (*inPieces != *whole || *afterSample != *whole)
         fail("the reading paths read different packets");
     std::optional<std::string> again = readAndWrite(*inPieces, {});
     if (!again)

@@ -21,11 +21,13 @@ fi
 cpack --config "$build/CPackConfig.cmake" -B "$work/package" >/dev/null
 deb=("$work"/package/*.deb)
 echo "checking ${deb[0]##*/}"
-lintian --fail-on error,warning --display-info "${deb[0]}" 2>&1 | grep -v '^running with root' || true
-lintian --fail-on error,warning "${deb[0]}" >/dev/null 2>&1 || {
+lintian_status=0
+report="$(lintian --fail-on error,warning --display-info "${deb[0]}" 2>&1)" || lintian_status=$?
+grep -v '^running with root' <<<"$report" || true
+if [ "$lintian_status" -ne 0 ]; then
     echo "FAILED: lintian reports errors or warnings"
     exit 1
-}
+fi
 dpkg-deb -x "${deb[0]}" "$work/root"
 desktop-file-validate "$work"/root/usr/share/applications/*.desktop
 

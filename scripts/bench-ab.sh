@@ -6,12 +6,15 @@
 #
 #   scripts/bench-ab.sh DEVICE [ROUNDS] [BENCH FILTER]...
 #
+# PIN=C runs every benchmark pinned to core C (taskset), for the one-core figure; unset, they
+# run on all cores.
+#
 # DEVICE and the benchmarks it is measured on (BENCH FILTER pairs replace them):
-#   writer-thread            save_bench  BM_Save against BM_WriteFsyncRenameFlush
-#   reader-thread            file_bench  BM_OpenFile, BM_LoadFromFile against BM_PugixmlParse
 #   huge-pages-file-buffer   file_bench  BM_OpenFile, BM_ReadPacketBytes against BM_PugixmlParse
 #   huge-pages-store         engine_bench BM_Insert, BM_OpenFile; file_bench BM_LoadFromFile
-#   simd                     file_bench  opening, reading; save_bench BM_MakeXml, BM_Save
+#   reader-simd              file_bench  BM_OpenFile, BM_LoadFromFile against BM_PugixmlParse
+#   writer-simd              save_bench  BM_Save, BM_MakeXml against BM_WriteFsyncRenameFlush;
+#                            autosave_bench  BM_EditWithAutosave against BM_BareSave
 #   workers                  engine_bench BM_OpenFile; file_bench BM_OpenFile, BM_LoadFromFile
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -20,19 +23,17 @@ rounds="${2:-3}"
 shift $(($# < 2 ? $# : 2))
 
 declare -A option=(
-    [writer-thread]=CONTACTS_WITHOUT_WRITER_THREAD
-    [reader-thread]=CONTACTS_WITHOUT_READER_THREAD
     [huge-pages-file-buffer]=CONTACTS_WITHOUT_HUGE_PAGES_FILE_BUFFER
     [huge-pages-store]=CONTACTS_WITHOUT_HUGE_PAGES_STORE
-    [simd]=CONTACTS_WITHOUT_SIMD
+    [reader-simd]=CONTACTS_WITHOUT_READER_SIMD
+    [writer-simd]=CONTACTS_WITHOUT_WRITER_SIMD
     [workers]=CONTACTS_WITHOUT_WORKERS
 )
 declare -A benches=(
-    [writer-thread]="save_bench BM_Save/|BM_WriteFsyncRenameFlush/"
-    [reader-thread]="file_bench BM_OpenFile/|BM_LoadFromFile/|BM_PugixmlParse/"
     [huge-pages-file-buffer]="file_bench BM_OpenFile/|BM_ReadPacketBytes/|BM_PugixmlParse/"
     [huge-pages-store]="engine_bench BM_Insert/|BM_OpenFile/(Unsorted|NameOrder)/ file_bench BM_LoadFromFile/|BM_PugixmlParse/"
-    [simd]="file_bench BM_OpenFile/|BM_ReadPacketBytes/|BM_PugixmlParse/ save_bench BM_MakeXml/|BM_Save/|BM_WriteFsyncRenameFlush/"
+    [reader-simd]="file_bench BM_OpenFile/|BM_LoadFromFile/|BM_PugixmlParse/"
+    [writer-simd]="save_bench BM_Save/|BM_MakeXml/|BM_WriteFsyncRenameFlush/ autosave_bench BM_EditWithAutosave/|BM_BareSave/"
     [workers]="engine_bench BM_OpenFile/ file_bench BM_OpenFile/|BM_LoadFromFile/|BM_PugixmlParse/"
 )
 if [ -z "${option[$device]:-}" ]; then
@@ -51,13 +52,15 @@ cmake -S "$root" -B "$with" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCONTACT
 cmake -S "$root" -B "$without" "${common[@]}" "-D${option[$device]}=ON" >/dev/null
 targets=()
 for ((i = 0; i < ${#pairs[@]}; i += 2)); do targets+=("${pairs[i]}"); done
-cmake --build "$with" --target "${targets[@]}" >/dev/null
-cmake --build "$without" --target "${targets[@]}" >/dev/null
+nice -n 15 cmake --build "$with" -j 6 --target "${targets[@]}" >/dev/null
+nice -n 15 cmake --build "$without" -j 6 --target "${targets[@]}" >/dev/null
 
 out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT
+pin=()
+if [ -n "${PIN:-}" ]; then pin=(taskset -c "$PIN"); fi
 run() {  # run BUILD NAME BENCH FILTER ROUND
-    "$1/bench/$3" --benchmark_filter="$4" --benchmark_repetitions=5 \
+    "${pin[@]}" "$1/bench/$3" --benchmark_filter="$4" --benchmark_repetitions=5 \
         --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true \
         --benchmark_out="$out/$2.$3.$5.json" --benchmark_out_format=json >/dev/null 2>&1
 }
@@ -73,7 +76,7 @@ for ((round = 0; round < rounds; ++round)); do
     done
 done
 
-echo "$device: medians over $rounds rounds of 5 repetitions, real time in ms (4 significant digits)"
+echo "$device${PIN:+ (pinned to core $PIN)}: medians over $rounds rounds of 5 repetitions, real time in ms (4 significant digits)"
 python3 - "$out" <<'EOF'
 import glob, json, os, statistics, sys
 medians = {}  # (benchmark, side) -> [ms per round]

@@ -13,7 +13,7 @@ else
     cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DCONTACTS_BUILD_TESTS=OFF -DCONTACTS_BUILD_BENCH=OFF >/dev/null
 fi
-cmake --build "$build" --target contacts contacts_docs
+cmake --build "$build" --target contacts  # its documents with it
 (cd "$build" && cpack >/dev/null)
 deb=("$build"/contacts-table_*.deb)
 if ! report="$(lintian --fail-on error,warning "${deb[0]}" 2>&1)"; then

@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test. With --sanitize, in a separate build with
-# AddressSanitizer and UndefinedBehaviorSanitizer; with --scalar, the engine's tests in two
-# separate builds, one whose XML scans and writer take no SSE2/AVX2 steps and one whose scans
-# take SSE2 steps only, so that the paths which the processors that run the tests never take
-# otherwise are tested too.
+# AddressSanitizer and UndefinedBehaviorSanitizer; with --scalar, the engine's tests in a
+# separate build whose XML reader takes no SSE2 steps, so that the scalar path beside each
+# wide step, which the processors that run the tests never take otherwise, is tested too.
 # CONTACTS_WERROR=ON in the environment turns warnings into errors (CI does).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -19,14 +18,12 @@ if [ "${1:-}" = "--sanitize" ]; then
     export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
     export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 elif [ "${1:-}" = "--scalar" ]; then
-    for variant in SIMD AVX2; do
-        build="$root/build-without-${variant,,}"
-        cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-            -DCONTACTS_WITHOUT_$variant=ON -DCONTACTS_BUILD_UI=OFF -DCONTACTS_BUILD_TESTS=ON \
-            -DCONTACTS_BUILD_BENCH=OFF -DCONTACTS_WERROR="${CONTACTS_WERROR:-OFF}" >/dev/null
-        cmake --build "$build"
-        (cd "$build" && ctest --output-on-failure -j "$(nproc)")
-    done
+    build="$root/build-without-simd"
+    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DCONTACTS_WITHOUT_SIMD=ON -DCONTACTS_BUILD_UI=OFF -DCONTACTS_BUILD_TESTS=ON \
+        -DCONTACTS_BUILD_BENCH=OFF -DCONTACTS_WERROR="${CONTACTS_WERROR:-OFF}" >/dev/null
+    cmake --build "$build"
+    (cd "$build" && ctest --output-on-failure -j "$(nproc)")
     exit 0
 fi
 

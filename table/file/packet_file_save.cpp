@@ -5,21 +5,21 @@
 // One target cannot be saved that way: a file the user may write in a folder the user may
 // not, where no new file can be made. It is overwritten in place, as any editor would, and
 // a failure there can leave it incomplete; the message says so.
-// The packet's XML form is made piece by piece while the piece before is being written, so a
-// save costs little more than the writing alone and needs no buffer as large as the file.
+// The packet's XML form is made and written piece by piece, so a save needs no buffer as large
+// as the file.
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <new>
-#include <optional>
+#include <string_view>
 
 #include "file/packet_file.h"
 #include "file_descriptor.h"
-#include "overlapped_writer.h"
 #include "packet/packet_xml.h"
 #include "save_errors.h"
 #include "save_target.h"
@@ -28,43 +28,49 @@
 namespace table {
 namespace {
 
-// Bytes handed to each write(): large enough for the hand-over to the writing thread to cost
-// little, small enough for the buffers to be no burden.
+// Bytes handed to each write(): few enough system calls, and a buffer that is no burden.
 constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
+
+// Writes all of `bytes` to `fd` with `calls`, resuming after partial writes. Returns 0, or the
+// error number of the failure.
+int writeAll(int fd, std::string_view bytes, SystemCalls& calls) {
+    while (!bytes.empty()) {
+        // Linux writes at most about 2 GB in one call.
+        std::size_t piece = std::min<std::size_t>(bytes.size(), std::size_t{1} << 30);
+        SystemResult<std::size_t> written = calls.write(fd, bytes.data(), piece);
+        if (written.error == EINTR)
+            continue;
+        if (!written)
+            return written.error;
+        if (written.value == 0)
+            return EIO;  // a write that moves nothing would never end
+        bytes.remove_prefix(written.value);
+    }
+    return 0;
+}
 
 // Writes the packet that `settle` gives to `fd`, throwing as `fail` does on the first error.
 // Returns the number of bytes written.
 template <class Fail>
 std::size_t writePacket(int fd, SystemCalls& calls, const std::function<PacketRef()>& settle,
                         Fail fail) {
-    // The first piece is written here; a thread for the rest pays only for a second piece.
-    std::optional<OverlappedWriter> writer;
     std::size_t written = 0;
     std::size_t sentToDisk = 0;
     try {
         writePacketXmlInPieces(settle(), kPieceBytes, [&](std::string& piece) {
-            // What this thread wrote is sent to disk once another piece follows it; the last
-            // piece, often the only one, is left to the flush.
-            if (!writer && written > sentToDisk) {
+            // What was written is sent to disk once another piece follows it; the last piece,
+            // often the only one, is left to the flush.
+            if (written > sentToDisk) {
                 calls.startWriteback(fd, static_cast<off_t>(sentToDisk),
                                      static_cast<off_t>(written - sentToDisk));
                 sentToDisk = written;
             }
-#if !defined(CONTACTS_WITHOUT_WRITER_THREAD)
-            if (written > 0 && !writer)
-                writer.emplace(fd, calls, written);
-#endif
-            const std::size_t size = piece.size();
-            if (int error = writer ? writer->write(piece) : writeAll(fd, piece, calls))
+            if (int error = writeAll(fd, piece, calls))
                 fail(std::strerror(error));
-            written += size;
+            written += piece.size();
         });
     } catch (const std::bad_alloc&) {
         fail(std::strerror(ENOMEM));
-    }
-    if (writer) {
-        if (int error = writer->finish())
-            fail(std::strerror(error));
     }
     return written;
 }

@@ -921,22 +921,6 @@ bool PacketBuilder::storeValue(std::size_t field, std::string_view value, bool a
     }
 }
 
-bool PacketBuilder::canTakeRowsOf(const PacketBuilder& later) const {
-    auto noChangeLog = [](const PacketBuilder& b) {
-        return b.changeLog_.empty() && b.rowStates_.empty() && b.changeLogOffset_ == SIZE_MAX;
-    };
-    return noChangeLog(*this) && noChangeLog(later) &&
-           slots_.size() + later.slots_.size() <= maxRows_;
-}
-
-void PacketBuilder::takeRowsOf(PacketBuilder& later) {
-    packet_.rows.takeRecords(std::move(later.packet_.rows), later.slots_, slots_);
-    textBytes_ += later.textBytes_;
-    later.packet_.rows = RecordStore(packet_.rows.fieldCount());
-    later.slots_.clear();
-    later.textBytes_ = 0;
-}
-
 DataPacket PacketBuilder::finish() {
     if (!changeLog_.empty() || !rowStates_.empty()) {
         applyChangeLog(checkChangeLog());

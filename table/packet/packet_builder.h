@@ -81,13 +81,6 @@ public:
     // Adds the record of the well-formed ROW element whose "<" is at `offset`, its attributes
     // as scanned; the same as beginRow and an addRowAttribute or addRowValue for each.
     void addScannedRow(std::size_t offset, const ScannedAttribute* attributes, std::size_t count);
-    // True when the rows of `later`, a builder of the same source and metadata that read
-    // the rows following this one's, can be added after them as they stand: neither carries
-    // a change log, and together they hold no more rows than one builder takes unchecked.
-    bool canTakeRowsOf(const PacketBuilder& later) const;
-    // Adds the rows of `later` after this builder's, taking over their records; `later`
-    // holds none after. REQUIRES: canTakeRowsOf(later).
-    void takeRowsOf(PacketBuilder& later);
     // The fields read from the metadata.
     const TFieldDefs& fields() const { return packet_.fields; }
     // Fails: the row begun holds `what` (a description such as "the element <Name>") at

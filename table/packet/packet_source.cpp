@@ -330,11 +330,11 @@ std::size_t declarationProblem(std::string_view text) {
 }
 
 std::size_t PacketSource::nextMark(std::size_t from) const {
-    for (std::size_t mark : survey_.marks) {
+    for (std::size_t mark : survey_.markup.marks) {
         if (mark != std::string_view::npos && mark >= from)
             return mark;
     }
-    if (survey_.marks.back() == std::string_view::npos)
+    if (survey_.markup.marks.back() == std::string_view::npos)
         return std::string_view::npos;  // the survey found them all
     return findDeclarationMark(text_, from);
 }

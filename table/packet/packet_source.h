@@ -33,7 +33,7 @@ public:
 
     std::string_view text() const { return text_; }
     // How many "<" the text holds.
-    std::size_t lessThanCount() const { return survey_.lessThans; }
+    std::size_t lessThanCount() const { return survey_.markup.lessThans; }
 
     // Throws the problem `what` at byte `offset` of text().
     [[noreturn]] void fail(std::size_t offset, std::string what) const;

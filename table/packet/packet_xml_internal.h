@@ -1,9 +1,8 @@
 #pragma once
 // Internal to the packet reader; for tests and the fuzz target only. The reader normally
-// parses the rows of a file in pieces, those of a large file in two halves on two threads, and
-// falls back to one tree of the whole document for any file not laid out the way the writer
-// lays it out; these options drive each path whatever the file's size, so that tests can
-// check all give the same packet and the same errors.
+// parses the rows of a file in pieces, and falls back to one tree of the whole document for any
+// file not laid out the way the writer lays it out; these options drive each path whatever the
+// file's size, so that tests can check all give the same packet and the same errors.
 
 #include <cstddef>
 #include <cstdint>
@@ -25,14 +24,6 @@ struct PacketReadOptions {
     std::size_t largestText = SIZE_MAX;
     // Rows scanned before the records are reserved for as many more as the rest holds.
     std::size_t sampleBytes = std::size_t{64} << 10;
-    // Row data left after the sample from which a second thread scans its second half:
-    // below about 1.5 MB, starting the thread and giving it fresh memory costs more than it
-    // saves.
-#if defined(CONTACTS_WITHOUT_READER_THREAD)
-    std::size_t twoThreadsFrom = SIZE_MAX;
-#else
-    std::size_t twoThreadsFrom = std::size_t{2} << 20;
-#endif
 };
 
 // readPacketXml with the given options.

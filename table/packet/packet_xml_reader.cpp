@@ -6,16 +6,13 @@
 // then reads the document from that row on, all before it having been found well-formed, and
 // so stops at the error it would have found in the whole file, at the same place. Memory thus
 // stays near the file's size plus its records whatever the file holds; only a file whose row
-// data cannot be told by its tags is parsed as one tree. The rows of a large file are scanned
-// in two halves at once, the second on a thread of its own (scanTheRest).
+// data cannot be told by its tags is parsed as one tree.
 
 #include <algorithm>
 #include <cstring>
-#include <exception>
 #include <new>
 #include <optional>
 #include <stdexcept>
-#include <thread>
 
 #include <pugixml.hpp>
 
@@ -27,7 +24,6 @@
 #include "packet_xml_internal.h"
 #include "row_scanner.h"
 #include "store/errors.h"
-#include "store/workers.h"
 #include "text/ascii.h"
 
 namespace table {
@@ -260,66 +256,17 @@ RowsNeed rowsNeed(std::size_t bytes, std::size_t marks, double markupPerRow) {
     return {marks, static_cast<std::size_t>(std::max(textBytes, 0.0) * 1.02) + 64};
 }
 
-// Reserves what the rows from `from` on need, and scans them. For a large file a second
-// thread scans the second half of the rows into a builder of its own, whose records are
-// then taken over after the first half's. The second half is taken only where the first
-// half's scan ends, well-formed, just at the row it starts from, and it met no problem and no
-// change log: otherwise the scan simply goes on from where the first half stopped, so that
-// what the file holds, and every problem it has, is found exactly as by one thread.
+// Reserves what the rows from `from` on need, and scans them.
 RowScanner::Stop scanTheRest(const PacketSource& source, const RowRegion& region,
-                             RowScanner& scanner, PacketBuilder& builder, std::size_t from,
-                             std::size_t twoThreadsFrom) {
+                             RowScanner& scanner, PacketBuilder& builder, std::size_t from) {
     std::string_view text = source.text();
-    std::string_view rows = text.substr(0, region.rowsEnd);
-    const double markup = markupPerRow(region, from, builder);
     const std::size_t marks = source.lessThanCount() -
                               countByte(text.substr(0, region.rowsBegin), '<') -
                               countByte(text.substr(region.rowsEnd), '<');
-    std::size_t half = from + (region.rowsEnd - from) / 2;
-    std::size_t split =
-        region.rowsEnd - from >= twoThreadsFrom && std::thread::hardware_concurrency() > 1
-            ? rows.find("<ROW", half)
-            : npos;
-    if (split == npos) {
-        RowsNeed need = rowsNeed(region.rowsEnd - region.rowsBegin, marks, markup);
-        builder.reserve(need.rows, need.textBytes, region.rowsBegin);
-        return scanner.scan(from);
-    }
-    // The first half's records take every row's cells, and the text of its own rows only:
-    // the second half's text is taken over where it was written.
-    const std::size_t laterMarks = countByte(rows.substr(split), '<');
-    RowsNeed laterNeed = rowsNeed(region.rowsEnd - split, laterMarks, markup);
-    builder.reserve(marks, rowsNeed(split - region.rowsBegin, marks - laterMarks, markup).textBytes,
-                    region.rowsBegin);
-    // The first half is scanned on this thread; whatever goes wrong in the second, the first
-    // meets again on its own if it goes on from there.
-    RowScanner::Stop stop{from, RowScanner::Outcome::refused};
-    std::exception_ptr firstProblem;
-    std::optional<PacketBuilder> later;
-    RowScanner::Stop laterStop{split, RowScanner::Outcome::refused};
-    bool laterRead = false;
-    runOnWorkers(2, [&](std::size_t worker) {
-        try {
-            if (worker == 0) {
-                stop = scanner.scan(from, split);
-            } else if (readOutline(source, region, later.emplace(source))) {
-                later->reserve(laterNeed.rows, laterNeed.textBytes, split);
-                laterStop = RowScanner(text, &*later).scan(split);
-                laterRead = true;
-            }
-        } catch (...) {
-            if (worker == 0)
-                firstProblem = std::current_exception();
-        }
-    });
-    if (firstProblem)
-        std::rethrow_exception(firstProblem);
-    if (stop.outcome != RowScanner::Outcome::paused)
-        return stop;
-    if (stop.offset != split || !laterRead || !builder.canTakeRowsOf(*later))
-        return scanner.scan(stop.offset);
-    builder.takeRowsOf(*later);
-    return laterStop;
+    RowsNeed need =
+        rowsNeed(region.rowsEnd - region.rowsBegin, marks, markupPerRow(region, from, builder));
+    builder.reserve(need.rows, need.textBytes, region.rowsBegin);
+    return scanner.scan(from);
 }
 
 // Reads the file along its rows. Returns nullopt when the whole document has to be parsed
@@ -337,7 +284,7 @@ std::optional<DataPacket> readAlongTheRows(const PacketSource& source,
     RowScanner::Stop stop =
         scanner.scan(region->rowsBegin, region->rowsBegin + options.sampleBytes);
     if (stop.outcome == RowScanner::Outcome::paused) {
-        stop = scanTheRest(source, *region, scanner, builder, stop.offset, options.twoThreadsFrom);
+        stop = scanTheRest(source, *region, scanner, builder, stop.offset);
     }
     while (stop.outcome == RowScanner::Outcome::refused) {
         std::size_t next = readPiece(source, *region, stop.offset, options.chunkBytes, builder);

@@ -10,10 +10,7 @@
 #include <string>
 #include <vector>
 
-#if defined(__SSE2__) && !defined(CONTACTS_WITHOUT_SIMD)
-#include <emmintrin.h>
-#endif
-
+#include "byte_scan.h"
 #include "packet/packet_xml.h"
 #include "packet_format.h"
 #include "packet_xml_internal.h"
@@ -29,104 +26,6 @@ namespace {
 
 // The most bytes a number takes: 20 for a 64-bit integer, 24 for the shortest exact double.
 constexpr std::size_t kMaxNumberBytes = 24;
-
-#if defined(__SSE2__) && !defined(CONTACTS_WITHOUT_SIMD)
-// What the sixteen bytes of `bytes` are, bit i for byte i: a lead byte of a two-byte UTF-8
-// sequence (0xC2 to 0xDF), a continuation byte, or any other byte that cannot be copied as it
-// is (a control character, & < > " ', a byte of a longer sequence or an overlong lead).
-struct ByteClasses {
-    unsigned leads, continuations, others;
-};
-[[gnu::always_inline]] inline ByteClasses classifySixteen(__m128i bytes) {
-    auto equal = [&](char c) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)); };
-    // Signed: ASCII is 0 to 127, a continuation byte -128 to -65, a lead 0xC2 to 0xDF -62 to -33.
-    const __m128i ascii = _mm_cmpgt_epi8(bytes, _mm_set1_epi8(-1));
-    const __m128i control = _mm_and_si128(ascii, _mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20)));
-    const __m128i special =
-        _mm_or_si128(_mm_or_si128(_mm_or_si128(equal('&'), equal('<')), equal('>')),
-                     _mm_or_si128(equal('"'), equal('\'')));
-    const __m128i continuation = _mm_cmplt_epi8(bytes, _mm_set1_epi8(-64));
-    const __m128i lead = _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8(-63)),
-                                       _mm_cmplt_epi8(bytes, _mm_set1_epi8(-32)));
-    const __m128i copied = _mm_or_si128(_mm_andnot_si128(_mm_or_si128(control, special), ascii),
-                                        _mm_or_si128(continuation, lead));
-    return {static_cast<unsigned>(_mm_movemask_epi8(lead)),
-            static_cast<unsigned>(_mm_movemask_epi8(continuation)),
-            ~static_cast<unsigned>(_mm_movemask_epi8(copied)) & 0xFFFF};
-}
-
-template <class Word>
-Word loadWord(const char* p) {
-    Word word;
-    std::memcpy(&word, p, sizeof word);
-    return word;
-}
-template <class Word>
-void storeWord(char* p, Word word) {
-    std::memcpy(p, &word, sizeof word);
-}
-#endif
-
-// Copies `value` to `out` and returns the end of the copy when it needs no escaping: ASCII
-// text without markup characters and two-byte UTF-8 sequences (Latin and Cyrillic letters, all
-// of which XML allows), the common case of a contact. Returns nullptr for anything else and
-// for values longer than 64 bytes, having written at most the value's size at `out`.
-// REQUIRES: room for the value at `out`.
-char* copyPlainValue(std::string_view value, char* out) {
-#if defined(__SSE2__) && !defined(CONTACTS_WITHOUT_SIMD)
-    const std::size_t size = value.size();
-    const char* text = value.data();
-    // Bit i of each for byte i of the value.
-    std::uint64_t leads = 0, continuations = 0, others = 0;
-    // Notes the classes of sixteen bytes whose bit j stands for the value's byte j + at.
-    auto note = [&](ByteClasses classes, std::size_t at) {
-        leads |= std::uint64_t{classes.leads} << at;
-        continuations |= std::uint64_t{classes.continuations} << at;
-        others |= std::uint64_t{classes.others} << at;
-    };
-    // The value's first and last words (which overlap where it is shorter than two), copied
-    // and classified where they stand; nothing outside the value is read or written.
-    auto copyEnds = [&](auto word) {
-        using Word = decltype(word);
-        constexpr unsigned kBytes = sizeof(Word);
-        const auto first = loadWord<Word>(text), last = loadWord<Word>(text + size - kBytes);
-        storeWord(out, first);
-        storeWord(out + size - kBytes, last);
-        ByteClasses classes = classifySixteen(
-            kBytes == 8
-                ? _mm_set_epi64x(static_cast<long long>(last), static_cast<long long>(first))
-                : _mm_cvtsi64_si128(static_cast<long long>(first | std::uint64_t{last} << 32)));
-        constexpr unsigned kMask = (1u << kBytes) - 1;
-        for (unsigned* bits : {&classes.leads, &classes.continuations, &classes.others})
-            *bits = (*bits & kMask) | (*bits >> kBytes & kMask) << (size - kBytes);
-        note(classes, 0);
-    };
-    if (size >= 8 && size <= 16) {
-        copyEnds(std::uint64_t{});
-    } else if (size >= 4 && size < 8) {
-        copyEnds(std::uint32_t{});
-    } else if (size > 16 && size <= 64) {
-        for (std::size_t at = 0;; at += 16) {
-            at = std::min(at, size - 16);  // the last sixteen overlap those before
-            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), bytes);
-            note(classifySixteen(bytes), at);
-            if (at + 16 >= size)
-                break;
-        }
-    } else {
-        return nullptr;
-    }
-    // Every lead followed by one continuation, and every continuation led.
-    if (others != 0 || continuations != leads << 1)
-        return nullptr;
-    return out + size;
-#else
-    (void)value;
-    (void)out;
-    return nullptr;
-#endif
-}
 
 class PieceWriter {
 public:

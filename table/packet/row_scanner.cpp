@@ -4,10 +4,6 @@
 #include <bit>
 #include <cstring>
 
-#if defined(__SSE2__) && !defined(CONTACTS_WITHOUT_SIMD)
-#include <emmintrin.h>
-#endif
-
 #include "byte_scan.h"
 #include "text/ascii.h"
 #include "xml_text.h"
@@ -41,66 +37,6 @@ void classifyValue(std::string_view text, std::size_t from, std::size_t to,
             traits.rawSpace = true;
     }
 }
-
-#if defined(__SSE2__) && !defined(CONTACTS_WITHOUT_SIMD)
-// Of a step's bytes, the mask of those equal to `quote`, of those that may be raw white
-// space, "&" or "<" (every byte below 0x20 is, since the text holds no other control
-// character), and of those from 0x80.
-struct ValueMasks {
-    unsigned quotes, special, high;
-};
-inline ValueMasks valueMasks(__m128i bytes, __m128i quotes) {
-    const __m128i amp = _mm_set1_epi8('&'), lt = _mm_set1_epi8('<'),
-                  belowSpace = _mm_set1_epi8(0x1F);
-    __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(bytes, belowSpace), bytes);
-    __m128i special =
-        _mm_or_si128(control, _mm_or_si128(_mm_cmpeq_epi8(bytes, amp), _mm_cmpeq_epi8(bytes, lt)));
-    return {static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, quotes))),
-            static_cast<unsigned>(_mm_movemask_epi8(special)),
-            static_cast<unsigned>(_mm_movemask_epi8(bytes))};
-}
-#endif
-
-#if defined(__SSE2__) && !defined(CONTACTS_WITHOUT_SIMD)
-// The window of the 64 bytes at `p`.
-ValueWindow windowAt(std::size_t base, const char* p) {
-    const __m128i quotes = _mm_set1_epi8('"');
-    ValueWindow window{base, 0, 0, 0};
-    for (unsigned block = 0; block < 4; ++block) {
-        ValueMasks masks =
-            valueMasks(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * block)), quotes);
-        window.quotes |= std::uint64_t{masks.quotes} << (16 * block);
-        window.special |= std::uint64_t{masks.special} << (16 * block);
-        window.high |= std::uint64_t{masks.high} << (16 * block);
-    }
-    return window;
-}
-#endif
-
-#if defined(CONTACTS_AVX2_STEPS)
-// valueMasks for the thirty-two bytes at `p`.
-[[gnu::target("avx2")]] inline ValueMasks valueMasks32(const char* p, char quote) {
-    const __m256i quotes = _mm256_set1_epi8(quote), amp = _mm256_set1_epi8('&'),
-                  lt = _mm256_set1_epi8('<'), belowSpace = _mm256_set1_epi8(0x1F);
-    __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-    __m256i control = _mm256_cmpeq_epi8(_mm256_min_epu8(bytes, belowSpace), bytes);
-    __m256i specials = _mm256_or_si256(
-        control, _mm256_or_si256(_mm256_cmpeq_epi8(bytes, amp), _mm256_cmpeq_epi8(bytes, lt)));
-    return {maskOf(_mm256_cmpeq_epi8(bytes, quotes)), maskOf(specials), maskOf(bytes)};
-}
-
-[[gnu::target("avx2")]] ValueWindow windowAt32(std::size_t base, const char* p) {
-    ValueWindow window{base, 0, 0, 0};
-    for (unsigned half = 0; half < 2; ++half) {
-        ValueMasks masks = valueMasks32(p + 32 * half, '"');
-        const unsigned shift = 32 * half;
-        window.quotes |= std::uint64_t{masks.quotes} << shift;
-        window.special |= std::uint64_t{masks.special} << shift;
-        window.high |= std::uint64_t{masks.high} << shift;
-    }
-    return window;
-}
-#endif
 
 // valueEnd's last steps, a byte at a time from `at`, for a value that starts at `from`; `special`
 // and `high` tell what the steps before found.
@@ -145,47 +81,23 @@ inline std::size_t closeValue(std::string_view text, std::size_t from, std::size
 // The offset of the `quote` that closes the value starting at `at`, npos when there is
 // none. Sets `rawSpace` when the value holds a tab, line feed or carriage return, and
 // `references` when it holds "&" or "<", and `ascii` when it is 7-bit ASCII, in `traits`.
-// Values are short and many, so where the processor can, thirty-two bytes are looked at in
-// one step, which takes nearly every value whole: the steps a value takes are hard to foretell.
+// Values are short and many, so thirty-two bytes are looked at in one step, which takes nearly
+// every value whole: the steps a value takes are hard to foretell.
 std::size_t valueEnd(std::string_view text, std::size_t at, char quote, ScannedAttribute& traits) {
     const std::size_t from = at;
     traits.rawSpace = false;
     traits.references = false;
     bool special = false, high = false;
-#if defined(__SSE2__) && !defined(CONTACTS_WITHOUT_SIMD)
-    const __m128i quotes = _mm_set1_epi8(quote);
     for (; at + 32 <= text.size(); at += 32) {
-        const char* p = text.data() + at;
-        ValueMasks low = valueMasks(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), quotes);
-        ValueMasks upper =
-            valueMasks(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)), quotes);
-        std::size_t close =
-            takeStep(at, low.quotes | upper.quotes << 16, low.special | upper.special << 16,
-                     low.high | upper.high << 16, special, high);
-        if (close != kNoClose)
-            return closeValue(text, from, close, special, high, traits);
-    }
-#endif
-    return valueEndByBytes(text, from, at, quote, special, high, traits);
-}
-
-#if defined(CONTACTS_AVX2_STEPS)
-// valueEnd, thirty-two bytes in one AVX2 step.
-[[gnu::target("avx2")]] std::size_t valueEnd32(std::string_view text, std::size_t at, char quote,
-                                               ScannedAttribute& traits) {
-    const std::size_t from = at;
-    traits.rawSpace = false;
-    traits.references = false;
-    bool special = false, high = false;
-    for (; at + 32 <= text.size(); at += 32) {
-        ValueMasks masks = valueMasks32(text.data() + at, quote);
-        std::size_t close = takeStep(at, masks.quotes, masks.special, masks.high, special, high);
+        const ValueBytes bytes = classifyValueBytes<32>(text.data() + at, quote);
+        std::size_t close = takeStep(at, static_cast<std::uint32_t>(bytes.quotes),
+                                     static_cast<std::uint32_t>(bytes.special),
+                                     static_cast<std::uint32_t>(bytes.high), special, high);
         if (close != kNoClose)
             return closeValue(text, from, close, special, high, traits);
     }
     return valueEndByBytes(text, from, at, quote, special, high, traits);
 }
-#endif
 
 }  // namespace
 
@@ -221,43 +133,28 @@ std::size_t RowScanner::skipMisc(std::size_t at) const {
     return found == npos ? npos : found + end.size();
 }
 
-template <bool kAvx2>
 std::size_t RowScanner::windowValueEnd(std::size_t at, char quote, ScannedAttribute& traits) {
-#if defined(__SSE2__) && !defined(CONTACTS_WITHOUT_SIMD)
     if (quote == '"') {
         // Wraps around when `at` lies before the window.
         std::size_t shift = at - window_.base;
-        if (shift >= 64 || (window_.quotes >> shift) == 0) {
-            if (at + 64 <= text_.size()) {
-#if defined(CONTACTS_AVX2_STEPS)
-                if constexpr (kAvx2)
-                    window_ = windowAt32(at, text_.data() + at);
-                else
-#endif
-                    window_ = windowAt(at, text_.data() + at);
-                shift = 0;
-            }
+        if ((shift >= 64 || (window_.bytes.quotes >> shift) == 0) && at + 64 <= text_.size()) {
+            window_ = {at, classifyValueBytes<64>(text_.data() + at, '"')};
+            shift = 0;
         }
-        if (std::uint64_t quotes = shift < 64 ? window_.quotes >> shift : 0) {
+        if (std::uint64_t quotes = shift < 64 ? window_.bytes.quotes >> shift : 0) {
             std::uint64_t before = (quotes & (0 - quotes)) - 1;
             std::size_t close = at + static_cast<std::size_t>(std::countr_zero(quotes));
             traits.rawSpace = false;
             traits.references = false;
-            traits.ascii = ((window_.high >> shift) & before) == 0;
-            if (((window_.special >> shift) & before) != 0)
+            traits.ascii = ((window_.bytes.high >> shift) & before) == 0;
+            if (((window_.bytes.special >> shift) & before) != 0)
                 classifyValue(text_, at, close, traits);
             return close;
         }
     }
-#endif
-#if defined(CONTACTS_AVX2_STEPS)
-    if constexpr (kAvx2)
-        return valueEnd32(text_, at, quote, traits);
-#endif
     return valueEnd(text_, at, quote, traits);
 }
 
-template <bool kAvx2>
 std::size_t RowScanner::readRow(std::size_t at) {
     attributeCount_ = 0;
     std::size_t i = at + 4;  // past "<ROW"
@@ -287,7 +184,7 @@ std::size_t RowScanner::readRow(std::size_t at) {
                 return npos;
         }
         // The start or readName has seen the quote.
-        std::size_t close = windowValueEnd<kAvx2>(open + 1, text_[open], attribute);
+        std::size_t close = windowValueEnd(open + 1, text_[open], attribute);
         if (close == npos)
             return npos;
         attribute.value = std::string_view(text_.data() + open + 1, close - open - 1);
@@ -349,30 +246,9 @@ void RowScanner::addRow(std::size_t at) {
         builder_->addScannedRow(at, attributes_.data(), attributeCount_);
 }
 
-RowScanner::Stop RowScanner::scan(std::size_t from, std::size_t pauseAt) {
-#if defined(CONTACTS_AVX2_STEPS)
-    if (hasAvx2())
-        return scanAvx2(from, pauseAt);
-#endif
-    return scanPortable(from, pauseAt);
-}
-
 // Flattened: the row, its attributes and their values are read in one body, without a call
 // per attribute, which bench/file_bench.cpp shows to cost a tenth to a sixth of an opening.
-[[gnu::flatten]] RowScanner::Stop RowScanner::scanPortable(std::size_t from, std::size_t pauseAt) {
-    return scanRows<false>(from, pauseAt);
-}
-
-#if defined(CONTACTS_AVX2_STEPS)
-// The same, built for AVX2 throughout: its wide steps, and fewer instructions for the others.
-[[gnu::flatten, gnu::target("avx2")]] RowScanner::Stop RowScanner::scanAvx2(std::size_t from,
-                                                                            std::size_t pauseAt) {
-    return scanRows<true>(from, pauseAt);
-}
-#endif
-
-template <bool kAvx2>
-RowScanner::Stop RowScanner::scanRows(std::size_t from, std::size_t pauseAt) {
+[[gnu::flatten]] RowScanner::Stop RowScanner::scan(std::size_t from, std::size_t pauseAt) {
     // A refusal stops before the white space in front of what is refused, which the parser
     // counts as part of text there.
     std::size_t clean = from;
@@ -384,7 +260,7 @@ RowScanner::Stop RowScanner::scanRows(std::size_t from, std::size_t pauseAt) {
             (isXmlSpace(after) || after == '/' || after == '>')) {
             if (at >= pauseAt)
                 return {at, Outcome::paused};
-            std::size_t end = readRow<kAvx2>(at);
+            std::size_t end = readRow(at);
             if (end == npos)
                 return {clean, Outcome::refused};
             addRow(at);

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "byte_scan.h"
 #include "packet_builder.h"
 
 namespace table {
@@ -23,7 +24,7 @@ namespace table {
 // text after each one to be loaded and looked at.
 struct ValueWindow {
     std::size_t base = 0;
-    std::uint64_t quotes = 0, special = 0, high = 0;
+    ValueBytes bytes = {0, 0, 0};
 };
 
 class RowScanner {
@@ -48,14 +49,8 @@ public:
     Stop scan(std::size_t from, std::size_t pauseAt = SIZE_MAX);
 
 private:
-    // scan, built for any processor of the build and for one with AVX2.
-    Stop scanPortable(std::size_t from, std::size_t pauseAt);
-    Stop scanAvx2(std::size_t from, std::size_t pauseAt);
-    template <bool kAvx2>
-    Stop scanRows(std::size_t from, std::size_t pauseAt);
     // Reads the row whose "<ROW" is at `at` into attributes_; returns the offset past it, or
     // npos when the row is not one the scanner takes.
-    template <bool kAvx2>
     std::size_t readRow(std::size_t at);
     // Skips a comment or processing instruction at `at`; npos when there is none there.
     std::size_t skipMisc(std::size_t at) const;
@@ -86,7 +81,6 @@ private:
     ValueWindow window_;
     // valueEnd, through the window: refilled from `at` when the window does not hold the
     // value's end.
-    template <bool kAvx2>
     std::size_t windowValueEnd(std::size_t at, char quote, ScannedAttribute& traits);
 };
 

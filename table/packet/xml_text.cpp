@@ -2,15 +2,10 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 
 #include <unicode/utf8.h>
-
-#if defined(__SSE2__) && !defined(CONTACTS_WITHOUT_SIMD)
-#include <emmintrin.h>
-#endif
 
 #include "byte_scan.h"
 #include "text/encoding.h"
@@ -94,149 +89,6 @@ char32_t characterReference(std::string_view digits) {
     return isXmlChar(value) ? value : 0;
 }
 
-// Notes a declaration mark at `at`, while the survey has room for one.
-void noteMark(std::size_t at, TextSurvey& survey) {
-    for (std::size_t& mark : survey.marks) {
-        if (mark == std::string_view::npos) {
-            mark = at;
-            return;
-        }
-    }
-}
-
-// Counts the "<" at text[i] and notes it when it begins a declaration mark.
-void surveyByte(std::string_view text, std::size_t i, TextSurvey& survey) {
-    if (text[i] != '<')
-        return;
-    ++survey.lessThans;
-    if (i + 1 < text.size() && (text[i + 1] == '!' || text[i + 1] == '?'))
-        noteMark(i, survey);
-}
-
-#if defined(CONTACTS_AVX2_STEPS)
-// skipPlainText's steps, thirty-two bytes at a time: returns the offset of the first block of
-// 32 that is not plain text, or of the last bytes, too few for a block, with `carry` set for
-// the block there, and the "<" and marks before it in `survey`.
-[[gnu::target("avx2,popcnt")]] std::size_t skipPlainText32(std::string_view text, std::size_t i,
-                                                           TextSurvey& survey, unsigned& carry) {
-    const __m256i belowSpace = _mm256_set1_epi8(0x1F);
-    const __m256i lineFeed = _mm256_set1_epi8('\n'), tab = _mm256_set1_epi8('\t'),
-                  carriageReturn = _mm256_set1_epi8('\r');
-    const __m256i leadFloor = _mm256_set1_epi8(-63), leadCeiling = _mm256_set1_epi8(-32),
-                  continuationCeiling = _mm256_set1_epi8(-64);
-    const __m256i lessThan = _mm256_set1_epi8('<'), bang = _mm256_set1_epi8('!'),
-                  question = _mm256_set1_epi8('?');
-    while (i + 33 <= text.size()) {
-        __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text.data() + i));
-        __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text.data() + i + 1));
-        // Bytes below 0x20 but line feeds, which end every row; the tabs and carriage returns
-        // among them, which are allowed too, are looked for only when there are any.
-        __m256i control = _mm256_cmpeq_epi8(_mm256_min_epu8(bytes, belowSpace), bytes);
-        std::uint32_t bad =
-            maskOf(_mm256_andnot_si256(_mm256_cmpeq_epi8(bytes, lineFeed), control));
-        if (bad != 0) {
-            bad &= ~maskOf(_mm256_or_si256(_mm256_cmpeq_epi8(bytes, tab),
-                                           _mm256_cmpeq_epi8(bytes, carriageReturn)));
-        }
-        std::uint32_t high = maskOf(bytes);
-        std::uint32_t leads = maskOf(_mm256_and_si256(_mm256_cmpgt_epi8(bytes, leadFloor),
-                                                      _mm256_cmpgt_epi8(leadCeiling, bytes)));
-        std::uint32_t continuations = maskOf(_mm256_cmpgt_epi8(continuationCeiling, bytes));
-        bool pairsOnly = (leads | continuations) == high && ((leads << 1) | carry) == continuations;
-        if (bad != 0 || !pairsOnly)
-            return i;
-        std::uint32_t lessThans = maskOf(_mm256_cmpeq_epi8(bytes, lessThan));
-        survey.lessThans += static_cast<std::size_t>(std::popcount(lessThans));
-        std::uint32_t marks =
-            lessThans & maskOf(_mm256_or_si256(_mm256_cmpeq_epi8(next, bang),
-                                               _mm256_cmpeq_epi8(next, question)));
-        for (; marks != 0; marks &= marks - 1)
-            noteMark(i + static_cast<std::size_t>(std::countr_zero(marks)), survey);
-        carry = leads >> 31;
-        i += 32;
-    }
-    return i;
-}
-#endif
-
-// The first offset from `i` on that may hold anything but ASCII text (bytes below 0x80 but
-// control characters other than tab, line feed and carriage return) and two-byte UTF-8
-// sequences (U+0080 to U+07FF, all of which XML allows), or text.size(); the "<" and marks
-// before it go into `survey`. Most of a table file is such text, Latin and Cyrillic, so it is
-// checked sixteen bytes at a time where the processor can; an offset returned stands at the
-// start of a character.
-std::size_t skipPlainText(std::string_view text, std::size_t i, TextSurvey& survey) {
-    auto isPlain = [](unsigned char c) {
-        return (c >= 0x20 && c < 0x80) || c == '\n' || c == '\t' || c == '\r';
-    };
-#if defined(__SSE2__) && !defined(CONTACTS_WITHOUT_SIMD)
-    const __m128i space = _mm_set1_epi8(0x20), minusOne = _mm_set1_epi8(-1);
-    const __m128i lineFeed = _mm_set1_epi8('\n'), tab = _mm_set1_epi8('\t'),
-                  carriageReturn = _mm_set1_epi8('\r');
-    // Signed: a lead byte 0xC2 to 0xDF is -62 to -33, a continuation byte -128 to -65.
-    const __m128i leadFloor = _mm_set1_epi8(-63), leadCeiling = _mm_set1_epi8(-32),
-                  continuationCeiling = _mm_set1_epi8(-64);
-    const __m128i lessThan = _mm_set1_epi8('<'), bang = _mm_set1_epi8('!'),
-                  question = _mm_set1_epi8('?'), zero = _mm_setzero_si128();
-    // Each lane counts the "<" it sees in a byte, for at most 255 steps before the counts are
-    // summed; a popcount would be a library call where the processor is not assumed to have one.
-    __m128i lanes = zero;
-    unsigned steps = 0;
-    auto sumLanes = [&] {
-        __m128i sums = _mm_sad_epu8(lanes, zero);
-        survey.lessThans += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
-                            static_cast<std::size_t>(_mm_extract_epi16(sums, 4));
-        lanes = zero;
-        steps = 0;
-    };
-    unsigned carry = 0;  // the block before ended with a lead byte
-#if defined(CONTACTS_AVX2_STEPS)
-    if (hasAvx2())
-        i = skipPlainText32(text, i, survey, carry);
-#endif
-    // Each step also reads the sixteen bytes from i + 1, so that a "<" and the byte after it
-    // are compared in the same lane.
-    while (i + 17 <= text.size()) {
-        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
-        __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i + 1));
-        __m128i control =
-            _mm_and_si128(_mm_cmplt_epi8(bytes, space), _mm_cmpgt_epi8(bytes, minusOne));
-        __m128i allowed =
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, lineFeed), _mm_cmpeq_epi8(bytes, tab)),
-                         _mm_cmpeq_epi8(bytes, carriageReturn));
-        auto bad = static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(allowed, control)));
-        auto high = static_cast<unsigned>(_mm_movemask_epi8(bytes));
-        // Worked out whether or not there are high bytes: mixed text makes the test a guess.
-        auto leads = static_cast<unsigned>(_mm_movemask_epi8(
-            _mm_and_si128(_mm_cmpgt_epi8(bytes, leadFloor), _mm_cmplt_epi8(bytes, leadCeiling))));
-        auto continuations =
-            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(bytes, continuationCeiling)));
-        bool pairsOnly =
-            (leads | continuations) == high && (((leads << 1) | carry) & 0xFFFF) == continuations;
-        if (bad != 0 || !pairsOnly) {
-            sumLanes();
-            return i - carry;
-        }
-        __m128i lessThans = _mm_cmpeq_epi8(bytes, lessThan);
-        lanes = _mm_sub_epi8(lanes, lessThans);
-        if (++steps == 255)
-            sumLanes();
-        __m128i marks = _mm_and_si128(
-            lessThans, _mm_or_si128(_mm_cmpeq_epi8(next, bang), _mm_cmpeq_epi8(next, question)));
-        for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(marks)); mask != 0;
-             mask &= mask - 1)
-            noteMark(i + static_cast<std::size_t>(std::countr_zero(mask)), survey);
-        carry = leads >> 15;
-        i += 16;
-    }
-    sumLanes();
-    i -= carry;
-#endif
-    for (; i < text.size() && isPlain(static_cast<unsigned char>(text[i])); ++i)
-        surveyByte(text, i, survey);
-    return i;
-}
-
 }  // namespace
 
 TextPosition positionOf(std::string_view text, std::size_t offset) {
@@ -296,11 +148,11 @@ TextSurvey surveyText(std::string_view text) {
     constexpr std::size_t kMixedStretch = 64;
     TextSurvey survey;
     std::size_t i = 0;
-    while ((i = skipPlainText(text, i, survey)) < text.size()) {
+    while ((i = skipPlainText(text, i, survey.markup)) < text.size()) {
         for (std::size_t stop = std::min(text.size(), i + kMixedStretch); i < stop;) {
             auto byte = static_cast<std::uint8_t>(text[i]);
             if (byte >= 0x20 && byte < 0x80) {
-                surveyByte(text, i, survey);
+                survey.markup.tallyByte(text, i);
                 ++i;
                 continue;
             }

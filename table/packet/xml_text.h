@@ -3,10 +3,11 @@
 // which characters a document may hold, which names an attribute may have, how values are
 // escaped on writing and their references resolved on reading, and where an offset lies.
 
-#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
+
+#include "byte_scan.h"
 
 namespace table {
 
@@ -35,11 +36,10 @@ struct TextFault {
 // What one pass over the text of a document finds: its first fault, and, up to the fault, how
 // many "<" it holds and where its first two declaration marks stand (a "<" followed by "!" or
 // "?", which begins a comment, CDATA section, document type declaration or processing
-// instruction), npos for those it does not hold.
+// instruction).
 struct TextSurvey {
     TextFault fault;
-    std::size_t lessThans = 0;
-    std::array<std::size_t, 2> marks = {std::string_view::npos, std::string_view::npos};
+    MarkupTally markup;
 };
 TextSurvey surveyText(std::string_view text);
 

@@ -50,14 +50,6 @@ void BlockPool::release() {
     held_ = 0;
 }
 
-void BlockPool::adopt(BlockPool&& other) {
-    owned_.insert(owned_.end(), other.owned_.begin(), other.owned_.end());
-    held_ += other.held_;
-    other.owned_.clear();
-    other.cursor_ = other.end_ = nullptr;
-    other.held_ = 0;
-}
-
 void* BlockPool::allocateAlone(std::size_t bytes) {
     owned_.reserve(owned_.size() + 1);
     void* memory = ::operator new (bytes, std::align_val_t{kLineBytes});

@@ -309,22 +309,6 @@ RecordStore RecordStore::copyInOrder(const std::vector<Slot>& slots) const {
     return copy;
 }
 
-void RecordStore::takeRecords(RecordStore&& from, const std::vector<Slot>& slots,
-                              std::vector<Slot>& added) {
-    const TextRef shift = arena_.adopt(std::move(from.arena_));
-    deadTextBytes_ += from.deadTextBytes_;
-    added.reserve(added.size() + slots.size());
-    for (Slot slot : slots) {
-        Slot to = add();
-        for (std::size_t f = 0; f < fieldCount_; ++f) {
-            std::uint8_t t = from.tag(slot, f);
-            tag(to, f) = t;
-            payload(to, f) = from.payload(slot, f) + (holdsArenaText(t) ? shift : 0);
-        }
-        added.push_back(to);
-    }
-}
-
 std::size_t RecordStore::memoryBytes() const {
     std::size_t bytes = freeSlots_.capacity() * sizeof(Slot) + arena_.memoryBytes();
     for (const auto& column : columns_)

@@ -32,20 +32,6 @@ void TextArena::reserve(std::size_t bytes) {
     pool_.reserve(blocks * kBlockBytes);
 }
 
-TextRef TextArena::adopt(TextArena&& other) {
-    const TextRef shift = TextRef{blocks_.size()} << kBlockShift;
-    blocks_.reserve(blocks_.size() + other.blocks_.size());
-    sizes_.reserve(sizes_.size() + other.sizes_.size());
-    capacities_.reserve(capacities_.size() + other.capacities_.size());
-    pool_.adopt(std::move(other.pool_));
-    blocks_.insert(blocks_.end(), other.blocks_.begin(), other.blocks_.end());
-    sizes_.insert(sizes_.end(), other.sizes_.begin(), other.sizes_.end());
-    capacities_.insert(capacities_.end(), other.capacities_.begin(), other.capacities_.end());
-    size_ += other.size_;
-    other = TextArena();
-    return shift;
-}
-
 TextRef TextArena::newBlock(std::string_view text, std::size_t blockBytes) {
     blocks_.reserve(blocks_.size() + 1);
     blocks_.push_back(static_cast<char*>(pool_.allocate(blockBytes)));

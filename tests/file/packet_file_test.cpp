@@ -188,7 +188,7 @@ TEST(WritePacketFile, ATableOfManyPiecesReadsBackAsTheSamePacket) {
 TEST(WritePacketFile, AFailureInAnyPieceLeavesTheOldFileAndNoTemporaryFile) {
     const table::DataPacket packet = file_testing::tableOfManyPieces();
     const std::size_t size = xmlOf(packet).size();
-    // In the first piece, one the writing thread takes, and the last.
+    // In the first piece, a later one, and the last.
     for (std::size_t limit : {std::size_t{100}, std::size_t{5} << 19, size - 10}) {
         TempFolder folder;
         const std::string path = folder.path("table.xml");

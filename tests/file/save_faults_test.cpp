@@ -160,9 +160,9 @@ TEST(SaveFaults, EveryFailingStepWritingInPlaceSaysTheFileMayBeIncomplete) {
     }
 }
 
-// The writes of a save of several pieces after the first are made by a thread of
-// their own; a failure there fails the save as one of the first piece does.
-TEST(SaveFaults, AWriteFailingOnTheWritingThreadFailsTheSave) {
+// A write failing in a later piece of a save of several fails the save as one of the first
+// piece does.
+TEST(SaveFaults, AWriteFailingInALaterPieceFailsTheSave) {
     const table::DataPacket packet = file_testing::tableOfManyPieces();
     TempFolder folder;
     const std::string path = folder.path("table.xml");

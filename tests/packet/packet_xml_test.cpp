@@ -225,24 +225,14 @@ std::string manyRows(int rows) {
     return xmlOf(contactPacket(contacts));
 }
 
-// Options that read the rows after a small sample in two halves, on two threads, whatever
-// the size of the file.
-table::internal::PacketReadOptions inTwoHalves(std::size_t chunkBytes) {
-    table::internal::PacketReadOptions options;
-    options.chunkBytes = chunkBytes;
-    options.sampleBytes = 4096;
-    options.twoThreadsFrom = 0;
-    return options;
-}
-
 TEST(PacketXml, ReadingInPiecesGivesWhatReadingTheWholeDocumentGives) {
     std::string xml = manyRows(3000);
     std::string commented = xml;
     // A comment across any cut hides a row; the reader must notice and still read it right.
     commented.replace(commented.find("<ROW ID=\"1500\""), 0,
                       "<!-- <ROW ID=\"0\" Name=\"hidden\"/>\n<ROW ID=\"-1\"/> -->\n");
-    // After every row a comment that ends in "<ROW", so that a second half looked for from
-    // anywhere in the rows starts at one that is not a row.
+    // After every row a comment that ends in "<ROW", so that a piece's end looked for from
+    // anywhere in the rows falls at one that is not a row.
     std::string lured = xml;
     for (std::size_t at = lured.find("/>\n<ROW "); at != std::string::npos;
          at = lured.find("/>\n<ROW ", at + 60)) {
@@ -252,7 +242,6 @@ TEST(PacketXml, ReadingInPiecesGivesWhatReadingTheWholeDocumentGives) {
         std::string whole = xmlOf(read(file, {0, true}));
         for (std::size_t chunkBytes : {1, 97, 4096, 1 << 20}) {
             EXPECT_EQ(xmlOf(read(file, {chunkBytes, false})), whole) << chunkBytes;
-            EXPECT_EQ(xmlOf(read(file, inTwoHalves(chunkBytes))), whole) << chunkBytes;
         }
     }
     EXPECT_EQ(xmlOf(read(commented)), xml);
@@ -292,7 +281,7 @@ TEST(PacketXml, BothReadingPathsReportTheSameProblemAtTheSamePlace) {
     damaged[3].resize(xml.find(row) + 20);
     // U+FEFF as text right after a row, where a piece read on its own would start with it.
     damaged[4].insert(xml.find(row) - 1, "\xEF\xBB\xBF");
-    // A row state without the change log it belongs to; and a bad value in the first half.
+    // A row state without the change log it belongs to; and a bad value early in the rows.
     damaged[5].replace(damaged[5].find(row), row.size(), row + " RowState=\"4\"");
     damaged[6].replace(damaged[6].find("<ROW ID=\"500\""), 13, "<ROW ID=\"5x0\"");
     for (const std::string& file : damaged) {
@@ -304,19 +293,16 @@ TEST(PacketXml, BothReadingPathsReportTheSameProblemAtTheSamePlace) {
         }
         ASSERT_NE(wholeError, "");
         for (std::size_t chunkBytes : {1, 97, 4096}) {
-            for (const auto& options :
-                 {table::internal::PacketReadOptions{chunkBytes, false}, inTwoHalves(chunkBytes)}) {
-                EXPECT_THROW(
-                    {
-                        try {
-                            read(file, options);
-                        } catch (const table::EPacketError& e) {
-                            EXPECT_EQ(e.what(), wholeError);
-                            throw;
-                        }
-                    },
-                    table::EPacketError);
-            }
+            EXPECT_THROW(
+                {
+                    try {
+                        read(file, {chunkBytes, false});
+                    } catch (const table::EPacketError& e) {
+                        EXPECT_EQ(e.what(), wholeError);
+                        throw;
+                    }
+                },
+                table::EPacketError);
         }
     }
 }

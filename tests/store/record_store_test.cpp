@@ -70,9 +70,8 @@ TEST(RecordStoreTest, ArenaTextsOfEveryShortLengthReadBackWhole) {
 }
 
 // Texts of every size round-trip, whether they fit in the cell, share an arena block or
-// need one of their own, written either way; copies of the store own their text, and a store
-// that takes over the records of another finds their texts where they lie.
-TEST(RecordStoreTest, TextOfEverySizeRoundTripsThroughCopiesAndTakeOvers) {
+// need one of their own, written either way; copies of the store own their text.
+TEST(RecordStoreTest, TextOfEverySizeRoundTripsThroughCopies) {
     const std::size_t lengths[] = {0,
                                    1,
                                    8,
@@ -106,30 +105,6 @@ TEST(RecordStoreTest, TextOfEverySizeRoundTripsThroughCopiesAndTakeOvers) {
     }
     EXPECT_EQ(store.string(0, 0), "changed");
     EXPECT_EQ(store.string(1, 1), std::string(40, 'z'));
-
-    // Records taken over by a store that holds texts of its own, in another order; it then
-    // takes more text.
-    RecordStore taker(2);
-    const std::string own(TextArena::kBlockBytes + 9, 'o');
-    for (const std::string& text : {own, std::string(30, 'p')}) {
-        Slot slot = taker.add();
-        taker.setString(slot, 0, text);
-        taker.setString(slot, 1, text);
-    }
-    std::vector<Slot> added;
-    taker.takeRecords(RecordStore(copy), reversed, added);
-    ASSERT_EQ(added.size(), texts.size());
-    taker.setString(added[0], 0, std::string(50, 'y'));
-    EXPECT_EQ(taker.string(0, 1), own);
-    EXPECT_EQ(taker.string(1, 1), std::string(30, 'p'));
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-        for (std::size_t field : {0u, 1u}) {
-            const std::string& taken = texts[texts.size() - 1 - i];
-            EXPECT_EQ(taker.string(added[i], field),
-                      i == 0 && field == 0 ? std::string(50, 'y') : taken)
-                << "length " << taken.size();
-        }
-    }
 }
 
 // A cell may be set from its own text, and a text replacing one of the other size (in the

@@ -36,10 +36,6 @@ public:
     // that is large enough for huge pages.
     void reserve(std::size_t bytes);
 
-    // Takes over everything `other` holds, to be freed with this pool; `other` is left empty.
-    // What this pool hands out next still comes from its own region.
-    void adopt(BlockPool&& other);
-
     // Bytes taken from the system, for memory accounting.
     std::size_t bytesHeld() const { return held_; }
 

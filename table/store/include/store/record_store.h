@@ -164,10 +164,6 @@ public:
 
     // A compact copy holding the records of `slots`, the record of slots[i] in slot i.
     RecordStore copyInOrder(const std::vector<Slot>& slots) const;
-    // Adds the records of `from` to this store in the order of `slots`, taking over its text
-    // rather than copying it; the slots of the added records go onto the end of `added`.
-    // REQUIRES: `from` has as many fields, and `slots` holds each of its records once.
-    void takeRecords(RecordStore&& from, const std::vector<Slot>& slots, std::vector<Slot>& added);
 
     // Bytes held, for memory accounting.
     std::size_t memoryBytes() const;

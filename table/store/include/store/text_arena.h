@@ -58,10 +58,6 @@ public:
         return {blocks_[ref >> kBlockShift] + (ref >> kOffsetShift & kOffsetMask), size};
     }
 
-    // Takes over the texts of `other`, leaving it empty, without copying them. Returns what
-    // to add to a TextRef of `other` to name the same text here.
-    TextRef adopt(TextArena&& other);
-
     // True when `text` lies in this arena.
     bool holds(std::string_view text) const;
     // Makes room for `bytes` of text in texts of at most kSharedTextLimit bytes.

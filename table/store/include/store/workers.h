@@ -1,6 +1,6 @@
 #pragma once
 // Work spread over threads: a large table's keys are sorted or checked, and its order built,
-// on several; a large file's rows are read on two.
+// on several.
 
 #include <algorithm>
 #include <cstddef>
