@@ -55,16 +55,8 @@ template <class Fail>
 std::size_t writePacket(int fd, SystemCalls& calls, const std::function<PacketRef()>& settle,
                         Fail fail) {
     std::size_t written = 0;
-    std::size_t sentToDisk = 0;
     try {
         writePacketXmlInPieces(settle(), kPieceBytes, [&](std::string& piece) {
-            // What was written is sent to disk once another piece follows it; the last piece,
-            // often the only one, is left to the flush.
-            if (written > sentToDisk) {
-                calls.startWriteback(fd, static_cast<off_t>(sentToDisk),
-                                     static_cast<off_t>(written - sentToDisk));
-                sentToDisk = written;
-            }
             if (int error = writeAll(fd, piece, calls))
                 fail(std::strerror(error));
             written += piece.size();

@@ -96,10 +96,6 @@ SystemResult<std::size_t> SystemCalls::write(int fd, const void* data, std::size
     return bytes(::write(fd, data, size));
 }
 
-void SystemCalls::startWriteback(int fd, off_t offset, off_t size) {
-    ::sync_file_range(fd, offset, size, SYNC_FILE_RANGE_WRITE);
-}
-
 int SystemCalls::fsync(int fd) {
     return status(::fsync(fd));
 }

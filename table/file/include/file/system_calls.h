@@ -51,9 +51,6 @@ public:
     virtual int fstat(int fd, struct stat& info);
     virtual SystemResult<std::size_t> read(int fd, void* data, std::size_t size);
     virtual SystemResult<std::size_t> write(int fd, const void* data, std::size_t size);
-    // Starts sending the bytes at [offset, offset + size) to disk without waiting: a head
-    // start for the flush, which still decides, so it reports nothing.
-    virtual void startWriteback(int fd, off_t offset, off_t size);
     virtual int fsync(int fd);
     virtual int ftruncate(int fd, off_t length);
     virtual int fchmod(int fd, mode_t mode);
