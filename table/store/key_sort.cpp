@@ -5,13 +5,13 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <numeric>
 #include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-#include "scratch_array.h"
 #include "store/workers.h"
 #include "text_words.h"
 
@@ -119,13 +119,13 @@ public:
           keys_(keys),
           order_(order),
           slots_(order.toVector()),
-          summaries_(slots_.size()),
+          summaries_(std::make_unique_for_overwrite<KeyPrefix[]>(slots_.size())),
           summarised_(slots_.size()) {}
 
     void run() {
         if (summariseAndCheck()) {
             if (allSummarised_)
-                order_.setFences({summaries_.data(), slots_.size()});
+                order_.setFences({summaries_.get(), slots_.size()});
             else
                 order_.dropFences();
             return;
@@ -216,10 +216,11 @@ private:
     // equal keys to `runs`; returns how many there are.
     std::size_t sortSummarised(Slot* slots, KeyRuns& runs) {
         const std::size_t workers = workersFor(slots_.size());
-        ScratchArray<std::uint32_t> keyOf(slots_.size());  // a summarised row's key in its share
+        // A summarised row's key in its share, written for each before it is read.
+        auto keyOf = std::make_unique_for_overwrite<std::uint32_t[]>(slots_.size());
         std::vector<ShareKeys> shares(workers);
         runOnWorkers(workers, [&](std::size_t worker) {
-            tellApart(worker, workers, keyOf.data(), shares[worker]);
+            tellApart(worker, workers, keyOf.get(), shares[worker]);
         });
         std::vector<std::vector<std::uint32_t>> identityOfKey(workers);
         std::vector<Identity> identities = join(shares, identityOfKey);
@@ -532,7 +533,7 @@ private:
     RowOrder& order_;
     std::vector<Slot> slots_;  // in the order they came
     // Left unset until the summaries are written: a million of them are not cleared first.
-    ScratchArray<KeyPrefix> summaries_;
+    std::unique_ptr<KeyPrefix[]> summaries_;
     std::vector<char> summarised_;
     bool allSummarised_ = true;
 };
