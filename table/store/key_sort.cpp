@@ -2,14 +2,16 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <numeric>
 #include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-#include "scratch_array.h"
 #include "store/workers.h"
 #include "text_words.h"
 
@@ -21,82 +23,94 @@ namespace {
 constexpr std::size_t kSplitFrom = std::size_t{1} << 14;
 constexpr std::size_t kSplitParts = std::size_t{1} << 16;
 
-// The texts a worker tells apart by their bytes. Past this many distinct ones in its share
-// of the rows (or in all of them, when the workers' lists are joined), each further text is
-// an identity of its own.
-constexpr std::size_t kMostIdentifiedTexts = std::size_t{1} << 14;
+// The most distinct keys a worker tells apart in its share of the rows (or that are told
+// apart in all of them, when the workers' lists are joined): past these, names repeat
+// little, and each further row whose summary is new is a key of its own.
+constexpr std::size_t kMostIdentifiedKeys = std::size_t{1} << 16;
 
-// The most identities of all workers that are joined into one list: more are names that
-// repeat little, and joining them would cost more than it saves.
-constexpr std::size_t kMostJoinedIdentities = kMostIdentifiedTexts * 8;
+// The most keys of one summary that are told apart by comparing: a further one is a key of
+// its own rather than a longer walk for every row of that summary.
+constexpr std::size_t kMostKeysPerSummary = 8;
 
 // The characters a key's summary weighs (value_order.h).
 constexpr std::size_t kSummarised = 16;
 
-// Texts told apart by their bytes: an open-addressed table of a text's hash, its identity
-// and a row that holds it, which stops taking texts when it is half full.
-class TextTable {
+// The distinct keys of a list of rows, told apart first by their summaries, which the
+// rows' keys were summarised to already and which are read in order, and then, among the
+// few keys of one summary (the cases of one name), by the keys themselves: an
+// open-addressed table from a summary to the first of its keys, which chain on.
+class KeyTable {
 public:
-    TextTable() : entries_(kSize) {}
+    static constexpr std::uint32_t kNone = UINT32_MAX;
 
-    // The identity of `given` if the table has it; else `identity`, which the table then
-    // takes for it (while it has room), with `row` to read it from by textOf(row).
-    template <class TextOf>
-    std::uint32_t find(std::string_view given, std::uint32_t identity, std::size_t row,
-                       TextOf&& textOf) {
-        std::uint64_t hash = hashOf(given);
-        for (std::size_t at = hash & (kSize - 1);; at = (at + 1) & (kSize - 1)) {
+    KeyTable() : entries_(kFirstSize) {}
+
+    // The first key of `summary`, kNone if it has none; the table takes `key` as that
+    // first one then, while it has room.
+    std::uint32_t firstOf(const KeyPrefix& summary, std::uint32_t key) {
+        for (std::size_t at = slotOf(summary);; at = (at + 1) & (entries_.size() - 1)) {
             Entry& entry = entries_[at];
-            if (entry.row == kEmpty) {
-                if (used_ < kSize / 2) {
-                    entry = {hash, identity, static_cast<std::uint32_t>(row)};
-                    ++used_;
+            if (entry.first == kNone) {
+                if (used_ < kMostIdentifiedKeys) {
+                    entry = {summary, key};
+                    if (++used_ * 2 > entries_.size())
+                        grow();
                 }
-                return identity;
+                return kNone;
             }
-            if (entry.hash == hash && textOf(entry.row) == given)
-                return entry.identity;
+            if (entry.summary == summary)
+                return entry.first;
         }
     }
 
 private:
-    static constexpr std::size_t kSize = kMostIdentifiedTexts * 2;
-    static constexpr std::uint32_t kEmpty = UINT32_MAX;
+    static constexpr std::size_t kFirstSize = 1024;
     struct Entry {
-        std::uint64_t hash = 0;
-        std::uint32_t identity = 0;
-        std::uint32_t row = kEmpty;
+        KeyPrefix summary{};
+        std::uint32_t first = kNone;
     };
 
-    // Eight bytes at a time, each word multiplied in, then mixed so that the low bits spread.
-    static std::uint64_t hashOf(std::string_view text) {
-        std::uint64_t hash = text.size() * 0x9E3779B97F4A7C15;
-        std::size_t at = 0;
-        for (; at + 8 <= text.size(); at += 8)
-            hash = (hash ^ bigEndianAt(text.data() + at)) * 0xBF58476D1CE4E5B9;
-        std::uint64_t tail = 0;
-        for (; at < text.size(); ++at)
-            tail = tail << 8 | static_cast<unsigned char>(text[at]);
-        hash = (hash ^ tail) * 0x94D049BB133111EB;
-        return hash ^ (hash >> 31);
+    // Multiplied through, so that every bit of the summary reaches the top bits taken: most
+    // of a short name's letters stand in the high bytes of its first word.
+    std::size_t slotOf(const KeyPrefix& summary) const {
+        std::uint64_t hash =
+            (summary.high ^ (summary.low * 0x9E3779B97F4A7C15)) * 0xBF58476D1CE4E5B9;
+        return static_cast<std::size_t>(hash >> shift_);
+    }
+
+    [[gnu::noinline]] void grow() {
+        std::vector<Entry> old(entries_.size() * 2);
+        old.swap(entries_);
+        --shift_;
+        for (const Entry& entry : old) {
+            if (entry.first == kNone)
+                continue;
+            std::size_t at = slotOf(entry.summary);
+            while (entries_[at].first != kNone)
+                at = (at + 1) & (entries_.size() - 1);
+            entries_[at] = entry;
+        }
     }
 
     std::vector<Entry> entries_;
+    unsigned shift_ = 64 - std::countr_zero(kFirstSize);  // leaves the bits of a slot
     std::size_t used_ = 0;
 };
 
 // One identity in the sort: a summarised key and the first row that holds it.
 struct Identity {
-    KeyPrefix key;        // its summary, or while ties are settled, that of characters further on
-    std::uint32_t index;  // its first row, in the order the rows came
+    KeyPrefix key;         // its summary, or while ties are settled, that of characters further on
+    std::uint32_t index;   // its first row, in the order the rows came
+    std::uint32_t number;  // its place in the list of identities before they were sorted
 };
 
 // Orders rows by one field. Names repeat: a million rows hold a few thousand names. So the
-// rows' texts are first told apart by their bytes, in memory order, each distinct text an
-// identity; the identities are sorted, by their summaries and, where these tie, by the
-// texts themselves; and the rows then follow their identities' ranks in one counting pass,
-// which keeps rows of equal keys in the order they came. Reading every copy of a name
-// where a sort of the rows would put it misses the cache on each.
+// rows' keys are first told apart, in memory order, by the summaries already made for the
+// check and then by their bytes, each distinct key an identity; the identities are sorted,
+// by their summaries and, where these tie, by the texts themselves; and the rows then
+// follow their identities' ranks in one counting pass, which keeps rows of equal keys in
+// the order they came, and the order takes each rank's summary once for its run of rows.
+// Reading every copy of a name where a sort of the rows would put it misses the cache on each.
 class KeyOrderer {
 public:
     KeyOrderer(const RecordStore& store, std::size_t field, KeyOrder keys, RowOrder& order)
@@ -105,22 +119,22 @@ public:
           keys_(keys),
           order_(order),
           slots_(order.toVector()),
-          summaries_(slots_.size()),
+          summaries_(std::make_unique_for_overwrite<KeyPrefix[]>(slots_.size())),
           summarised_(slots_.size()) {}
 
     void run() {
         if (summariseAndCheck()) {
             if (allSummarised_)
-                order_.setFences({summaries_.data(), slots_.size()});
+                order_.setFences({summaries_.get(), slots_.size()});
             else
                 order_.dropFences();
             return;
         }
         std::vector<Slot> sorted(slots_.size());
-        ScratchArray<KeyPrefix> sortedKeys(slots_.size());
-        std::size_t summarised = sortSummarised(sorted.data(), sortedKeys.data());
+        KeyRuns runs;
+        std::size_t summarised = sortSummarised(sorted.data(), runs);
         if (summarised == slots_.size()) {
-            order_.assign(sorted, {sortedKeys.data(), sorted.size()});
+            order_.assign(sorted, runs.starts, runs.keys);
             return;
         }
         sortOthers(sorted, summarised);
@@ -176,43 +190,78 @@ private:
         return inOrderThroughout;
     }
 
-    // Writes the slots of the summarised keys in key order, and their summaries, to `slots`
-    // and `keys`; returns how many there are.
-    std::size_t sortSummarised(Slot* slots, KeyPrefix* keys) {
+    // A key's text, if it is one.
+    struct KeyText {
+        std::string_view text;
+        bool isText;
+    };
+
+    // The distinct keys of one worker's share of the rows, numbered in the order their
+    // first rows came.
+    struct ShareKeys {
+        std::vector<std::uint32_t> firstRow;
+        std::vector<KeyText> firstText;            // that of its first row, read once
+        std::vector<std::uint32_t> rows;           // how many rows hold it
+        std::vector<std::uint32_t> nextOfSummary;  // the share's next key of its summary
+    };
+
+    // Sorted rows as runs of equal keys: rows starts[r] to starts[r + 1] - 1 hold one key,
+    // whose summary is keys[r].
+    struct KeyRuns {
+        std::vector<std::uint32_t> starts;
+        std::vector<KeyPrefix> keys;
+    };
+
+    // Writes the slots of the summarised keys in key order to `slots`, and their runs of
+    // equal keys to `runs`; returns how many there are.
+    std::size_t sortSummarised(Slot* slots, KeyRuns& runs) {
         const std::size_t workers = workersFor(slots_.size());
-        std::vector<std::uint32_t> identityOf(slots_.size());
-        std::vector<Identity> identities = identify(workers, identityOf);
+        // A summarised row's key in its share, written for each before it is read.
+        auto keyOf = std::make_unique_for_overwrite<std::uint32_t[]>(slots_.size());
+        std::vector<ShareKeys> shares(workers);
+        runOnWorkers(workers, [&](std::size_t worker) {
+            tellApart(worker, workers, keyOf.get(), shares[worker]);
+        });
+        std::vector<std::vector<std::uint32_t>> identityOfKey(workers);
+        std::vector<Identity> identities = join(shares, identityOfKey);
         sortIdentities(identities);
-        // The rank of each identity: identities of equal keys share one.
+        // The rank of each identity (identities of equal keys share one), and each rank's
+        // summary and rows in each share.
         std::vector<std::uint32_t> rankOf(identities.size());
-        std::size_t ranks = identities.empty() ? 0 : 1;
+        std::vector<KeyPrefix>& summaryOfRank = runs.keys;
         for (std::size_t r = 0; r < identities.size(); ++r) {
             std::uint32_t index = identities[r].index;
-            if (r > 0) {
-                std::uint32_t before = identities[r - 1].index;
-                if (summaries_[before] != summaries_[index] || compare(before, index) != 0)
-                    ++ranks;
-            }
-            rankOf[identityOf[index]] = static_cast<std::uint32_t>(ranks - 1);
+            if (r == 0 || summaries_[identities[r - 1].index] != summaries_[index] ||
+                compare(identities[r - 1].index, index) != 0)
+                summaryOfRank.push_back(summaries_[index]);
+            rankOf[identities[r].number] = static_cast<std::uint32_t>(summaryOfRank.size() - 1);
         }
-        // Rows by the ranks of their identities, in the order they came within a rank: each
-        // worker counts the rows of its share per rank, and then puts them in their places.
+        const std::size_t ranks = summaryOfRank.size();
         std::vector<std::vector<std::uint32_t>> next(workers, std::vector<std::uint32_t>(ranks));
-        runOnWorkers(workers, [&](std::size_t worker) {
-            forShare(worker, workers,
-                     [&](std::size_t i) { ++next[worker][rankOf[identityOf[i]]]; });
-        });
+        std::vector<std::vector<std::uint32_t>> rankOfKey(workers);
+        for (std::size_t worker = 0; worker < workers; ++worker) {
+            const ShareKeys& share = shares[worker];
+            rankOfKey[worker].resize(share.rows.size());
+            for (std::size_t key = 0; key < share.rows.size(); ++key) {
+                std::uint32_t rank = rankOf[identityOfKey[worker][key]];
+                rankOfKey[worker][key] = rank;
+                next[worker][rank] += share.rows[key];
+            }
+        }
+        // Rows by their ranks, in the order they came within a rank.
+        runs.starts.resize(ranks + 1);
         std::uint32_t count = 0;
         for (std::size_t rank = 0; rank < ranks; ++rank) {
+            runs.starts[rank] = count;
             for (std::vector<std::uint32_t>& mine : next)
                 count += std::exchange(mine[rank], count);
         }
+        runs.starts[ranks] = count;
         runOnWorkers(workers, [&](std::size_t worker) {
-            forShare(worker, workers, [&](std::size_t i) {
-                std::uint32_t at = next[worker][rankOf[identityOf[i]]]++;
-                slots[at] = slots_[i];
-                keys[at] = summaries_[i];
-            });
+            std::vector<std::uint32_t>& at = next[worker];
+            const std::vector<std::uint32_t>& rankOfMine = rankOfKey[worker];
+            forShare(worker, workers,
+                     [&](std::size_t i) { slots[at[rankOfMine[keyOf[i]]]++] = slots_[i]; });
         });
         return count;
     }
@@ -228,56 +277,130 @@ private:
         }
     }
 
-    // Gives each summarised row the number of its identity, sets identityOf[i] to it for
-    // each such row i, and returns the identities, numbered by their place in the list, each
-    // with its first row. Each worker tells apart the texts of its share of the rows, which
-    // it reads in memory order, and their lists are then joined, a text in several shares
-    // one identity. A value that is not a text is an identity of its own.
-    std::vector<Identity> identify(std::size_t workers, std::vector<std::uint32_t>& identityOf) {
-        std::vector<std::vector<Identity>> found(workers);
-        runOnWorkers(workers, [&](std::size_t worker) {
-            std::vector<Identity>& mine = found[worker];
-            TextTable known;
-            forShare(worker, workers, [&](std::size_t i) {
-                auto identity = static_cast<std::uint32_t>(mine.size());
-                if (isText(i)) {
-                    std::uint32_t first = known.find(text(i), identity, i,
-                                                     [&](std::uint32_t row) { return text(row); });
-                    if (first != identity) {
-                        identityOf[i] = first;
-                        return;
-                    }
-                }
-                identityOf[i] = identity;
-                mine.push_back({summaries_[i], static_cast<std::uint32_t>(i)});
-            });
+    // Tells apart the keys of the summarised rows of the share of `worker`, which it reads
+    // in the order they came, into `mine`, and sets keyOf[i] to the key of each such row i.
+    void tellApart(std::size_t worker, std::size_t workers, std::uint32_t* keyOf,
+                   ShareKeys& mine) const {
+        KeyTable table;
+        forShare(worker, workers, [&](std::size_t i) {
+            auto added = static_cast<std::uint32_t>(mine.rows.size());
+            const KeyText here = keyText(i);
+            std::uint32_t last;
+            std::uint32_t key = findInChain(
+                table.firstOf(summaries_[i], added), mine.nextOfSummary,
+                [&](std::uint32_t other) {
+                    return sameKey(i, here, mine.firstRow[other], mine.firstText[other]);
+                },
+                last);
+            if (key != KeyTable::kNone) {
+                ++mine.rows[key];
+                keyOf[i] = key;
+                return;
+            }
+            if (last != KeyTable::kNone)
+                mine.nextOfSummary[last] = added;
+            mine.firstRow.push_back(static_cast<std::uint32_t>(i));
+            mine.firstText.push_back(here);
+            mine.rows.push_back(1);
+            mine.nextOfSummary.push_back(KeyTable::kNone);
+            keyOf[i] = added;
         });
-        std::vector<Identity> identities;
-        std::vector<std::vector<std::uint32_t>> joined(workers);
-        // Lists too long to join are names that repeat little: each stays as it is.
+    }
+
+    // The identities of the shares' keys, numbered by their place in the list, each with
+    // its first row; sets identityOfKey[worker][key] to that of each key of each share. A
+    // key in several shares is one identity, unless the shares hold so many keys that
+    // names repeat little, and joining them would cost more than it saves.
+    std::vector<Identity> join(const std::vector<ShareKeys>& shares,
+                               std::vector<std::vector<std::uint32_t>>& identityOfKey) const {
         std::size_t total = 0;
-        for (const std::vector<Identity>& mine : found)
-            total += mine.size();
-        const bool join = total <= kMostJoinedIdentities;
-        TextTable all;
-        for (std::size_t worker = 0; worker < workers; ++worker) {
-            for (const Identity& identity : found[worker]) {
-                auto next = static_cast<std::uint32_t>(identities.size());
-                std::uint32_t first = next;
-                if (join && isText(identity.index)) {
-                    first = all.find(text(identity.index), next, identity.index,
-                                     [&](std::uint32_t row) { return text(row); });
+        for (const ShareKeys& share : shares)
+            total += share.rows.size();
+        const bool joined = shares.size() > 1 && total <= 2 * kMostIdentifiedKeys;
+        std::vector<Identity> identities;
+        identities.reserve(total);
+        std::vector<std::uint32_t> nextOfSummary;
+        std::vector<KeyText> textOfIdentity;
+        KeyTable table;
+        for (std::size_t worker = 0; worker < shares.size(); ++worker) {
+            const ShareKeys& share = shares[worker];
+            for (std::size_t key = 0; key < share.firstRow.size(); ++key) {
+                const std::uint32_t row = share.firstRow[key];
+                const KeyText here = share.firstText[key];
+                auto added = static_cast<std::uint32_t>(identities.size());
+                std::uint32_t identity = KeyTable::kNone, last = KeyTable::kNone;
+                if (joined) {
+                    identity = findInChain(
+                        table.firstOf(summaries_[row], added), nextOfSummary,
+                        [&](std::uint32_t other) {
+                            return sameKey(row, here, identities[other].index,
+                                           textOfIdentity[other]);
+                        },
+                        last);
                 }
-                joined[worker].push_back(first);
-                if (first == next)
-                    identities.push_back(identity);
+                if (identity == KeyTable::kNone) {
+                    if (last != KeyTable::kNone)
+                        nextOfSummary[last] = added;
+                    identities.push_back({summaries_[row], row, added});
+                    textOfIdentity.push_back(here);
+                    nextOfSummary.push_back(KeyTable::kNone);
+                    identity = added;
+                }
+                identityOfKey[worker].push_back(identity);
             }
         }
-        runOnWorkers(workers, [&](std::size_t worker) {
-            forShare(worker, workers,
-                     [&](std::size_t i) { identityOf[i] = joined[worker][identityOf[i]]; });
-        });
         return identities;
+    }
+
+    // The first key of the chain from `first` (next[key] is the one after `key`) for which
+    // same(key) holds, or kNone; sets `last` to the chain's last key, after which a new one
+    // is linked, or to kNone when the chain is too long to take more.
+    template <class Same>
+    static std::uint32_t findInChain(std::uint32_t first, const std::vector<std::uint32_t>& next,
+                                     Same&& same, std::uint32_t& last) {
+        last = KeyTable::kNone;
+        std::size_t walked = 0;
+        for (std::uint32_t key = first; key != KeyTable::kNone; key = next[key]) {
+            if (same(key))
+                return key;
+            last = ++walked < kMostKeysPerSummary ? key : KeyTable::kNone;
+            if (last == KeyTable::kNone)
+                break;
+        }
+        return KeyTable::kNone;
+    }
+
+    // The text of the key at `index`, if it is one.
+    KeyText keyText(std::size_t index) const {
+        bool isText = this->isText(index);
+        return {isText ? text(index) : std::string_view(), isText};
+    }
+
+    // True when the keys at a and b, whose texts are given, are one key: texts of the same
+    // bytes, or other values that compare equal.
+    bool sameKey(std::size_t a, const KeyText& textA, std::size_t b, const KeyText& textB) const {
+        if (textA.isText != textB.isText)
+            return false;
+        return textA.isText ? sameBytes(textA.text, textB.text) : compare(a, b) == 0;
+    }
+
+    // a == b, for the short texts of names: in words, inline, where a call to memcmp cost a
+    // good part of telling keys apart. The last word overlaps the one before it.
+    static bool sameBytes(std::string_view a, std::string_view b) {
+        const std::size_t size = a.size();
+        if (size != b.size())
+            return false;
+        if (size < 8)
+            return a == b;
+        std::uint64_t differ = 0;
+        for (std::size_t at = 0; at + 8 < size; at += 8)
+            differ |= wordAt(a.data() + at) ^ wordAt(b.data() + at);
+        return (differ | (wordAt(a.data() + size - 8) ^ wordAt(b.data() + size - 8))) == 0;
+    }
+    static std::uint64_t wordAt(const char* at) {
+        std::uint64_t word;
+        std::memcpy(&word, at, sizeof word);
+        return word;
     }
 
     // Puts identities in key order, those of equal keys in the order of their rows.
@@ -410,7 +533,7 @@ private:
     RowOrder& order_;
     std::vector<Slot> slots_;  // in the order they came
     // Left unset until the summaries are written: a million of them are not cleared first.
-    ScratchArray<KeyPrefix> summaries_;
+    std::unique_ptr<KeyPrefix[]> summaries_;
     std::vector<char> summarised_;
     bool allSummarised_ = true;
 };

@@ -377,9 +377,23 @@ void RowOrder::setFences(std::span<const KeyPrefix> keys) {
         refreshAll(root_, 0);
 }
 
-void RowOrder::build(const std::vector<Slot>& rows, const KeyPrefix* keys) {
+void RowOrder::BuildKeys::copy(std::size_t begin, std::size_t end, KeyPrefix* to) const {
+    if (perRow != nullptr) {
+        std::copy(perRow + begin, perRow + end, to);
+        return;
+    }
+    auto run = static_cast<std::size_t>(
+        std::upper_bound(runStarts.begin(), runStarts.end(), begin) - runStarts.begin() - 1);
+    for (std::size_t row = begin; row < end; ++run) {
+        const std::size_t until = std::min<std::size_t>(runStarts[run + 1], end);
+        to = std::fill_n(to, until - row, runKeys[run]);
+        row = until;
+    }
+}
+
+void RowOrder::build(const std::vector<Slot>& rows, const BuildKeys& keys) {
     clear();
-    fenced_ = keys != nullptr;
+    fenced_ = keys.any();
     if (rows.empty())
         return;
     if (rows.size() >= UINT32_MAX)
@@ -417,8 +431,8 @@ void RowOrder::build(const std::vector<Slot>& rows, const KeyPrefix* keys) {
             leaf.count = static_cast<std::uint32_t>(end - begin);
             std::copy(rows.begin() + static_cast<std::ptrdiff_t>(begin),
                       rows.begin() + static_cast<std::ptrdiff_t>(end), leaf.members.begin());
-            if (keys != nullptr)
-                std::copy(keys + begin, keys + end, leaf.keys.begin());
+            if (fenced_)
+                keys.copy(begin, end, leaf.keys.data());
             for (std::uint32_t i = 0; i < leaf.count; ++i)
                 leafOf_[leaf.members[i]] = level[g];
             leaf.prev = g > 0 ? level[g - 1] : kNone;
@@ -446,11 +460,16 @@ void RowOrder::build(const std::vector<Slot>& rows, const KeyPrefix* keys) {
 }
 
 void RowOrder::assign(const std::vector<Slot>& rows) {
-    build(rows, nullptr);
+    build(rows, {});
 }
 
 void RowOrder::assign(const std::vector<Slot>& rows, std::span<const KeyPrefix> keys) {
-    build(rows, keys.data());
+    build(rows, {.perRow = keys.data(), .runStarts = {}, .runKeys = {}});
+}
+
+void RowOrder::assign(const std::vector<Slot>& rows, std::span<const std::uint32_t> runStarts,
+                      std::span<const KeyPrefix> runKeys) {
+    build(rows, {.perRow = nullptr, .runStarts = runStarts, .runKeys = runKeys});
 }
 
 void RowOrder::clear() {

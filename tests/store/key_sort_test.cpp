@@ -118,6 +118,26 @@ TEST(KeySortTest, MatchesStableSortOnRandomTexts) {
     }
 }
 
+// Names that repeat little: more distinct summaries than the sort tells apart in a share of
+// the rows or joins over all of them, each name in two cases, in shuffled order.
+TEST(KeySortTest, OrdersManyDistinctNamesAsStableSortWould) {
+    constexpr std::size_t kNames = 75'000;
+    auto collation = Collation::of("ru_RU", Collation::Strength::caseSensitive);
+    std::vector<std::optional<std::string>> values;
+    for (std::size_t i = 0; i < kNames; ++i) {
+        std::string name = "Ян ";
+        for (std::size_t rest = i; name.size() < 9; rest /= 26)
+            name += static_cast<char>('a' + rest % 26);
+        values.push_back(name);
+        name[5] = static_cast<char>(name[5] - 'a' + 'A');
+        values.push_back(name);
+    }
+    std::mt19937 random(5);
+    Table table;
+    fill(table, values, random);
+    expectOrderedAsStableSortWould(table, KeyOrder{false, collation.get()});
+}
+
 // A large table is summarised and checked in shares on several threads, and sorted in parts
 // on them: a table already in order but for one pair where two shares meet is put in order
 // all the same, for the shares of any number of threads the machine may give.

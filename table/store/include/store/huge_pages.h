@@ -14,7 +14,7 @@ namespace table {
 // Who asks for huge pages.
 enum class HugePageUse {
     FileBuffer,  // the bytes of a file being opened
-    Store,       // a store's blocks and the scratch of its sort
+    Store,       // a store's blocks
 };
 
 inline constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;

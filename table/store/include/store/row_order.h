@@ -70,6 +70,11 @@ public:
     // The same, with keys: keys[i] is the KeyPrefix of rows[i]'s key.
     // REQUIRES: keys.size() == rows.size(), and the rows are sorted by that key.
     void assign(const std::vector<Slot>& rows, std::span<const KeyPrefix> keys);
+    // The same, with the keys as runs of rows that share one: rows runStarts[r] to
+    // runStarts[r + 1] - 1 have the key runKeys[r]. REQUIRES: runStarts.size() ==
+    // runKeys.size() + 1, runStarts rising from 0 to rows.size(), and the runs' keys sorted.
+    void assign(const std::vector<Slot>& rows, std::span<const std::uint32_t> runStarts,
+                std::span<const KeyPrefix> runKeys);
     void clear();
     std::vector<Slot> toVector() const;
 
@@ -230,8 +235,18 @@ private:
     void mergeIfSmall(Inner& node, std::uint32_t index, std::size_t level);
     void mergeLeaves(Inner& node, std::uint32_t left, std::size_t level);
     void mergeInners(Inner& node, std::uint32_t left, std::size_t level);
+    // The keys that build() gives the rows: none, one per row, or one per run of rows.
+    struct BuildKeys {
+        const KeyPrefix* perRow = nullptr;
+        std::span<const std::uint32_t> runStarts;
+        std::span<const KeyPrefix> runKeys;
+
+        bool any() const { return perRow != nullptr || !runStarts.empty(); }
+        // Writes the keys of rows begin to end - 1 to `to`.
+        void copy(std::size_t begin, std::size_t end, KeyPrefix* to) const;
+    };
     // Builds the tree over the rows of `rows` (and their keys, when given).
-    void build(const std::vector<Slot>& rows, const KeyPrefix* keys);
+    void build(const std::vector<Slot>& rows, const BuildKeys& keys);
     void setLeafOf(Slot slot, NodeId leaf);
 
     NodePool<Leaf, 32> leaves_;  // blocks of about 40 KB

@@ -2,6 +2,8 @@
 // Work spread over threads: a large table's keys are sorted or checked, and its order built,
 // on several.
 
+#include <sched.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <new>
@@ -23,11 +25,19 @@ constexpr std::size_t kMostWorkers = 1;  // for the A/B figure in bench/README.m
 constexpr std::size_t kMostWorkers = 8;
 #endif
 
+// The cores this process may run on: fewer than the machine has when it is bound to some
+// (taskset, a container's CPU set). More threads than these only take turns on them, each
+// evicting the others' data from the caches.
+inline std::size_t usableCores() {
+    cpu_set_t cores;
+    if (sched_getaffinity(0, sizeof cores, &cores) == 0)
+        return static_cast<std::size_t>(CPU_COUNT(&cores));
+    return std::thread::hardware_concurrency();
+}
+
 // How many threads work on `items` items.
 inline std::size_t workersFor(std::size_t items) {
-    return items < kParallelFrom
-               ? 1
-               : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kMostWorkers);
+    return items < kParallelFrom ? 1 : std::clamp<std::size_t>(usableCores(), 1, kMostWorkers);
 }
 
 // Where the share of `worker` starts when `items` items are split evenly among `workers`;
