@@ -4,7 +4,27 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "store/huge_pages.h"
+
 namespace table {
+namespace {
+
+// Gives `entries` room for `capacity`, keeping what it holds. Every change reads or writes
+// the entry of one slot taken at random, so a large array lies in huge pages: with small
+// ones nearly every such touch misses the TLB as well as the cache.
+template <class T>
+void reserveInHugePages(std::vector<T>& entries, std::size_t capacity) {
+    if (capacity <= entries.capacity())
+        return;
+    std::vector<T> grown;
+    grown.reserve(capacity);
+    if (capacity * sizeof(T) >= 2 * kHugePageBytes)
+        adviseHugePages(grown.data(), capacity * sizeof(T), HugePageUse::Store);
+    grown.assign(entries.begin(), entries.end());
+    entries.swap(grown);
+}
+
+}  // namespace
 
 std::size_t RowOrder::rowsUnder(const Inner& node, std::uint32_t entries) {
     std::size_t rows = 0;
@@ -49,8 +69,11 @@ std::size_t RowOrder::rowOf(Slot slot) const {
 }
 
 void RowOrder::setLeafOf(Slot slot, NodeId leaf) {
-    if (slot >= leafOf_.size())
+    if (slot >= leafOf_.size()) {
+        if (slot >= leafOf_.capacity())
+            reserveInHugePages(leafOf_, std::max(std::size_t{slot} + 1, leafOf_.capacity() * 2));
         leafOf_.resize(std::size_t{slot} + 1, kNone);
+    }
     leafOf_[slot] = leaf;
 }
 
@@ -398,7 +421,9 @@ void RowOrder::build(const std::vector<Slot>& rows, const BuildKeys& keys) {
         return;
     if (rows.size() >= UINT32_MAX)
         throw std::length_error("Too many rows for one order");
-    leafOf_.assign(*std::max_element(rows.begin(), rows.end()) + std::size_t{1}, kNone);
+    const std::size_t slots = *std::max_element(rows.begin(), rows.end()) + std::size_t{1};
+    reserveInHugePages(leafOf_, slots);
+    leafOf_.assign(slots, kNone);
     // Leaves start seven-eighths full, so that most inserts do not split them at once while
     // an opened table keeps little more than its rows; inner nodes, a small part of the
     // whole, three-quarters. They are filled evenly: no node is left with a remainder.
