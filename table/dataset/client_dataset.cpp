@@ -751,7 +751,11 @@ std::size_t TClientDataSet::firstMatchingRow(const LocateMatcher& matcher,
     if (matcher.matchesOnlyText()) {
         // A cell whose text must be read waits until kTextsAhead more have been asked for,
         // so that the texts, scattered through memory, arrive side by side.
+#if defined(CONTACTS_WITHOUT_LOCATE_READ_AHEAD)
+        constexpr std::size_t kTextsAhead = 1;
+#else
         constexpr std::size_t kTextsAhead = 16;
+#endif
         std::array<Slot, kTextsAhead> waiting{};
         std::size_t asked = 0;
         auto settle = [&](Slot slot) {
@@ -768,7 +772,9 @@ std::size_t TClientDataSet::firstMatchingRow(const LocateMatcher& matcher,
                 case LocateMatcher::Screen::readText:
                     break;
             }
+#if !defined(CONTACTS_WITHOUT_LOCATE_READ_AHEAD)
             __builtin_prefetch(t.store.string(slot, field).data());
+#endif
             Slot& entry = waiting[asked++ % kTextsAhead];
             stopped = asked > kTextsAhead && settle(entry);
             entry = slot;

@@ -19,6 +19,12 @@
 
 namespace table {
 
+#if defined(CONTACTS_WITHOUT_NAME_TABLE_PREFETCH)
+inline constexpr bool kNameTablesPrefetch = false;  // for the A/B figure alone
+#else
+inline constexpr bool kNameTablesPrefetch = true;
+#endif
+
 class NameTable {
 public:
     static constexpr std::size_t kAbsent = SIZE_MAX;
@@ -39,7 +45,7 @@ public:
     // have left the processor's caches, so that a find or insert of it soon after need not
     // wait for the memory.
     void prefetch(std::string_view name) const {
-        if (ends_.size() >= kPrefetchedFrom)
+        if (kNameTablesPrefetch && ends_.size() >= kPrefetchedFrom)
             __builtin_prefetch(&slots_[hashOf(name) & mask()]);
     }
 

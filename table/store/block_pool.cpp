@@ -12,6 +12,12 @@ namespace {
 
 constexpr std::size_t kLineBytes = 64;
 
+#if defined(CONTACTS_WITHOUT_BLOCK_REGIONS)
+constexpr bool kCarveRegions = false;
+#else
+constexpr bool kCarveRegions = true;
+#endif
+
 std::size_t roundUp(std::size_t value, std::size_t unit) {
     return (value + unit - 1) / unit * unit;
 }
@@ -69,7 +75,7 @@ void BlockPool::newRegion(std::size_t bytes) {
 
 void BlockPool::reserve(std::size_t bytes) {
     bytes = roundUp(bytes, kLineBytes);
-    if (bytes >= kLargeBytes && static_cast<std::size_t>(end_ - cursor_) < bytes)
+    if (kCarveRegions && bytes >= kLargeBytes && static_cast<std::size_t>(end_ - cursor_) < bytes)
         newRegion(bytes);
 }
 
@@ -77,7 +83,7 @@ void* BlockPool::allocate(std::size_t bytes) {
     bytes = roundUp(bytes, kLineBytes);
     if (static_cast<std::size_t>(end_ - cursor_) < bytes) {
         std::size_t region = std::max(kMinRegionBytes, roundUp(held_ / 4, kHugePageBytes));
-        if (held_ < kLargeBytes || bytes > region / 8)
+        if (!kCarveRegions || held_ < kLargeBytes || bytes > region / 8)
             return allocateAlone(bytes);
         newRegion(region);
     }

@@ -153,8 +153,6 @@ private:
         NodeId id = root_;
         for (std::size_t level = 0; level < height_; ++level) {
             const Inner& node = inners_[id];
-            if (key != nullptr)
-                prefetchEntries(node.fences.data(), node.count);
             std::uint32_t index =
                 key != nullptr
                     ? tiedUpperBound(node.fences.data(), node.count, *key,
@@ -167,26 +165,12 @@ private:
             id = node.children[index];
         }
         const Leaf& leaf = leaves_[id];
-        if (key != nullptr)
-            prefetchEntries(leaf.keys.data(), leaf.count);
         return row +
                (key != nullptr
                     ? tiedUpperBound(leaf.keys.data(), leaf.count, *key,
                                      [&](std::uint32_t i) { return keyLess(leaf.members[i]); })
                     : partitionPoint(leaf.count,
                                      [&](std::uint32_t i) { return !keyLess(leaf.members[i]); }));
-    }
-
-    // Starts fetching the first `count` entries at `entries` at once. A binary search over a
-    // node out of the cache otherwise waits for one line after another, each a miss in a
-    // large table.
-    template <class T>
-    static void prefetchEntries(const T* entries, std::uint32_t count) {
-        constexpr std::uintptr_t kLine = 64;
-        const auto begin = reinterpret_cast<std::uintptr_t>(entries) & ~(kLine - 1);
-        const auto end = reinterpret_cast<std::uintptr_t>(entries + count);
-        for (std::uintptr_t line = begin; line < end; line += kLine)
-            __builtin_prefetch(reinterpret_cast<const void*>(line));
     }
 
     // The first index below `count` for which below(i) is false, where below is true for
