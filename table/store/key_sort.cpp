@@ -319,7 +319,7 @@ private:
         for (std::size_t r = 0; r < identities.size(); ++r) {
             const KeyPrefix& summary = summaryOf[identities[r].number];
             if (r == 0 || summaryOf[identities[r - 1].number] != summary ||
-                compare(identities[r - 1].index, identities[r].index) != 0)
+                !sameKey(identities[r - 1].index, identities[r].index))
                 summaryOfRank.push_back(summary);
             rankOf[identities[r].number] = static_cast<std::uint32_t>(summaryOfRank.size() - 1);
         }
@@ -445,6 +445,16 @@ private:
             }
         }
         return identities;
+    }
+
+    // True when the keys at a and b compare equal. Where only texts of the same bytes do, as
+    // under a case-sensitive collation, two texts are not asked of the collation.
+    bool sameKey(std::size_t a, std::size_t b) const {
+        const bool bytesDecide = keys_.collation == nullptr ||
+                                 keys_.collation->strength() == Collation::Strength::caseSensitive;
+        if (bytesDecide && isText(a) && isText(b))
+            return text(a) == text(b);
+        return compare(a, b) == 0;
     }
 
     // The text of the key at `index`, if it is one.
