@@ -90,18 +90,20 @@ public:
     KeyTable() : entries_(kFirstSize) {}
 
     // The key of `hash` whose first row holds `here`, kNone if there is none; the table
-    // takes `key` as that one then, while it has room. Texts are compared here, other values
-    // by sameValue(key).
-    template <class SameValue>
-    std::uint32_t find(std::uint64_t hash, const KeyText& here, std::uint32_t key,
-                       SameValue&& sameValue) {
+    // takes newKey() as that one then, while it has room, unless that is kNone. Texts are
+    // compared here, other values by sameValue(key).
+    template <class SameValue, class NewKey>
+    std::uint32_t find(std::uint64_t hash, const KeyText& here, SameValue&& sameValue,
+                       NewKey&& newKey) {
         const auto tag = static_cast<std::uint32_t>(hash >> 32);
         const bool text = here.isText();
         const std::size_t size = here.text.size();
         for (std::size_t at = tag >> shift_;; at = (at + 1) & (entries_.size() - 1)) {
             Entry& entry = entries_[at];
             if (entry.key == kNone) {
-                add(entry, tag, here, key);
+                const std::uint32_t key = newKey();
+                if (key != kNone)
+                    add(entry, tag, here, key);
                 return kNone;
             }
             if (entry.tag == tag &&
@@ -235,10 +237,10 @@ private:
         return compare(a, b) <= 0;
     }
 
-    // Summarises every key and returns true when the keys come in order. A large table is
+    // Summarises the keys and returns true when they come in order. A large table is
     // summarised and checked in shares, on threads of their own, and then at the shares'
     // borders. A share that finds a key out of order tells its keys apart at once, while
-    // each key's text is at hand, and keeps no summaries of its rows past that key.
+    // each key's text is at hand, and from there on summarises only keys it has not seen.
     bool summariseAndCheck() {
         const std::size_t count = slots_.size();
         std::vector<char> sorted(workers_, 1), all(workers_, 1);
@@ -262,15 +264,14 @@ private:
                 ShareKeys& mine = shares_[worker];
                 for (std::size_t before = begin; before <= i; ++before) {
                     if (summarised_[before])
-                        tellApartRow(before, summaries_[before], keyText(before), table, mine);
+                        tellApartSummarised(before, table, mine);
                 }
                 while (++i < end) {
                     const KeyText here = keyText(i);
-                    std::optional<KeyPrefix> summary = summaryOf(here);
-                    summarised_[i] = summary.has_value();
-                    allHere = allHere && summary.has_value();
-                    if (summary)
-                        tellApartRow(i, *summary, here, table, mine);
+                    const bool summarised = tellApartRow(
+                        i, here, [&] { return summaryOf(here); }, table, mine);
+                    summarised_[i] = summarised;
+                    allHere = allHere && summarised;
                 }
                 told_[worker] = 1;
                 sorted[worker] = 0;
@@ -288,6 +289,7 @@ private:
         return inOrderThroughout;
     }
 
+    // The summary of a key read already (value_order.h).
     std::optional<KeyPrefix> summaryOf(const KeyText& key) const {
         return keyPrefix(key.kind, key.text, keys_);
     }
@@ -368,30 +370,45 @@ private:
     // in the order they came, into `mine`.
     void tellApart(std::size_t worker, std::size_t workers, ShareKeys& mine) {
         KeyTable table;
-        forShare(worker, workers,
-                 [&](std::size_t i) { tellApartRow(i, summaries_[i], keyText(i), table, mine); });
+        forShare(worker, workers, [&](std::size_t i) { tellApartSummarised(i, table, mine); });
     }
 
-    // Finds the key of row i, whose summary and text are given, among the keys of its share
-    // told apart so far, `mine`, adding it when it is new, and sets keyOf_[i] to it.
-    void tellApartRow(std::size_t i, const KeyPrefix& summary, const KeyText& here, KeyTable& table,
-                      ShareKeys& mine) {
+    // tellApartRow for a row summarised already.
+    void tellApartSummarised(std::size_t i, KeyTable& table, ShareKeys& mine) {
+        tellApartRow(
+            i, keyText(i), [&] { return std::optional(summaries_[i]); }, table, mine);
+    }
+
+    // Finds the key of row i, whose text is given, among the keys of its share told apart
+    // so far, `mine`, adding it when it is new, and sets keyOf_[i] to it. Only a new key is
+    // summarised, by summaryOfNew(); returns false when that gives none: such a row is then
+    // no key of the share, and is placed by comparing.
+    template <class SummaryOfNew>
+    bool tellApartRow(std::size_t i, const KeyText& here, SummaryOfNew&& summaryOfNew,
+                      KeyTable& table, ShareKeys& mine) {
         auto added = static_cast<std::uint32_t>(mine.rows.size());
         const std::uint64_t hash = hashOf(i, here);
-        std::uint32_t key = table.find(hash, here, added, [&](std::uint32_t other) {
-            return compare(i, mine.firstRow[other]) == 0;
-        });
+        std::optional<KeyPrefix> summary;
+        std::uint32_t key = table.find(
+            hash, here, [&](std::uint32_t other) { return compare(i, mine.firstRow[other]) == 0; },
+            [&] {
+                summary = summaryOfNew();
+                return summary ? added : KeyTable::kNone;
+            });
         if (key != KeyTable::kNone) {
             ++mine.rows[key];
             keyOf_[i] = key;
-            return;
+            return true;
         }
+        if (!summary)
+            return false;
         mine.firstRow.push_back(static_cast<std::uint32_t>(i));
-        mine.firstSummary.push_back(summary);
+        mine.firstSummary.push_back(*summary);
         mine.firstText.push_back(here);
         mine.hash.push_back(hash);
         mine.rows.push_back(1);
         keyOf_[i] = added;
+        return true;
     }
 
     // The KeyTable's hash of the key at `index`, whose text is given.
@@ -431,10 +448,12 @@ private:
                 const KeyPrefix& summary = share.firstSummary[key];
                 auto added = static_cast<std::uint32_t>(identities.size());
                 std::uint32_t identity =
-                    joined ? table.find(share.hash[key], share.firstText[key], added,
-                                        [&](std::uint32_t other) {
-                                            return compare(row, identities[other].index) == 0;
-                                        })
+                    joined ? table.find(
+                                 share.hash[key], share.firstText[key],
+                                 [&](std::uint32_t other) {
+                                     return compare(row, identities[other].index) == 0;
+                                 },
+                                 [&] { return added; })
                            : KeyTable::kNone;
                 if (identity == KeyTable::kNone) {
                     identities.push_back({summary, row, added});
