@@ -170,8 +170,8 @@ struct Identity {
 };
 
 // Orders rows by one field. Names repeat: a million rows hold a few thousand names. So the
-// rows' keys are first told apart, in memory order and while each is read for its summary,
-// by their bytes, each distinct key an identity; the identities are sorted,
+// rows' keys are first told apart, in memory order, by their bytes (in a share out of
+// order, as the check reads them), each distinct key an identity; the identities are sorted,
 // by their summaries and, where these tie, by the texts themselves; and the rows then
 // follow their identities' ranks in one counting pass, which keeps rows of equal keys in
 // the order they came, and the order takes each rank's summary once for its run of rows.
