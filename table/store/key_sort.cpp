@@ -25,57 +25,121 @@ constexpr std::size_t kSplitParts = std::size_t{1} << 16;
 
 // The most distinct keys a worker tells apart in its share of the rows (or that are told
 // apart in all of them, when the workers' lists are joined): past these, names repeat
-// little, and each further row whose summary is new is a key of its own.
+// little, and each further row whose key is new is a key of its own.
 constexpr std::size_t kMostIdentifiedKeys = std::size_t{1} << 16;
-
-// The most keys of one summary that are told apart by comparing: a further one is a key of
-// its own rather than a longer walk for every row of that summary.
-constexpr std::size_t kMostKeysPerSummary = 8;
 
 // The characters a key's summary weighs (value_order.h).
 constexpr std::size_t kSummarised = 16;
 
-// The distinct keys of a list of rows, told apart first by their summaries, which the
-// rows' keys were summarised to already and which are read in order, and then, among the
-// few keys of one summary (the cases of one name), by the keys themselves: an
-// open-addressed table from a summary to the first of its keys, which chain on.
+// A key's text, if it is one.
+struct KeyText {
+    std::string_view text;  // when isText()
+    VarType kind;
+
+    bool isText() const { return kind == VarType::String; }
+};
+
+std::uint64_t wordAt(const char* at) {
+    std::uint64_t word;
+    std::memcpy(&word, at, sizeof word);
+    return word;
+}
+
+// a == b, for the short texts of names: in words, inline, where a call to memcmp cost a
+// good part of telling keys apart. The last word overlaps the one before it.
+// REQUIRES: a.size() == b.size().
+bool sameBytes(const char* a, const char* b, std::size_t size) {
+    if (size < 8)
+        return size == 0 || std::memcmp(a, b, size) == 0;
+    std::uint64_t differ = 0;
+    for (std::size_t at = 0; at + 8 < size; at += 8)
+        differ |= wordAt(a + at) ^ wordAt(b + at);
+    return (differ | (wordAt(a + size - 8) ^ wordAt(b + size - 8))) == 0;
+}
+
+// Spreads every bit of `value` over the top bits, which pick a slot.
+std::uint64_t mixed(std::uint64_t value) {
+    value = (value ^ (value >> 32)) * 0xBF58476D1CE4E5B9;
+    return (value ^ (value >> 29)) * 0x94D049BB133111EB;
+}
+
+// A hash of a text's bytes, read in words as sameBytes reads them.
+std::uint64_t hashOfText(std::string_view text) {
+    const char* data = text.data();
+    const std::size_t size = text.size();
+    std::uint64_t hash = size * 0x9E3779B97F4A7C15;
+    if (size < 8) {
+        std::uint64_t word = 0;
+        if (size > 0)
+            std::memcpy(&word, data, size);
+        return mixed(hash ^ word);
+    }
+    for (std::size_t at = 0; at + 8 < size; at += 8)
+        hash = (hash ^ wordAt(data + at)) * 0x9E3779B97F4A7C15;
+    return mixed(hash ^ wordAt(data + size - 8));
+}
+
+// The distinct keys of a list of rows, told apart by a hash of each key (of a text's bytes,
+// or of a number) and then by the key itself: an open-addressed table from a hash to the
+// first key that had it, with a copy of each key's text beside it. Telling a row apart
+// then reads the table, compact, and its own text, which is at hand, but no other record.
 class KeyTable {
 public:
     static constexpr std::uint32_t kNone = UINT32_MAX;
 
     KeyTable() : entries_(kFirstSize) {}
 
-    // The first key of `summary`, kNone if it has none; the table takes `key` as that
-    // first one then, while it has room.
-    std::uint32_t firstOf(const KeyPrefix& summary, std::uint32_t key) {
-        for (std::size_t at = slotOf(summary);; at = (at + 1) & (entries_.size() - 1)) {
+    // The key of `hash` whose first row holds `here`, kNone if there is none; the table
+    // takes newKey() as that one then, while it has room, unless that is kNone. Texts are
+    // compared here, other values by sameValue(key).
+    template <class SameValue, class NewKey>
+    std::uint32_t find(std::uint64_t hash, const KeyText& here, SameValue&& sameValue,
+                       NewKey&& newKey) {
+        const auto tag = static_cast<std::uint32_t>(hash >> 32);
+        const bool text = here.isText();
+        const std::size_t size = here.text.size();
+        for (std::size_t at = tag >> shift_;; at = (at + 1) & (entries_.size() - 1)) {
             Entry& entry = entries_[at];
-            if (entry.first == kNone) {
-                if (used_ < kMostIdentifiedKeys) {
-                    entry = {summary, key};
-                    if (++used_ * 2 > entries_.size())
-                        grow();
-                }
+            if (entry.key == kNone) {
+                const std::uint32_t key = newKey();
+                if (key != kNone)
+                    add(entry, tag, here, key);
                 return kNone;
             }
-            if (entry.summary == summary)
-                return entry.first;
+            if (entry.tag == tag &&
+                (text ? entry.size == size &&
+                            sameBytes(texts_.data() + entry.offset, here.text.data(), size)
+                      : entry.size == kNotText && sameValue(entry.key)))
+                return entry.key;
         }
     }
 
 private:
     static constexpr std::size_t kFirstSize = 1024;
+    // The longest text copied, and the most bytes of copies: a key past these is a key of
+    // its own.
+    static constexpr std::size_t kLongestCopied = 256;
+    static constexpr std::size_t kMostCopied = kMostIdentifiedKeys * 64;
+    static constexpr std::uint32_t kNotText = UINT32_MAX;  // the size of a key that is not
+
     struct Entry {
-        KeyPrefix summary{};
-        std::uint32_t first = kNone;
+        std::uint32_t tag = 0;  // the hash's high bits, whose first ones are the slot
+        std::uint32_t key = kNone;
+        std::uint32_t offset = 0;  // of a text key's copy in texts_
+        std::uint32_t size = 0;    // of that copy, or kNotText
     };
 
-    // Multiplied through, so that every bit of the summary reaches the top bits taken: most
-    // of a short name's letters stand in the high bytes of its first word.
-    std::size_t slotOf(const KeyPrefix& summary) const {
-        std::uint64_t hash =
-            (summary.high ^ (summary.low * 0x9E3779B97F4A7C15)) * 0xBF58476D1CE4E5B9;
-        return static_cast<std::size_t>(hash >> shift_);
+    void add(Entry& entry, std::uint32_t tag, const KeyText& here, std::uint32_t key) {
+        if (used_ >= kMostIdentifiedKeys)
+            return;
+        const std::size_t size = here.text.size();
+        if (here.isText() && (size > kLongestCopied || texts_.size() + size > kMostCopied))
+            return;
+        entry = {tag, key, static_cast<std::uint32_t>(texts_.size()),
+                 here.isText() ? static_cast<std::uint32_t>(size) : kNotText};
+        texts_.insert(texts_.end(), here.text.begin(), here.text.end());
+        if (++used_ * 2 > entries_.size())
+            grow();
     }
 
     [[gnu::noinline]] void grow() {
@@ -83,17 +147,18 @@ private:
         old.swap(entries_);
         --shift_;
         for (const Entry& entry : old) {
-            if (entry.first == kNone)
+            if (entry.key == kNone)
                 continue;
-            std::size_t at = slotOf(entry.summary);
-            while (entries_[at].first != kNone)
+            std::size_t at = entry.tag >> shift_;
+            while (entries_[at].key != kNone)
                 at = (at + 1) & (entries_.size() - 1);
             entries_[at] = entry;
         }
     }
 
     std::vector<Entry> entries_;
-    unsigned shift_ = 64 - std::countr_zero(kFirstSize);  // leaves the bits of a slot
+    std::vector<char> texts_;
+    unsigned shift_ = 32 - std::countr_zero(kFirstSize);  // leaves a tag's bits of its slot
     std::size_t used_ = 0;
 };
 
@@ -105,13 +170,23 @@ struct Identity {
 };
 
 // Orders rows by one field. Names repeat: a million rows hold a few thousand names. So the
-// rows' keys are first told apart, in memory order, by the summaries already made for the
-// check and then by their bytes, each distinct key an identity; the identities are sorted,
+// rows' keys are first told apart, in memory order, by their bytes (in a share out of
+// order, as the check reads them), each distinct key an identity; the identities are sorted,
 // by their summaries and, where these tie, by the texts themselves; and the rows then
 // follow their identities' ranks in one counting pass, which keeps rows of equal keys in
 // the order they came, and the order takes each rank's summary once for its run of rows.
 // Reading every copy of a name where a sort of the rows would put it misses the cache on each.
 class KeyOrderer {
+    // The distinct keys of one worker's share of the rows, numbered in the order their
+    // first rows came.
+    struct ShareKeys {
+        std::vector<std::uint32_t> firstRow;
+        std::vector<KeyPrefix> firstSummary;
+        std::vector<KeyText> firstText;   // that of its first row, read once
+        std::vector<std::uint64_t> hash;  // its hash in the KeyTable
+        std::vector<std::uint32_t> rows;  // how many rows hold it
+    };
+
 public:
     KeyOrderer(const RecordStore& store, std::size_t field, KeyOrder keys, RowOrder& order)
         : store_(store),
@@ -120,7 +195,11 @@ public:
           order_(order),
           slots_(order.toVector()),
           summaries_(std::make_unique_for_overwrite<KeyPrefix[]>(slots_.size())),
-          summarised_(slots_.size()) {}
+          summarised_(slots_.size()),
+          workers_(workersFor(slots_.size())),
+          shares_(workers_),
+          told_(workers_, 0),
+          keyOf_(std::make_unique_for_overwrite<std::uint32_t[]>(slots_.size())) {}
 
     void run() {
         if (summariseAndCheck()) {
@@ -158,31 +237,51 @@ private:
         return compare(a, b) <= 0;
     }
 
-    // Summarises every key and returns true when the keys come in order. A large table is
-    // summarised and checked in parts, on threads of their own, and then at the parts' borders.
+    // Summarises the keys and returns true when they come in order. A large table is
+    // summarised and checked in shares, on threads of their own, and then at the shares'
+    // borders. A share that finds a key out of order tells its keys apart at once, while
+    // each key's text is at hand, and from there on summarises only keys it has not seen.
     bool summariseAndCheck() {
         const std::size_t count = slots_.size();
-        const std::size_t workers = workersFor(count);
-        std::vector<char> sorted(workers, 1), all(workers, 1);
-        runOnWorkers(workers, [&](std::size_t worker) {
-            const std::size_t begin = shareStart(count, worker, workers);
-            const std::size_t end = shareStart(count, worker + 1, workers);
+        std::vector<char> sorted(workers_, 1), all(workers_, 1);
+        runOnWorkers(workers_, [&](std::size_t worker) {
+            const std::size_t begin = shareStart(count, worker, workers_);
+            const std::size_t end = shareStart(count, worker + 1, workers_);
             // Kept here until the end: flags of neighbouring workers share a cache line.
-            bool inOrderHere = true, allHere = true;
-            for (std::size_t i = begin; i < end; ++i) {
-                std::optional<KeyPrefix> summary = keyPrefix(store_, slots_[i], field_, keys_);
+            bool allHere = true;
+            std::size_t i = begin;
+            for (; i < end; ++i) {
+                const KeyText here = keyText(i);
+                std::optional<KeyPrefix> summary = summaryOf(here);
                 summarised_[i] = summary.has_value();
                 summaries_[i] = summary.value_or(KeyPrefix{});
                 allHere = allHere && summary.has_value();
-                inOrderHere = inOrderHere && (i == begin || inOrder(i - 1, i));
+                if (i > begin && !inOrder(i - 1, i))
+                    break;
             }
-            sorted[worker] = inOrderHere;
+            if (i < end) {
+                KeyTable table;
+                ShareKeys& mine = shares_[worker];
+                for (std::size_t before = begin; before <= i; ++before) {
+                    if (summarised_[before])
+                        tellApartSummarised(before, table, mine);
+                }
+                while (++i < end) {
+                    const KeyText here = keyText(i);
+                    const bool summarised = tellApartRow(
+                        i, here, [&] { return summaryOf(here); }, table, mine);
+                    summarised_[i] = summarised;
+                    allHere = allHere && summarised;
+                }
+                told_[worker] = 1;
+                sorted[worker] = 0;
+            }
             all[worker] = allHere;
         });
         bool inOrderThroughout = true;
         allSummarised_ = true;
-        for (std::size_t worker = 0; worker < workers; ++worker) {
-            const std::size_t begin = shareStart(count, worker, workers);
+        for (std::size_t worker = 0; worker < workers_; ++worker) {
+            const std::size_t begin = shareStart(count, worker, workers_);
             allSummarised_ = allSummarised_ && all[worker];
             inOrderThroughout = inOrderThroughout && sorted[worker] &&
                                 (begin == 0 || begin == count || inOrder(begin - 1, begin));
@@ -190,20 +289,10 @@ private:
         return inOrderThroughout;
     }
 
-    // A key's text, if it is one.
-    struct KeyText {
-        std::string_view text;
-        bool isText;
-    };
-
-    // The distinct keys of one worker's share of the rows, numbered in the order their
-    // first rows came.
-    struct ShareKeys {
-        std::vector<std::uint32_t> firstRow;
-        std::vector<KeyText> firstText;            // that of its first row, read once
-        std::vector<std::uint32_t> rows;           // how many rows hold it
-        std::vector<std::uint32_t> nextOfSummary;  // the share's next key of its summary
-    };
+    // The summary of a key read already (value_order.h).
+    std::optional<KeyPrefix> summaryOf(const KeyText& key) const {
+        return keyPrefix(key.kind, key.text, keys_);
+    }
 
     // Sorted rows as runs of equal keys: rows starts[r] to starts[r + 1] - 1 hold one key,
     // whose summary is keys[r].
@@ -215,25 +304,25 @@ private:
     // Writes the slots of the summarised keys in key order to `slots`, and their runs of
     // equal keys to `runs`; returns how many there are.
     std::size_t sortSummarised(Slot* slots, KeyRuns& runs) {
-        const std::size_t workers = workersFor(slots_.size());
-        // A summarised row's key in its share, written for each before it is read.
-        auto keyOf = std::make_unique_for_overwrite<std::uint32_t[]>(slots_.size());
-        std::vector<ShareKeys> shares(workers);
+        const std::size_t workers = workers_;
+        std::vector<ShareKeys>& shares = shares_;
         runOnWorkers(workers, [&](std::size_t worker) {
-            tellApart(worker, workers, keyOf.get(), shares[worker]);
+            if (!told_[worker])
+                tellApart(worker, workers, shares[worker]);
         });
         std::vector<std::vector<std::uint32_t>> identityOfKey(workers);
-        std::vector<Identity> identities = join(shares, identityOfKey);
+        std::vector<KeyPrefix> summaryOf;  // of each identity, by its number
+        std::vector<Identity> identities = join(shares, identityOfKey, summaryOf);
         sortIdentities(identities);
         // The rank of each identity (identities of equal keys share one), and each rank's
         // summary and rows in each share.
         std::vector<std::uint32_t> rankOf(identities.size());
         std::vector<KeyPrefix>& summaryOfRank = runs.keys;
         for (std::size_t r = 0; r < identities.size(); ++r) {
-            std::uint32_t index = identities[r].index;
-            if (r == 0 || summaries_[identities[r - 1].index] != summaries_[index] ||
-                compare(identities[r - 1].index, index) != 0)
-                summaryOfRank.push_back(summaries_[index]);
+            const KeyPrefix& summary = summaryOf[identities[r].number];
+            if (r == 0 || summaryOf[identities[r - 1].number] != summary ||
+                !sameKey(identities[r - 1].index, identities[r].index))
+                summaryOfRank.push_back(summary);
             rankOf[identities[r].number] = static_cast<std::uint32_t>(summaryOfRank.size() - 1);
         }
         const std::size_t ranks = summaryOfRank.size();
@@ -261,7 +350,7 @@ private:
             std::vector<std::uint32_t>& at = next[worker];
             const std::vector<std::uint32_t>& rankOfMine = rankOfKey[worker];
             forShare(worker, workers,
-                     [&](std::size_t i) { slots[at[rankOfMine[keyOf[i]]]++] = slots_[i]; });
+                     [&](std::size_t i) { slots[at[rankOfMine[keyOf_[i]]]++] = slots_[i]; });
         });
         return count;
     }
@@ -278,72 +367,97 @@ private:
     }
 
     // Tells apart the keys of the summarised rows of the share of `worker`, which it reads
-    // in the order they came, into `mine`, and sets keyOf[i] to the key of each such row i.
-    void tellApart(std::size_t worker, std::size_t workers, std::uint32_t* keyOf,
-                   ShareKeys& mine) const {
+    // in the order they came, into `mine`.
+    void tellApart(std::size_t worker, std::size_t workers, ShareKeys& mine) {
         KeyTable table;
-        forShare(worker, workers, [&](std::size_t i) {
-            auto added = static_cast<std::uint32_t>(mine.rows.size());
-            const KeyText here = keyText(i);
-            std::uint32_t last;
-            std::uint32_t key = findInChain(
-                table.firstOf(summaries_[i], added), mine.nextOfSummary,
-                [&](std::uint32_t other) {
-                    return sameKey(i, here, mine.firstRow[other], mine.firstText[other]);
-                },
-                last);
-            if (key != KeyTable::kNone) {
-                ++mine.rows[key];
-                keyOf[i] = key;
-                return;
-            }
-            if (last != KeyTable::kNone)
-                mine.nextOfSummary[last] = added;
-            mine.firstRow.push_back(static_cast<std::uint32_t>(i));
-            mine.firstText.push_back(here);
-            mine.rows.push_back(1);
-            mine.nextOfSummary.push_back(KeyTable::kNone);
-            keyOf[i] = added;
-        });
+        forShare(worker, workers, [&](std::size_t i) { tellApartSummarised(i, table, mine); });
+    }
+
+    // tellApartRow for a row summarised already.
+    void tellApartSummarised(std::size_t i, KeyTable& table, ShareKeys& mine) {
+        tellApartRow(
+            i, keyText(i), [&] { return std::optional(summaries_[i]); }, table, mine);
+    }
+
+    // Finds the key of row i, whose text is given, among the keys of its share told apart
+    // so far, `mine`, adding it when it is new, and sets keyOf_[i] to it. Only a new key is
+    // summarised, by summaryOfNew(); returns false when that gives none: such a row is then
+    // no key of the share, and is placed by comparing.
+    template <class SummaryOfNew>
+    bool tellApartRow(std::size_t i, const KeyText& here, SummaryOfNew&& summaryOfNew,
+                      KeyTable& table, ShareKeys& mine) {
+        auto added = static_cast<std::uint32_t>(mine.rows.size());
+        const std::uint64_t hash = hashOf(i, here);
+        std::optional<KeyPrefix> summary;
+        std::uint32_t key = table.find(
+            hash, here, [&](std::uint32_t other) { return compare(i, mine.firstRow[other]) == 0; },
+            [&] {
+                summary = summaryOfNew();
+                return summary ? added : KeyTable::kNone;
+            });
+        if (key != KeyTable::kNone) {
+            ++mine.rows[key];
+            keyOf_[i] = key;
+            return true;
+        }
+        if (!summary)
+            return false;
+        mine.firstRow.push_back(static_cast<std::uint32_t>(i));
+        mine.firstSummary.push_back(*summary);
+        mine.firstText.push_back(here);
+        mine.hash.push_back(hash);
+        mine.rows.push_back(1);
+        keyOf_[i] = added;
+        return true;
+    }
+
+    // The KeyTable's hash of the key at `index`, whose text is given.
+    std::uint64_t hashOf(std::size_t index, const KeyText& here) const {
+        switch (here.kind) {
+            case VarType::String:
+                return hashOfText(here.text);
+            case VarType::Integer:
+                return mixed(static_cast<std::uint64_t>(store_.integer(slots_[index], field_)));
+            case VarType::Float:
+                return mixed(std::bit_cast<std::uint64_t>(store_.real(slots_[index], field_)) ^
+                             0x5555555555555555);
+            default:
+                return mixed(0xAAAAAAAAAAAAAAAA);
+        }
     }
 
     // The identities of the shares' keys, numbered by their place in the list, each with
-    // its first row; sets identityOfKey[worker][key] to that of each key of each share. A
-    // key in several shares is one identity, unless the shares hold so many keys that
-    // names repeat little, and joining them would cost more than it saves.
+    // its first row, and their summaries by number; sets identityOfKey[worker][key] to that
+    // of each key of each share. A key in several shares is one identity, unless the shares
+    // hold so many keys that names repeat little, and joining them would cost more than it
+    // saves.
     std::vector<Identity> join(const std::vector<ShareKeys>& shares,
-                               std::vector<std::vector<std::uint32_t>>& identityOfKey) const {
+                               std::vector<std::vector<std::uint32_t>>& identityOfKey,
+                               std::vector<KeyPrefix>& summaryOf) const {
         std::size_t total = 0;
         for (const ShareKeys& share : shares)
             total += share.rows.size();
         const bool joined = shares.size() > 1 && total <= 2 * kMostIdentifiedKeys;
         std::vector<Identity> identities;
         identities.reserve(total);
-        std::vector<std::uint32_t> nextOfSummary;
-        std::vector<KeyText> textOfIdentity;
         KeyTable table;
         for (std::size_t worker = 0; worker < shares.size(); ++worker) {
             const ShareKeys& share = shares[worker];
             for (std::size_t key = 0; key < share.firstRow.size(); ++key) {
                 const std::uint32_t row = share.firstRow[key];
-                const KeyText here = share.firstText[key];
+                const KeyPrefix& summary = share.firstSummary[key];
                 auto added = static_cast<std::uint32_t>(identities.size());
-                std::uint32_t identity = KeyTable::kNone, last = KeyTable::kNone;
-                if (joined) {
-                    identity = findInChain(
-                        table.firstOf(summaries_[row], added), nextOfSummary,
-                        [&](std::uint32_t other) {
-                            return sameKey(row, here, identities[other].index,
-                                           textOfIdentity[other]);
-                        },
-                        last);
-                }
+                std::uint32_t identity =
+                    joined ? table.find(
+                                 share.hash[key], share.firstText[key],
+                                 [&](std::uint32_t other) {
+                                     return compare(row, identities[other].index) == 0;
+                                 },
+                                 [&] { return added; })
+                           : KeyTable::kNone;
                 if (identity == KeyTable::kNone) {
-                    if (last != KeyTable::kNone)
-                        nextOfSummary[last] = added;
-                    identities.push_back({summaries_[row], row, added});
-                    textOfIdentity.push_back(here);
-                    nextOfSummary.push_back(KeyTable::kNone);
+                    identities.push_back({summary, row, added});
+                    summaryOf.push_back(summary);
                     identity = added;
                 }
                 identityOfKey[worker].push_back(identity);
@@ -352,55 +466,20 @@ private:
         return identities;
     }
 
-    // The first key of the chain from `first` (next[key] is the one after `key`) for which
-    // same(key) holds, or kNone; sets `last` to the chain's last key, after which a new one
-    // is linked, or to kNone when the chain is too long to take more.
-    template <class Same>
-    static std::uint32_t findInChain(std::uint32_t first, const std::vector<std::uint32_t>& next,
-                                     Same&& same, std::uint32_t& last) {
-        last = KeyTable::kNone;
-        std::size_t walked = 0;
-        for (std::uint32_t key = first; key != KeyTable::kNone; key = next[key]) {
-            if (same(key))
-                return key;
-            last = ++walked < kMostKeysPerSummary ? key : KeyTable::kNone;
-            if (last == KeyTable::kNone)
-                break;
-        }
-        return KeyTable::kNone;
+    // True when the keys at a and b compare equal. Where only texts of the same bytes do, as
+    // under a case-sensitive collation, two texts are not asked of the collation.
+    bool sameKey(std::size_t a, std::size_t b) const {
+        const bool bytesDecide = keys_.collation == nullptr ||
+                                 keys_.collation->strength() == Collation::Strength::caseSensitive;
+        if (bytesDecide && isText(a) && isText(b))
+            return text(a) == text(b);
+        return compare(a, b) == 0;
     }
 
     // The text of the key at `index`, if it is one.
     KeyText keyText(std::size_t index) const {
-        bool isText = this->isText(index);
-        return {isText ? text(index) : std::string_view(), isText};
-    }
-
-    // True when the keys at a and b, whose texts are given, are one key: texts of the same
-    // bytes, or other values that compare equal.
-    bool sameKey(std::size_t a, const KeyText& textA, std::size_t b, const KeyText& textB) const {
-        if (textA.isText != textB.isText)
-            return false;
-        return textA.isText ? sameBytes(textA.text, textB.text) : compare(a, b) == 0;
-    }
-
-    // a == b, for the short texts of names: in words, inline, where a call to memcmp cost a
-    // good part of telling keys apart. The last word overlaps the one before it.
-    static bool sameBytes(std::string_view a, std::string_view b) {
-        const std::size_t size = a.size();
-        if (size != b.size())
-            return false;
-        if (size < 8)
-            return a == b;
-        std::uint64_t differ = 0;
-        for (std::size_t at = 0; at + 8 < size; at += 8)
-            differ |= wordAt(a.data() + at) ^ wordAt(b.data() + at);
-        return (differ | (wordAt(a.data() + size - 8) ^ wordAt(b.data() + size - 8))) == 0;
-    }
-    static std::uint64_t wordAt(const char* at) {
-        std::uint64_t word;
-        std::memcpy(&word, at, sizeof word);
-        return word;
+        const VarType kind = store_.kind(slots_[index], field_);
+        return {kind == VarType::String ? text(index) : std::string_view(), kind};
     }
 
     // Puts identities in key order, those of equal keys in the order of their rows.
@@ -536,6 +615,11 @@ private:
     std::unique_ptr<KeyPrefix[]> summaries_;
     std::vector<char> summarised_;
     bool allSummarised_ = true;
+    const std::size_t workers_;      // that summarise and check, and tell keys apart
+    std::vector<ShareKeys> shares_;  // the keys of each worker's share, once told apart
+    std::vector<char> told_;         // whether they are
+    // A summarised row's key in its share, written for each before it is read.
+    std::unique_ptr<std::uint32_t[]> keyOf_;
 };
 
 }  // namespace

@@ -415,43 +415,63 @@ void RowOrder::BuildKeys::copy(std::size_t begin, std::size_t end, KeyPrefix* to
 }
 
 void RowOrder::build(const std::vector<Slot>& rows, const BuildKeys& keys) {
-    clear();
-    fenced_ = keys.any();
-    if (rows.empty())
+    if (rows.empty()) {
+        clear();
+        fenced_ = keys.any();
         return;
+    }
     if (rows.size() >= UINT32_MAX)
         throw std::length_error("Too many rows for one order");
-    const std::size_t slots = *std::max_element(rows.begin(), rows.end()) + std::size_t{1};
-    reserveInHugePages(leafOf_, slots);
-    leafOf_.assign(slots, kNone);
     // Leaves start seven-eighths full, so that most inserts do not split them at once while
     // an opened table keeps little more than its rows; inner nodes, a small part of the
     // whole, three-quarters. They are filled evenly: no node is left with a remainder.
     auto groupsOf = [](std::size_t items, std::size_t fill) { return (items + fill - 1) / fill; };
-    std::size_t leafCount = groupsOf(rows.size(), kLeafSlots * 7 / 8);
-    height_ = 1;
+    const std::size_t leafCount = groupsOf(rows.size(), kLeafSlots * 7 / 8);
+    auto rowsOfLeaf = [&](std::size_t g) {
+        return std::pair(rows.size() * g / leafCount, rows.size() * (g + 1) / leafCount);
+    };
+    std::size_t height = 1;
     constexpr std::size_t innerFill = kFanout * 3 / 4;
     for (std::size_t nodes = groupsOf(leafCount, innerFill); nodes > 1;
          nodes = groupsOf(nodes, innerFill))
-        ++height_;
-    if (height_ >= kMaxHeight)
+        ++height;
+    if (height >= kMaxHeight)
         throw std::length_error("The row order is too deep");
-    inners_.clear();
-    leaves_.reserve(leafCount);
-    inners_.reserve(groupsOf(leafCount, innerFill) * 2);
 
-    // The leaves are taken here, in order, and filled in parts on the workers: a large
-    // table's slots and keys are tens of megabytes to write, and its slots' leaves a
-    // scatter over the whole of leafOf_ when the rows are not in slot order.
-    std::vector<NodeId> level(leafCount);
-    for (NodeId& id : level)
-        id = leaves_.allocate();
+    // A tree of the shape this one would take, as that of a table just opened whose rows
+    // are now sorted, is filled again in place: its nodes, tens of megabytes in a large
+    // table, are neither given back nor taken anew, each fresh page a fault.
+    std::vector<NodeId> level;
+    level.reserve(leafCount);
+    bool inPlace = size_ == rows.size() && height_ == height;
+    for (NodeId id = firstLeaf_; inPlace && id != kNone; id = leaves_[id].next) {
+        const auto [begin, end] = rowsOfLeaf(level.size());
+        inPlace = level.size() < leafCount && leaves_[id].count == end - begin;
+        level.push_back(id);
+    }
+    inPlace = inPlace && level.size() == leafCount;
+    if (!inPlace) {
+        clear();
+        inners_.clear();
+        height_ = height;
+        leaves_.reserve(leafCount);
+        inners_.reserve(groupsOf(leafCount, innerFill) * 2);
+        // The leaves are taken here, in order, and filled in parts on the workers: a large
+        // table's slots and keys are tens of megabytes to write, and its slots' leaves a
+        // scatter over the whole of leafOf_ when the rows are not in slot order.
+        level.resize(leafCount);
+        for (NodeId& id : level)
+            id = leaves_.allocate();
+    }
+    fenced_ = keys.any();
+    const std::size_t slots = *std::max_element(rows.begin(), rows.end()) + std::size_t{1};
+    reserveInHugePages(leafOf_, slots);
+    leafOf_.assign(slots, kNone);
     std::size_t workers = workersFor(rows.size());
     runOnWorkers(workers, [&](std::size_t worker) {
         const std::size_t last = shareStart(leafCount, worker + 1, workers);
         for (std::size_t g = shareStart(leafCount, worker, workers); g < last; ++g) {
-            std::size_t begin = rows.size() * g / leafCount;
-            std::size_t end = rows.size() * (g + 1) / leafCount;
+            const auto [begin, end] = rowsOfLeaf(g);
             Leaf& leaf = leaves_[level[g]];
             leaf.count = static_cast<std::uint32_t>(end - begin);
             std::copy(rows.begin() + static_cast<std::ptrdiff_t>(begin),
@@ -464,6 +484,10 @@ void RowOrder::build(const std::vector<Slot>& rows, const BuildKeys& keys) {
             leaf.next = g + 1 < leafCount ? level[g + 1] : kNone;
         }
     });
+    if (inPlace) {
+        refreshAll(root_, 0);
+        return;
+    }
     firstLeaf_ = level.front();
     for (std::size_t depth = height_; depth-- > 0;) {
         std::size_t count = depth == 0 ? 1 : groupsOf(level.size(), innerFill);

@@ -79,6 +79,10 @@ std::optional<KeyPrefix> keyPrefix(const RecordStore& store, Slot slot, std::siz
     return summarise(type, type == VarType::String ? store.string(slot, field) : "", order);
 }
 
+std::optional<KeyPrefix> keyPrefix(VarType kind, std::string_view text, KeyOrder order) {
+    return summarise(kind, text, order);
+}
+
 int compareKey(const Variant& key, const RecordStore& store, Slot slot, std::size_t field,
                KeyOrder order) {
     VarType tk = key.type();

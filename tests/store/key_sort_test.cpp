@@ -167,6 +167,65 @@ TEST(KeySortTest, FindsAPairOutOfOrderWhereTheThreadsSharesMeet) {
     }
 }
 
+// A large table in order but for one pair of neighbours inside a share of the rows, near
+// its start, in its middle or near its end: the share that holds the pair tells its keys
+// apart from there on as it summarises them, the others after the check, and all of it
+// comes out in order. Each name comes in two cases, whose summaries tie.
+TEST(KeySortTest, SortsATableOutOfOrderInsideOneShare) {
+    constexpr std::size_t kRun = 35;
+    constexpr std::size_t kNames = 1000;
+    auto collation = Collation::of("ru_RU", Collation::Strength::caseSensitive);
+    std::vector<std::optional<std::string>> values;
+    for (std::size_t k = 0; k < kNames; ++k) {
+        std::string number = std::to_string(k);
+        number.insert(0, 3 - number.size(), '0');
+        values.insert(values.end(), kRun, "иван " + number);
+        values.insert(values.end(), kRun, "Иван " + number);
+    }
+    std::mt19937 random(7);
+    // The last row of one run and the first of the next, away from any share's border.
+    for (std::size_t run : {1, 1001, 1999}) {
+        SCOPED_TRACE(testing::Message() << "swapped after run " << run);
+        std::vector<std::optional<std::string>> swapped = values;
+        std::swap(swapped[run * kRun - 1], swapped[run * kRun]);
+        Table table;
+        fill(table, swapped, random, false);
+        expectOrderedAsStableSortWould(table, KeyOrder{false, collation.get()});
+    }
+}
+
+// Keys that are numbers, integers and floating point of equal values among them (1 and 1.0,
+// 0 and -0.0), and nulls, in a table large enough for several shares: numbers that compare
+// equal sort as one key, however they are held, and keep the order they came in.
+TEST(KeySortTest, OrdersNumbersAsStableSortWould) {
+    std::mt19937 random(6);
+    auto collation = Collation::of("ru_RU", Collation::Strength::caseSensitive);
+    for (bool descending : {false, true}) {
+        Table table;
+        std::vector<Slot> slots;
+        for (std::size_t i = 0; i < 70'000; ++i) {
+            Slot slot = table.store.add();
+            const int value = static_cast<int>(random() % 200) - 100;
+            switch (random() % 4) {
+                case 0:
+                    table.store.setInteger(slot, 0, value);
+                    break;
+                case 1:
+                    table.store.setFloat(slot, 0, value == 0 ? -0.0 : value);
+                    break;
+                case 2:
+                    table.store.setFloat(slot, 0, value + 0.5);
+                    break;
+                default:
+                    break;  // null
+            }
+            slots.push_back(slot);
+        }
+        table.order.assign(slots);
+        expectOrderedAsStableSortWould(table, KeyOrder{descending, collation.get()});
+    }
+}
+
 // Equal texts keep the order they came in, also when they tie on their summaries with
 // texts that differ from them only past the summary or only in case.
 TEST(KeySortTest, KeepsTheGivenOrderOfEqualTexts) {

@@ -74,6 +74,58 @@ TEST(RowOrderTest, AtAndRowOfFollowAPlainVectorUnderRandomEdits) {
     }
 }
 
+// Assigning as many rows as a freshly built tree holds, as sorting an opened table does,
+// refills that tree's nodes: with the same slots in another order, and with other slots.
+// Rows, slots' rows, searches by the keys given, and inserts and erases after it all hold.
+TEST(RowOrderTest, AssignOfAsManyRowsRefillsTheTree) {
+    constexpr Slot kRows = 100'000;
+    std::mt19937 random(9);
+    std::vector<Slot> given(kRows);
+    for (Slot s = 0; s < kRows; ++s)
+        given[s] = s;
+    const struct {
+        const char* what;
+        Slot firstSlot;
+    } cases[] = {{"its own slots, shuffled", 0}, {"other slots, shuffled", kRows / 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RowOrder order;
+        order.assign(given);
+        std::vector<Slot> rows(kRows);
+        for (Slot s = 0; s < kRows; ++s)
+            rows[s] = c.firstSlot + s;
+        std::shuffle(rows.begin(), rows.end(), random);
+        std::vector<std::uint32_t> keyOf(c.firstSlot + kRows);  // by slot: its row, over 3
+        std::vector<KeyPrefix> keys;
+        for (std::size_t row = 0; row < rows.size(); ++row) {
+            keyOf[rows[row]] = static_cast<std::uint32_t>(row / 3);
+            keys.push_back({row / 3, 0});
+        }
+        order.assign(rows, keys);
+        ASSERT_EQ(order.toVector(), rows);
+        for (std::size_t row = 0; row < rows.size(); ++row)
+            ASSERT_EQ(order.rowOf(rows[row]), row) << row;
+        for (Slot s = 0; s < c.firstSlot; ++s)
+            ASSERT_FALSE(order.contains(s)) << s;
+        RowOrder::FenceOf fenceOf = [&](Slot s) { return KeyPrefix{keyOf[s], 0}; };
+        for (std::uint32_t key = 0; key < kRows / 3; key += 997) {
+            auto keyBefore = [&](Slot s) { return key < keyOf[s]; };
+            ASSERT_EQ(order.upperBound(KeyPrefix{key, 0}, keyBefore), 3 * (key + 1)) << key;
+        }
+        const Slot added = c.firstSlot + kRows;
+        keyOf.push_back(7);
+        order.insert(order.upperBound(KeyPrefix{7, 0}, [&](Slot s) { return 7 < keyOf[s]; }), added,
+                     fenceOf);
+        rows.insert(rows.begin() + 24, added);
+        ASSERT_EQ(order.rowOf(added), 24u);
+        ASSERT_EQ(order.erase(0, fenceOf), rows.front());
+        rows.erase(rows.begin());
+        ASSERT_EQ(order.toVector(), rows);
+        for (std::size_t row = 0; row < rows.size(); row += 101)
+            ASSERT_EQ(order.at(row), rows[row]) << row;
+    }
+}
+
 TEST(RowOrderTest, UpperBoundPlacesAfterEqualKeys) {
     // Slots are their own keys here: 0 0 1 1 1 3, across several chunks.
     std::vector<Slot> slots;

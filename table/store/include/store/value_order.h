@@ -6,6 +6,7 @@
 // order in which the records came either way.
 
 #include <optional>
+#include <string_view>
 
 #include "store/key_prefix.h"
 #include "store/record_store.h"
@@ -35,5 +36,8 @@ int compareSlots(const RecordStore& store, Slot a, Slot b, std::size_t field, Ke
 std::optional<KeyPrefix> keyPrefix(const Variant& key, KeyOrder order);
 std::optional<KeyPrefix> keyPrefix(const RecordStore& store, Slot slot, std::size_t field,
                                    KeyOrder order);
+// The same for a cell of `kind` whose text, when it is a String, is `text`: for a caller that
+// has read the cell already.
+std::optional<KeyPrefix> keyPrefix(VarType kind, std::string_view text, KeyOrder order);
 
 }  // namespace table
