@@ -21,6 +21,8 @@
 #   locate-read-ahead        engine_bench BM_LocateLast at 1M
 #   name-table-prefetch      open_shapes_bench BM_Open of 100k unknown parameters, index
 #                            definitions in either spelling and fields
+#   key-spreading            engine_bench BM_OpenFile of 1M distinct names and of 1M names
+#                            that repeat, both out of Name order
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 device="${1:?usage: $0 DEVICE [ROUNDS] [BENCH FILTER]...}"
@@ -36,6 +38,7 @@ declare -A option=(
     [block-regions]=CONTACTS_WITHOUT_BLOCK_REGIONS
     [locate-read-ahead]=CONTACTS_WITHOUT_LOCATE_READ_AHEAD
     [name-table-prefetch]=CONTACTS_WITHOUT_NAME_TABLE_PREFETCH
+    [key-spreading]=CONTACTS_WITHOUT_KEY_SPREADING
 )
 declare -A benches=(
     [huge-pages-file-buffer]="file_bench BM_OpenFile/|BM_ReadPacketBytes/|BM_PugixmlParse/"
@@ -44,6 +47,7 @@ declare -A benches=(
     [writer-simd]="save_bench BM_Save/|BM_MakeXml/|BM_WriteFsyncRenameFlush/ autosave_bench BM_EditWithAutosave/|BM_BareSave/"
     [workers]="engine_bench BM_OpenFile/ file_bench BM_OpenFile/|BM_LoadFromFile/|BM_PugixmlParse/"
     [locate-read-ahead]="engine_bench BM_LocateLast/.*/1000000"
+    [key-spreading]="engine_bench BM_OpenFile/(DistinctUnsorted|Unsorted)/1000000"
     [name-table-prefetch]="open_shapes_bench BM_Open/(unknown_parameters|index_parameter|index_elements|fields)/100000\$"
     [block-regions]="engine_bench BM_(Insert|MoveToAndEdit|MoveToAndDelete)/(1000000|4000000)/|BM_OpenFile/(Unsorted|NameOrder)/1000000 autosave_bench /1000000 file_bench BM_LoadFromFile/1000000|BM_PugixmlParse/1000000"
 )

@@ -20,7 +20,11 @@ namespace {
 
 // From this many texts on, they are first distributed by their summaries' first two bytes,
 // so that each part is sorted where it stays in the cache, and the parts on the workers.
+#if defined(CONTACTS_WITHOUT_KEY_SPREADING)
+constexpr std::size_t kSplitFrom = SIZE_MAX;  // for the A/B figure alone
+#else
 constexpr std::size_t kSplitFrom = std::size_t{1} << 14;
+#endif
 constexpr std::size_t kSplitParts = std::size_t{1} << 16;
 
 // The most distinct keys a worker tells apart in its share of the rows (or that are told
