@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <random>
+#include <string>
 
 #include "contact_table_fixture.h"
 #include "expect_throw.h"
@@ -208,8 +209,17 @@ TEST_F(ContactTableTest, AFailedReopeningFromTheKeptDataKeepsItForTheNext) {
     TAggregate& broken = table.Aggregates.Add();
     broken.SetExpression("SUM(Missing)");
     broken.SetActive(true);
-    EXPECT_THROW(table.Open(), EDatabaseError);
-    EXPECT_THROW(table.Open(), EDatabaseError) << "the kept data went with the first failure";
+    auto failureOfOpen = [this]() -> std::string {
+        try {
+            table.Open();
+        } catch (const EDatabaseError& error) {
+            return error.what();
+        }
+        return "";
+    };
+    const std::string first = failureOfOpen();
+    EXPECT_NE(first, "");
+    EXPECT_EQ(failureOfOpen(), first) << "the kept data went with the first failure";
     broken.SetActive(false);
     table.Open();
     EXPECT_EQ(names(), (std::vector<std::string>{"alice", "Bob", "Carol"}));
