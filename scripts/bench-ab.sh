@@ -18,7 +18,6 @@
 #   workers                  engine_bench BM_OpenFile; file_bench BM_OpenFile, BM_LoadFromFile
 #   block-regions            engine_bench BM_Insert, BM_MoveToAndEdit, BM_MoveToAndDelete at 1M
 #                            and 4M, BM_OpenFile; autosave_bench at 1M; file_bench BM_LoadFromFile
-#   locate-read-ahead        engine_bench BM_LocateLast at 1M
 #   name-table-prefetch      open_shapes_bench BM_Open of 100k unknown parameters, index
 #                            definitions in either spelling and fields
 #   key-spreading            engine_bench BM_OpenFile of 1M distinct names and of 1M names
@@ -36,7 +35,6 @@ declare -A option=(
     [writer-simd]=CONTACTS_WITHOUT_WRITER_SIMD
     [workers]=CONTACTS_WITHOUT_WORKERS
     [block-regions]=CONTACTS_WITHOUT_BLOCK_REGIONS
-    [locate-read-ahead]=CONTACTS_WITHOUT_LOCATE_READ_AHEAD
     [name-table-prefetch]=CONTACTS_WITHOUT_NAME_TABLE_PREFETCH
     [key-spreading]=CONTACTS_WITHOUT_KEY_SPREADING
 )
@@ -46,7 +44,6 @@ declare -A benches=(
     [reader-simd]="file_bench BM_OpenFile/|BM_LoadFromFile/|BM_PugixmlParse/"
     [writer-simd]="save_bench BM_Save/|BM_MakeXml/|BM_WriteFsyncRenameFlush/ autosave_bench BM_EditWithAutosave/|BM_BareSave/"
     [workers]="engine_bench BM_OpenFile/ file_bench BM_OpenFile/|BM_LoadFromFile/|BM_PugixmlParse/"
-    [locate-read-ahead]="engine_bench BM_LocateLast/.*/1000000"
     [key-spreading]="engine_bench BM_OpenFile/(DistinctUnsorted|Unsorted)/1000000"
     [name-table-prefetch]="open_shapes_bench BM_Open/(unknown_parameters|index_parameter|index_elements|fields)/100000\$"
     [block-regions]="engine_bench BM_(Insert|MoveToAndEdit|MoveToAndDelete)/(1000000|4000000)/|BM_OpenFile/(Unsorted|NameOrder)/1000000 autosave_bench /1000000 file_bench BM_LoadFromFile/1000000|BM_PugixmlParse/1000000"

@@ -1,7 +1,6 @@
 #include "dataset/client_dataset.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <memory>
 #include <numeric>
@@ -749,40 +748,17 @@ std::size_t TClientDataSet::firstMatchingRow(const LocateMatcher& matcher,
         return false;
     };
     if (matcher.matchesOnlyText()) {
-        // A cell whose text must be read waits until kTextsAhead more have been asked for,
-        // so that the texts, scattered through memory, arrive side by side.
-#if defined(CONTACTS_WITHOUT_LOCATE_READ_AHEAD)
-        constexpr std::size_t kTextsAhead = 1;
-#else
-        constexpr std::size_t kTextsAhead = 16;
-#endif
-        std::array<Slot, kTextsAhead> waiting{};
-        std::size_t asked = 0;
-        auto settle = [&](Slot slot) {
-            return matcher.matchesText(t.store.string(slot, field), t.store.isAscii(slot, field)) &&
-                   place(slot);
-        };
-        bool stopped = false;
         t.store.forEachText(field, [&](Slot slot, std::size_t length, bool ascii) {
             switch (matcher.screenTextCell(t.store, slot, field, length, ascii)) {
                 case LocateMatcher::Screen::no:
                     return false;
                 case LocateMatcher::Screen::yes:
-                    return stopped = place(slot);
+                    return place(slot);
                 case LocateMatcher::Screen::readText:
                     break;
             }
-#if !defined(CONTACTS_WITHOUT_LOCATE_READ_AHEAD)
-            __builtin_prefetch(t.store.string(slot, field).data());
-#endif
-            Slot& entry = waiting[asked++ % kTextsAhead];
-            stopped = asked > kTextsAhead && settle(entry);
-            entry = slot;
-            return stopped;
+            return matcher.matchesText(t.store.string(slot, field), ascii) && place(slot);
         });
-        for (std::size_t i = asked > kTextsAhead ? asked - kTextsAhead : 0; !stopped && i < asked;
-             ++i)
-            stopped = settle(waiting[i % kTextsAhead]);
     } else {
         for (Slot slot = 0; slot < t.store.slotLimit(); ++slot) {
             if (matcher.matches(t.store, slot, field) && place(slot))
