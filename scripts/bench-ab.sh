@@ -6,12 +6,13 @@
 #
 #   scripts/bench-ab.sh DEVICE [ROUNDS] [BENCH FILTER]...
 #
-# PIN=C runs every benchmark pinned to core C (taskset), for the one-core figure; unset, they
-# run on all cores.
+# PIN=C runs every benchmark pinned to the cores C (taskset -c C: one core for the one-core
+# figure, or a set such as 7-13); unset, they run on all cores.
 #
 # DEVICE and the benchmarks it is measured on (BENCH FILTER pairs replace them):
 #   huge-pages-file-buffer   file_bench  BM_OpenFile, BM_ReadPacketBytes against BM_PugixmlParse
-#   huge-pages-store         engine_bench BM_Insert, BM_OpenFile; file_bench BM_LoadFromFile
+#   huge-pages-store         engine_bench BM_Insert, BM_MoveToAndEdit, BM_MoveToAndDelete at
+#                            1M and 4M; autosave_bench at 1M; file_bench BM_LoadFromFile
 #   reader-simd              file_bench  BM_OpenFile, BM_LoadFromFile against BM_PugixmlParse
 #   writer-simd              save_bench  BM_Save, BM_MakeXml against BM_WriteFsyncRenameFlush;
 #                            autosave_bench  BM_EditWithAutosave against BM_BareSave
@@ -40,7 +41,7 @@ declare -A option=(
 )
 declare -A benches=(
     [huge-pages-file-buffer]="file_bench BM_OpenFile/|BM_ReadPacketBytes/|BM_PugixmlParse/"
-    [huge-pages-store]="engine_bench BM_Insert/|BM_OpenFile/(Unsorted|NameOrder)/ file_bench BM_LoadFromFile/|BM_PugixmlParse/"
+    [huge-pages-store]="engine_bench BM_(Insert|MoveToAndEdit|MoveToAndDelete)/(1000000|4000000)/ autosave_bench /1000000 file_bench BM_LoadFromFile/1000000|BM_PugixmlParse/1000000"
     [reader-simd]="file_bench BM_OpenFile/|BM_LoadFromFile/|BM_PugixmlParse/"
     [writer-simd]="save_bench BM_Save/|BM_MakeXml/|BM_WriteFsyncRenameFlush/ autosave_bench BM_EditWithAutosave/|BM_BareSave/"
     [workers]="engine_bench BM_OpenFile/ file_bench BM_OpenFile/|BM_LoadFromFile/|BM_PugixmlParse/"
