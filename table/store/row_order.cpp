@@ -7,24 +7,6 @@
 #include "store/huge_pages.h"
 
 namespace table {
-namespace {
-
-// Gives `entries` room for `capacity`, keeping what it holds. Every change reads or writes
-// the entry of one slot taken at random, so a large array lies in huge pages: with small
-// ones nearly every such touch misses the TLB as well as the cache.
-template <class T>
-void reserveInHugePages(std::vector<T>& entries, std::size_t capacity) {
-    if (capacity <= entries.capacity())
-        return;
-    std::vector<T> grown;
-    grown.reserve(capacity);
-    if (capacity * sizeof(T) >= 2 * kHugePageBytes)
-        adviseHugePages(grown.data(), capacity * sizeof(T), HugePageUse::Store);
-    grown.assign(entries.begin(), entries.end());
-    entries.swap(grown);
-}
-
-}  // namespace
 
 std::size_t RowOrder::rowsUnder(const Inner& node, std::uint32_t entries) {
     std::size_t rows = 0;
@@ -71,7 +53,8 @@ std::size_t RowOrder::rowOf(Slot slot) const {
 void RowOrder::setLeafOf(Slot slot, NodeId leaf) {
     if (slot >= leafOf_.size()) {
         if (slot >= leafOf_.capacity())
-            reserveInHugePages(leafOf_, std::max(std::size_t{slot} + 1, leafOf_.capacity() * 2));
+            reserveInHugePages(leafOf_, std::max(std::size_t{slot} + 1, leafOf_.capacity() * 2),
+                               HugePageUse::Store);
         leafOf_.resize(std::size_t{slot} + 1, kNone);
     }
     leafOf_[slot] = leaf;
@@ -465,7 +448,7 @@ void RowOrder::build(const std::vector<Slot>& rows, const BuildKeys& keys) {
     }
     fenced_ = keys.any();
     const std::size_t slots = *std::max_element(rows.begin(), rows.end()) + std::size_t{1};
-    reserveInHugePages(leafOf_, slots);
+    reserveInHugePages(leafOf_, slots, HugePageUse::Store);
     leafOf_.assign(slots, kNone);
     std::size_t workers = workersFor(rows.size());
     runOnWorkers(workers, [&](std::size_t worker) {
