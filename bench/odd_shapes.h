@@ -4,6 +4,7 @@
 // that opening takes time and memory in proportion to the file whatever part grows.
 
 #include <string>
+#include <string_view>
 
 namespace bench_support {
 
@@ -54,14 +55,19 @@ inline std::string fieldAttributes(long fields, long attributes) {
     return xml + "</FIELDS></METADATA><ROWDATA>\n<ROW F0=\"Anna\"/>\n</ROWDATA></DATAPACKET>\n";
 }
 
-// A string field with `count` <PARAM> children, each with an attribute when `named`.
-inline std::string fieldParams(long count, bool named) {
+// A string field with `count` children, each `child`.
+inline std::string fieldChildren(long count, std::string_view child) {
     std::string xml =
         std::string(kShapeHead) + "<FIELD attrname=\"F0\" fieldtype=\"string\" WIDTH=\"20\">";
     for (long i = 0; i < count; ++i)
-        xml += named ? "<PARAM a=\"\"/>" : "<PARAM/>";
+        xml += child;
     return xml +
            "</FIELD></FIELDS></METADATA><ROWDATA>\n<ROW F0=\"Anna\"/>\n</ROWDATA></DATAPACKET>\n";
+}
+
+// A string field with `count` <PARAM> children, each with an attribute when `named`.
+inline std::string fieldParams(long count, bool named) {
+    return fieldChildren(count, named ? "<PARAM a=\"\"/>" : "<PARAM/>");
 }
 
 // `count` whole-number fields and `rows` rows; with `values`, the first row gives each field a

@@ -140,7 +140,9 @@ int main() {
         {"10M field attributes (over)",
          [] { return bench_support::fieldAttributes(1'000, 10'000); }},
         {"5M field <PARAM>s (over)", [] { return bench_support::fieldParams(5'000'000, false); }},
-        {"5M <PARAM>s, named (over)", [] { return bench_support::fieldParams(5'000'000, true); }}};
+        {"5M <PARAM>s, named (over)", [] { return bench_support::fieldParams(5'000'000, true); }},
+        {"10M elements in a field (over)",
+         [] { return bench_support::fieldChildren(10'000'000, "<a/>"); }}};
     std::printf("%-28s %10s %12s %12s %12s %12s  %s\n", "shape", "file MB", "peak MB", "bound MB",
                 "peak/file", "kept/file", "result");
     for (const Shape& shape : shapes) {
@@ -171,6 +173,8 @@ int main() {
             result = "refused";
         double peak = memory.peak - baseline;
         const double bound = 11 * size + 64 * 1024 * 1024;  // of a UTF-8 file, above
+        if (peak > bound)
+            result += ", OVER THE BOUND";
         std::printf("%-28s %10.1f %12.1f %12.1f %12.2f %12.2f  %s\n", shape.name, size / 1e6,
                     peak / 1e6, bound / 1e6, peak / size,
                     memory.kept < 0 ? 0.0 : memory.kept / size, result.c_str());

@@ -50,6 +50,29 @@ pugi::xml_parse_result parse(pugi::xml_document& document, std::string_view text
     return result;
 }
 
+// The most elements a table's metadata may hold (docs/file-format.md, "Limits"), counted in
+// its text before it is parsed: the parser takes some sixty bytes for an element of a few,
+// and the builder's own limits come only once the whole metadata is parsed.
+constexpr std::size_t kMostMetadataElements = 1'000'000;
+
+// Refuses `metadata`, which starts at `offset` in the file, when it opens more elements than
+// a table's metadata may hold beside the `elements` of its other parts; returns how many it
+// and they hold. Every "<" that opens a tag counts, wherever it stands.
+std::size_t checkMetadataSize(const PacketSource& source, std::string_view metadata,
+                              std::size_t offset, std::size_t elements = 0) {
+    for (std::size_t at = metadata.find('<'); at != std::string_view::npos;
+         at = metadata.find('<', at + 1)) {
+        const char next = at + 1 < metadata.size() ? metadata[at + 1] : '\0';
+        if (next == '/' || next == '!' || next == '?')
+            continue;
+        if (++elements > kMostMetadataElements)
+            source.fail(offset + at, "the table's metadata has more than " +
+                                         std::to_string(kMostMetadataElements) +
+                                         " elements, more than this program opens");
+    }
+    return elements;
+}
+
 // What the message of malformed XML adds when the file is cut short, its text not ending
 // with the end of its root: after which row it ends. Rows are counted by their tags, which is
 // exact for every file this program writes and near enough for others.
@@ -78,6 +101,8 @@ std::string cutShortNote(std::string_view text, std::size_t offset) {
 }
 
 DataPacket readWholeDocument(const PacketSource& source) {
+    const std::string_view text = source.text();
+    checkMetadataSize(source, text.substr(0, text.find("<ROWDATA")), 0);
     pugi::xml_document document;
     pugi::xml_parse_result result = parse(document, source.text());
     if (!result) {
@@ -167,6 +192,8 @@ std::optional<RowRegion> findRowRegion(std::string_view text) {
 // not parse, or the <ROWDATA> it finds is not the region's.
 bool readOutline(const PacketSource& source, const RowRegion& region, PacketBuilder& builder) {
     std::string_view text = source.text();
+    checkMetadataSize(source, text.substr(region.rowsEnd), region.rowsEnd,
+                      checkMetadataSize(source, text.substr(0, region.rowsBegin), 0));
     std::string outline;
     outline.reserve(region.rowsBegin + (text.size() - region.rowsEnd));
     outline.append(text.substr(0, region.rowsBegin)).append(text.substr(region.rowsEnd));

@@ -125,4 +125,29 @@ TEST(TableLimits, ATableAtEachLimitOpensAndOneMoreIsRefused) {
     }
 }
 
+// A metadata holding more elements than any table's limits leave is refused on its count,
+// before the parser builds a node for each; below that count the table's own limits speak.
+TEST(TableLimits, AMetadataOfTooManyElementsIsRefusedBeforeItIsParsed) {
+    const struct {
+        long params;
+        const char* refusal;
+    } cases[] = {
+        {999'990,
+         "the table's fields have more than 100000 <PARAM> elements, more than this program "
+         "opens"},
+        {1'000'000,
+         "the table's metadata has more than 1000000 elements, more than this program "
+         "opens"},
+    };
+    for (const auto& c : cases) {
+        try {
+            table::readPacketXml(fieldParams(c.params), "many-elements.xml");
+            ADD_FAILURE() << c.params << " <PARAM> elements opened";
+        } catch (const table::EPacketError& e) {
+            const std::string message = e.what();
+            EXPECT_EQ(message.substr(message.find(": ") + 2), c.refusal) << c.params;
+        }
+    }
+}
+
 }  // namespace
