@@ -363,12 +363,9 @@ public:
                         micros(name, kLargestTable) / micros(name, 1'000'000));
         }
         std::printf("\n%-34s %12s %12s %12s\n", "ms per Locate", "10k", "100k", "1M");
-        for (const char* name :
-             {"BM_LocateLast/Fresh", "BM_LocateLast/AfterEdits", "BM_LocateLast/PhonesAsLongAsKey",
-              "BM_LocateLast/NonAsciiKey", "BM_LocateLast/LatinName",
-              "BM_LocateLast/LatinNameCaseBlind", "BM_LocateLast/CyrillicName",
-              "BM_LocateLast/CyrillicNameCaseBlind"}) {
-            std::printf("%-34s %12.3f %12.3f %12.3f\n", name, micros(name, 10'000) / 1e3,
+        for (const auto& search : kSearches) {
+            const std::string name = std::string("BM_LocateLast/") + search.name;
+            std::printf("%-34s %12.3f %12.3f %12.3f\n", name.c_str(), micros(name, 10'000) / 1e3,
                         micros(name, 100'000) / 1e3, micros(name, 1'000'000) / 1e3);
         }
         std::printf("\n%-34s %12s %12s %12s\n", "ratio", "10k", "100k", "1M");

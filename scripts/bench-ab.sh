@@ -89,7 +89,7 @@ for ((round = 0; round < rounds; ++round)); do
     done
 done
 
-echo "$device${PIN:+ (pinned to core $PIN)}: medians over $rounds rounds of 5 repetitions, real time in ms (4 significant digits)"
+echo "$device${PIN:+ (pinned to cores $PIN)}: medians over $rounds rounds of 5 repetitions, real time in ms (4 significant digits)"
 python3 - "$out" <<'EOF'
 import glob, json, os, statistics, sys
 medians = {}  # (benchmark, side) -> [ms per round]

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test. With --sanitize, in a separate build with
 # AddressSanitizer and UndefinedBehaviorSanitizer; with --scalar, the engine's tests in a
-# separate build whose XML reader takes no SSE2 steps, so that the scalar path beside each
+# separate build whose XML reader and writer take no SSE2 steps, so that the scalar path beside each
 # wide step, which the processors that run the tests never take otherwise, is tested too.
 # CONTACTS_WERROR=ON in the environment turns warnings into errors (CI does).
 set -euo pipefail

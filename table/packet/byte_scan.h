@@ -6,7 +6,7 @@
 // are looked at in one step with SSE2, which every x86-64 processor has; each step has a
 // scalar path beside it, the one builds without the reader's or the writer's steps take
 // (CONTACTS_WITHOUT_READER_SIMD, CONTACTS_WITHOUT_WRITER_SIMD, both CONTACTS_WITHOUT_SIMD), so
-// that their tests check it. No other file of the reader or the writer holds a wide step.
+// that their tests check it. No other file of the reader or the writer holds an SSE2 step.
 
 #include <algorithm>
 #include <array>

@@ -593,8 +593,6 @@ void PacketBuilder::readIndexParameter(std::string_view list, std::size_t offset
         std::size_t end = std::min(list.find(';'), list.size());
         std::string_view entry = trimXmlSpace(list.substr(0, end));
         list.remove_prefix(std::min(end + 1, list.size()));
-        std::string_view following = trimXmlSpace(list);
-        indexNames_.prefetch(following.substr(0, following.find_first_of(" ;")));
         std::size_t nameEnd = std::min(entry.find(' '), entry.size());
         std::string_view rest = trimXmlSpace(entry.substr(nameEnd));
         std::size_t fieldEnd = std::min(rest.find(' '), rest.size());

@@ -6,7 +6,7 @@
 //
 // Errors are values: a call without a result returns 0 or the system's error number (an
 // errno value), one with a result returns a SystemResult. Nothing is left in errno, so a
-// failure can be carried from the thread that met it to the one that reports it.
+// failure is still known after the calls that clean up behind it have run.
 
 #include <sys/stat.h>
 #include <sys/types.h>
