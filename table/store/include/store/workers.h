@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <exception>
 #include <new>
 #include <system_error>
 #include <thread>
@@ -47,23 +48,38 @@ inline std::size_t shareStart(std::size_t items, std::size_t worker, std::size_t
 }
 
 // Runs task(0) to task(workers - 1), on threads of their own but the first; a task whose
-// thread cannot start runs on this one. Returns when all have ended. The tasks must not throw.
+// thread cannot start runs on this one. Returns when all have ended. A task that throws ends
+// only itself: the others run on, and once every thread is joined, the error of the
+// lowest-numbered task that threw is rethrown here, so that an allocation failure on a worker
+// fails the caller's work as it would on this thread, instead of ending the program.
 template <class Task>
 void runOnWorkers(std::size_t workers, const Task& task) {
+    std::vector<std::exception_ptr> errors(workers);
+    auto guarded = [&](std::size_t worker) noexcept {
+        try {
+            task(worker);
+        } catch (...) {
+            errors[worker] = std::current_exception();
+        }
+    };
     std::vector<std::thread> threads;
     std::size_t started = 1;
     try {
         threads.reserve(workers - 1);
         for (; started < workers; ++started)
-            threads.emplace_back(task, started);
+            threads.emplace_back(guarded, started);
     } catch (const std::system_error&) {
     } catch (const std::bad_alloc&) {
     }
     for (std::size_t worker = started; worker < workers; ++worker)
-        task(worker);
-    task(0);
+        guarded(worker);
+    guarded(0);
     for (std::thread& thread : threads)
         thread.join();
+    for (const std::exception_ptr& error : errors) {
+        if (error)
+            std::rethrow_exception(error);
+    }
 }
 
 }  // namespace table
