@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <new>
 #include <numeric>
 
 #include "file/packet_file.h"
@@ -255,30 +256,34 @@ void TClientDataSet::SetData(DataPacket packet) {
 void TClientDataSet::Open() {
     if (Active())
         return;
-    // A packet handed in is used once; the kept packet survives a failed opening.
-    std::optional<DataPacket> packet;
-    bool fromKept = false;
-    if (incoming_) {
-        packet = std::move(incoming_);
-        incoming_.reset();
-    } else if (kept_) {
-        packet = std::move(kept_);
-        kept_.reset();
-        fromKept = true;
-    } else {
-        fail(kMissingData);
-    }
-
-    auto table = std::make_unique<OpenTable>();
-    std::vector<std::pair<const TAggregate*, AggregateAccumulator>> plans;
     try {
+        openFromData();
+    } catch (const std::bad_alloc&) {
+        throw EOutOfMemory::opening(name_);
+    }
+}
+
+void TClientDataSet::openFromData() {
+    // A packet handed in is used once. The kept packet survives a failed opening, whatever
+    // step fails: what was taken over from it is given back.
+    const bool fromKept = !incoming_;
+    std::optional<DataPacket>& source = fromKept ? kept_ : incoming_;
+    if (!source)
+        fail(kMissingData);
+    DataPacket& packet = *source;
+
+    std::unique_ptr<OpenTable> table;
+    bool takenOver = false;
+    try {
+        table = std::make_unique<OpenTable>();
+        std::vector<std::pair<const TAggregate*, AggregateAccumulator>> plans;
         // Everything that can fail is checked before the packet's data is taken over.
-        const TIndexDef* index = activeIndex(packet->params.indexDefs);
+        const TIndexDef* index = activeIndex(packet.params.indexDefs);
         if (index) {
-            table->keyField = findIndexField(packet->fields, index->Fields);
+            table->keyField = findIndexField(packet.fields, index->Fields);
             if (table->keyField < 0)
                 fail(fieldNotFound(index->Fields));
-            table->collation = Collation::of(collationLocale(packet->params),
+            table->collation = Collation::of(collationLocale(packet.params),
                                              (index->Options & ixCaseInsensitive) != 0
                                                  ? Collation::Strength::caseBlind
                                                  : Collation::Strength::caseSensitive);
@@ -287,41 +292,50 @@ void TClientDataSet::Open() {
         if (AggregatesActive) {
             for (TAggregate& aggregate : Aggregates) {
                 if (aggregate.Active())
-                    plans.emplace_back(&aggregate, planAggregate(aggregate, packet->fields, name_));
+                    plans.emplace_back(&aggregate, planAggregate(aggregate, packet.fields, name_));
             }
         }
-        table->params = packet->params;
+        table->params = packet.params;
         if (index && std::find(table->params.indexDefs.begin(), table->params.indexDefs.end(),
                                *index) == table->params.indexDefs.end()) {
             // A file names an index's field by its row attribute.
             TIndexDef written = *index;
-            written.Fields = packet->fields[static_cast<std::size_t>(table->keyField)].attrName();
+            written.Fields = packet.fields[static_cast<std::size_t>(table->keyField)].attrName();
             table->params.indexDefs.push_back(std::move(written));
         }
+
+        table->fields = std::move(packet.fields);
+        table->store = std::move(packet.rows);
+        table->order = std::move(packet.order);
+        takenOver = true;
+        for (std::size_t f = 0; f < table->fields.size(); ++f) {
+            const TFieldDef& def = table->fields[f];
+            table->store.setColumnType(f, valueType(def.DataType), def.Decimals);
+        }
+        prepare(*table);
+        table->aggregates.reserve(plans.size());
+        for (auto& [aggregate, accumulator] : plans)
+            startAggregate(*table, *aggregate, accumulator);
+        Fields.assign(this, table->fields);
     } catch (...) {
-        if (fromKept)
-            kept_ = std::move(packet);
+        Fields.clear();
+        if (takenOver) {
+            // The order is as it was: a sort that fails leaves it so.
+            packet.fields = std::move(table->fields);
+            packet.rows = std::move(table->store);
+            packet.order = std::move(table->order);
+        }
+        if (!fromKept)
+            incoming_.reset();
         throw;
     }
 
-    table->fields = std::move(packet->fields);
-    table->store = std::move(packet->rows);
-    for (std::size_t f = 0; f < table->fields.size(); ++f) {
-        const TFieldDef& def = table->fields[f];
-        table->store.setColumnType(f, valueType(def.DataType), def.Decimals);
-    }
-    table->order = std::move(packet->order);
-    packet.reset();
-    prepare(*table);
-
     // The new data replaces what was kept: only a failed opening needs the old records back.
+    incoming_.reset();
     kept_.reset();
     notify([](TDataSetListener& l) { l.beginReset(); });
     open_ = std::move(table);
     state_ = TDataSetState::dsBrowse;
-    Fields.assign(this, open_->fields);
-    for (auto& [aggregate, accumulator] : plans)
-        startAggregate(*aggregate, accumulator);
     notify([](TDataSetListener& l) { l.endReset(); });
     notify([this](TDataSetListener& l) { l.currentChanged(open_->current); });
     notify([](TDataSetListener& l) { l.stateChanged(); });
@@ -386,8 +400,8 @@ void TClientDataSet::Close() {
 
 // ---- aggregates ----
 
-void TClientDataSet::startAggregate(const TAggregate& aggregate, AggregateAccumulator accumulator) {
-    OpenTable& t = *open_;
+void TClientDataSet::startAggregate(OpenTable& t, const TAggregate& aggregate,
+                                    AggregateAccumulator accumulator) {
     std::size_t field = accumulator.field();
     t.forEachRecord([&](Slot slot) { accumulator.add(t.store.get(slot, field)); });
     t.aggregates.emplace_back(&aggregate, accumulator);
@@ -395,7 +409,7 @@ void TClientDataSet::startAggregate(const TAggregate& aggregate, AggregateAccumu
 
 void TClientDataSet::aggregateActivated(const TAggregate& aggregate) {
     if (Active() && AggregatesActive)
-        startAggregate(aggregate, planAggregate(aggregate, open_->fields, name_));
+        startAggregate(*open_, aggregate, planAggregate(aggregate, open_->fields, name_));
 }
 
 void TClientDataSet::aggregateDeactivated(const TAggregate& aggregate) {
@@ -794,10 +808,14 @@ void TClientDataSet::SaveToFile(const std::string& fileName, TDataPacketFormat f
 
 void TClientDataSet::LoadFromFile(const std::string& fileName) {
     Close();
-    std::optional<DataPacket> packet = readPacketFile(fileName);
-    if (packet)
-        incoming_ = std::move(packet);
-    Open();
+    try {
+        std::optional<DataPacket> packet = readPacketFile(fileName);
+        if (packet)
+            incoming_ = std::move(packet);
+        openFromData();
+    } catch (const std::bad_alloc&) {
+        throw EOutOfMemory::opening(expandFileName(fileName));
+    }
 }
 
 }  // namespace table

@@ -398,8 +398,11 @@ void RowOrder::BuildKeys::copy(std::size_t begin, std::size_t end, KeyPrefix* to
 }
 
 void RowOrder::build(const std::vector<Slot>& rows, const BuildKeys& keys) {
+    // A build that fails leaves the order as it was: the sort of a failed opening gives back
+    // the order it was handed. A new tree is built apart from the old one when that holds
+    // rows, and an old tree is filled again only once all it needs is allocated.
     if (rows.empty()) {
-        clear();
+        *this = RowOrder();
         fenced_ = keys.any();
         return;
     }
@@ -433,6 +436,12 @@ void RowOrder::build(const std::vector<Slot>& rows, const BuildKeys& keys) {
         level.push_back(id);
     }
     inPlace = inPlace && level.size() == leafCount;
+    if (!inPlace && size_ > 0) {
+        RowOrder fresh;
+        fresh.build(rows, keys);
+        *this = std::move(fresh);
+        return;
+    }
     if (!inPlace) {
         clear();
         inners_.clear();
@@ -446,10 +455,10 @@ void RowOrder::build(const std::vector<Slot>& rows, const BuildKeys& keys) {
         for (NodeId& id : level)
             id = leaves_.allocate();
     }
-    fenced_ = keys.any();
     const std::size_t slots = *std::max_element(rows.begin(), rows.end()) + std::size_t{1};
     reserveInHugePages(leafOf_, slots, HugePageUse::Store);
     leafOf_.assign(slots, kNone);
+    fenced_ = keys.any();
     std::size_t workers = workersFor(rows.size());
     runOnWorkers(workers, [&](std::size_t worker) {
         const std::size_t last = shareStart(leafCount, worker + 1, workers);

@@ -124,8 +124,11 @@ private:
     void checkActive() const;
     void checkCanModify() const;
     const TIndexDef* activeIndex(const TIndexDefs& fromData) const;
+    // Open() but for its out-of-memory message, which names the file when one is read.
+    void openFromData();
     static void prepare(OpenTable& table);
-    void startAggregate(const TAggregate& aggregate, AggregateAccumulator accumulator);
+    static void startAggregate(OpenTable& table, const TAggregate& aggregate,
+                               AggregateAccumulator accumulator);
     void setCurrent(int row);
     void postInsert();
     void postEdit();

@@ -55,4 +55,25 @@ public:
     using Exception::Exception;
 };
 
+// Memory ran out while a table was opened or saved: "Not enough memory to open "%s"" (or to
+// save it), and what the user can do.
+class EOutOfMemory : public Exception {
+public:
+    using Exception::Exception;
+
+    // `what` is a file's path, or a table's name when no file is read.
+    static EOutOfMemory opening(const std::string& what) {
+        return EOutOfMemory("Not enough memory to open \"" + what + "\"" + kWhatToDo +
+                            ", then open it again");
+    }
+    // `state` says what became of the file.
+    static EOutOfMemory saving(const std::string& path, const std::string& state) {
+        return EOutOfMemory("Not enough memory to save \"" + path + "\". " + state + kWhatToDo +
+                            ", then save again");
+    }
+
+private:
+    static constexpr const char* kWhatToDo = ". Close other programs to free memory";
+};
+
 }  // namespace table

@@ -1,0 +1,35 @@
+#pragma once
+// Allocation failures on demand, for the tests of this folder alone: their executable
+// replaces the global operator new, which counts the allocations of every thread while
+// counting is on and throws std::bad_alloc at the one chosen.
+
+#include <cstddef>
+
+namespace memory_testing {
+
+// Which threads' allocations count.
+enum class Threads {
+    any,
+    workers,  // all but the one that started counting
+};
+
+// Counts the allocations from here on, failing none.
+void startCounting(Threads threads = Threads::any);
+// Counts the allocations from here on, and makes the n-th (1 is the next) throw.
+void failAllocation(std::size_t n, Threads threads = Threads::any);
+// Stops counting; returns how many allocations were counted, and whether one was failed.
+struct Counted {
+    std::size_t allocations;
+    bool failed;
+};
+Counted stopCounting();
+
+// The allocations that `call` makes, counted as `threads` says.
+template <class Call>
+std::size_t allocationsOf(Call&& call, Threads threads = Threads::any) {
+    startCounting(threads);
+    call();
+    return stopCounting().allocations;
+}
+
+}  // namespace memory_testing
