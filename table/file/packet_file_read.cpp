@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <new>
 
 #include "file_buffer.h"
 #include "file_descriptor.h"
@@ -131,13 +132,17 @@ std::string expandFileName(const std::string& fileName, SystemCalls& calls) {
 
 std::optional<DataPacket> readPacketFile(const std::string& fileName, SystemCalls& calls) {
     const std::string path = expandFileName(fileName, calls);
-    struct stat info {};
-    FileDescriptor file = openRegularFile(path, info, calls);
-    FileBuffer buffer;
-    std::string_view bytes = readAll(file.get(), info, path, buffer, calls);
-    if (bytes.empty())
-        return std::nullopt;
-    return readPacketXml(bytes, path, largestConvertedText(bytes.size()));
+    try {
+        struct stat info {};
+        FileDescriptor file = openRegularFile(path, info, calls);
+        FileBuffer buffer;
+        std::string_view bytes = readAll(file.get(), info, path, buffer, calls);
+        if (bytes.empty())
+            return std::nullopt;
+        return readPacketXml(bytes, path, largestConvertedText(bytes.size()));
+    } catch (const std::bad_alloc&) {
+        throw EOutOfMemory::opening(path);
+    }
 }
 
 }  // namespace table

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <new>
 #include <string_view>
+#include <utility>
 
 #include "file/packet_file.h"
 #include "file_descriptor.h"
@@ -55,15 +56,11 @@ template <class Fail>
 std::size_t writePacket(int fd, SystemCalls& calls, const std::function<PacketRef()>& settle,
                         Fail fail) {
     std::size_t written = 0;
-    try {
-        writePacketXmlInPieces(settle(), kPieceBytes, [&](std::string& piece) {
-            if (int error = writeAll(fd, piece, calls))
-                fail(std::strerror(error));
-            written += piece.size();
-        });
-    } catch (const std::bad_alloc&) {
-        fail(std::strerror(ENOMEM));
-    }
+    writePacketXmlInPieces(settle(), kPieceBytes, [&](std::string& piece) {
+        if (int error = writeAll(fd, piece, calls))
+            fail(std::strerror(error));
+        written += piece.size();
+    });
     return written;
 }
 
@@ -103,33 +100,38 @@ void writeInPlace(const std::string& path, const std::string& target,
     if (!opened)
         failCreate(path, std::strerror(opened.error));
     FileDescriptor file(opened, calls);
-    auto fail = [&](const std::string& reason) {
-        failWrite(path, reason +
-                            ". The file was being overwritten in place, as its folder allows no "
-                            "new file, and may now be incomplete");
-    };
+    const std::string incomplete =
+        "The file was being overwritten in place, as its folder allows no new file, and may now "
+        "be incomplete";
+    auto fail = [&](const std::string& reason) { failWrite(path, reason + ". " + incomplete); };
     // Cut to its new length only once the new bytes are all there.
-    const std::size_t length = writePacket(file.get(), calls, settle, fail);
-    int error = calls.ftruncate(file.get(), static_cast<off_t>(length));
-    if (error == 0)
-        error = calls.fsync(file.get());
-    if (error == 0)
-        error = calls.close(file.release());
-    if (error != 0)
-        fail(std::strerror(error));
+    try {
+        const std::size_t length = writePacket(file.get(), calls, settle, fail);
+        int error = calls.ftruncate(file.get(), static_cast<off_t>(length));
+        if (error == 0)
+            error = calls.fsync(file.get());
+        if (error == 0)
+            error = calls.close(file.release());
+        if (error != 0)
+            fail(std::strerror(error));
+    } catch (const std::bad_alloc&) {
+        throw EOutOfMemory::saving(path, incomplete);
+    }
 }
 
-}  // namespace
-
-void writePacketFile(const std::string& fileName, const std::function<PacketRef()>& settle,
-                     SystemCalls& calls) {
-    const std::string path = expandFileName(fileName, calls);
-    const SaveTarget target = resolveSaveTarget(path, calls);
+// Writes the new file and renames it over the target; returns the target, or nothing when the
+// file was overwritten in place. Memory that runs out before the rename leaves the target as
+// it was, and one that runs out while writing in place says so.
+std::string replaceTarget(const std::string& path, const std::function<PacketRef()>& settle,
+                          SystemCalls& calls) {
+    SaveTarget target = resolveSaveTarget(path, calls);
     TemporaryFile temporary(calls);
     const mode_t mode = target.existing ? target.existing->st_mode & 07777 : 0666;
     if (int error = temporary.create(target.file, mode)) {
-        if (target.existing && (error == EACCES || error == EPERM))
-            return writeInPlace(path, target.file, settle, calls);
+        if (target.existing && (error == EACCES || error == EPERM)) {
+            writeInPlace(path, target.file, settle, calls);
+            return {};
+        }
         failCreate(path, std::strerror(error));
     }
     if (target.existing)
@@ -144,8 +146,28 @@ void writePacketFile(const std::string& fileName, const std::function<PacketRef(
     if (int renameError = calls.rename(temporary.path().c_str(), target.file.c_str()))
         failCreate(path, std::strerror(renameError));
     temporary.renamed();
-    removeAbandonedTemporaryFiles(target.file, calls);
-    flushFolder(path, target.file, calls);
+    return std::move(target.file);
+}
+
+}  // namespace
+
+void writePacketFile(const std::string& fileName, const std::function<PacketRef()>& settle,
+                     SystemCalls& calls) {
+    const std::string path = expandFileName(fileName, calls);
+    std::string renamedOver;  // the target, once the new file has taken its name
+    try {
+        renamedOver = replaceTarget(path, settle, calls);
+    } catch (const std::bad_alloc&) {
+        throw EOutOfMemory::saving(path, "Nothing was written to it");
+    }
+    if (renamedOver.empty())
+        return;
+    try {
+        removeAbandonedTemporaryFiles(renamedOver, calls);
+    } catch (const std::bad_alloc&) {
+        // The file is saved; the next save removes what this one could not.
+    }
+    flushFolder(path, renamedOver, calls);
 }
 
 void writePacketFile(const std::string& fileName, const PacketRef& packet, SystemCalls& calls) {

@@ -350,8 +350,7 @@ DataPacket readPacketXml(std::string_view bytes, const std::string& fileName,
     } catch (const PacketProblem& problem) {
         throw EPacketError(problemText(fileName, problem));
     } catch (const std::bad_alloc&) {
-        throw EPacketError(
-            problemText(fileName, {"there is not enough memory to open it", std::nullopt}));
+        throw EOutOfMemory::opening(fileName);
     } catch (const std::length_error&) {
         throw EPacketError(
             problemText(fileName, {"it holds more than this program can hold", std::nullopt}));

@@ -82,15 +82,13 @@ void* operator new(std::size_t bytes, std::align_val_t alignment) {
 void* operator new[](std::size_t bytes, std::align_val_t alignment) {
     return allocate(bytes, static_cast<std::size_t>(alignment));
 }
+// Not counted: a caller that asks so copes with no memory itself (std::stable_sort sorts
+// without its buffer), and a failure there would fail no step.
 void* operator new(std::size_t bytes, const std::nothrow_t&) noexcept {
-    try {
-        return allocate(bytes, 0);
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
+    return std::malloc(bytes == 0 ? 1 : bytes);
 }
 void* operator new[](std::size_t bytes, const std::nothrow_t&) noexcept {
-    return operator new(bytes, std::nothrow);
+    return std::malloc(bytes == 0 ? 1 : bytes);
 }
 void operator delete(void* memory) noexcept {
     std::free(memory);

@@ -2,9 +2,11 @@
 // engine's out-of-memory message, with the table as that failure leaves it and the files on
 // disk as they were.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -68,20 +70,24 @@ Seen seen(const table::TClientDataSet& t) {
     return result;
 }
 
-// The error `call` throws with the n-th allocation failed, counted on `threads`; empty when
-// it succeeds: when it makes fewer allocations than n, or when it does without the one that
-// failed (a worker thread that cannot start leaves its work to the caller's).
-template <class Call>
-std::string errorWhenAllocationFails(std::size_t n, Threads threads, Call&& call) {
-    failAllocation(n, threads);
-    try {
-        call();
-    } catch (const std::exception& e) {
-        EXPECT_TRUE(stopCounting().failed) << e.what();
-        return e.what();
+// The error `call` throws when one allocation fails, counted on `threads`: the n-th or,
+// where the call does without that one (a worker thread that cannot start leaves its work
+// to the caller's), the next one it cannot do without; `undo` runs after each call that
+// succeeds so. Empty when the call makes fewer allocations.
+template <class Call, class Undo>
+std::string errorWhenAllocationFails(std::size_t n, Threads threads, Call&& call, Undo&& undo) {
+    for (;; ++n) {
+        failAllocation(n, threads);
+        try {
+            call();
+        } catch (const std::exception& e) {
+            EXPECT_TRUE(stopCounting().failed) << e.what();
+            return e.what();
+        }
+        if (!stopCounting().failed)
+            return {};
+        undo();
     }
-    stopCounting();
-    return {};
 }
 
 // Allocations 1 to `count` that are failed in turn: the first and last few, where a step
@@ -120,11 +126,15 @@ void closeOutOfOrder(table::TClientDataSet& t) {
 }
 
 // Whichever allocation of a reopening fails, the records kept at the close come back at
-// the next opening.
+// the next opening. (A failure after the sort gives them back sorted.)
 TEST_F(MemoryPressure, AFailedReopeningKeepsTheRecordsOfTheClose) {
     ASSERT_GT(table::workersFor(table::kParallelFrom), 1u) << "the sort would use no workers";
     table::TClientDataSet twin("ClientDataSet1");
     schema::setUpContactTable(twin);
+    // Counted on an opening after the first, which makes what later ones find made.
+    closeOutOfOrder(twin);
+    twin.Open();
+    twin.Close();
     closeOutOfOrder(twin);
     const std::size_t allocations = allocationsOf([&] { twin.Open(); });
     ASSERT_GT(allocations, 10u);
@@ -132,21 +142,160 @@ TEST_F(MemoryPressure, AFailedReopeningKeepsTheRecordsOfTheClose) {
     const Seen expected = seen(twin);
     closeOutOfOrder(table);
     for (std::size_t n : sampleOf(allocations)) {
-        const std::string error = errorWhenAllocationFails(n, Threads::any, [&] { table.Open(); });
-        if (error.empty()) {
-            ASSERT_EQ(seen(table), expected) << "allocation " << n;
-            table.Close();
-            closeOutOfOrder(table);
-            continue;
-        }
+        const std::string error = errorWhenAllocationFails(
+            n, Threads::any, [&] { table.Open(); },
+            [&] {
+                EXPECT_EQ(seen(table), expected) << "allocation " << n;
+                table.Close();
+                closeOutOfOrder(table);
+            });
         EXPECT_EQ(error,
                   "Not enough memory to open \"ClientDataSet1\". Close other programs to free "
                   "memory, then open it again")
             << "allocation " << n << " of " << allocations;
         ASSERT_FALSE(table.Active());
+        table.Open();
+        ASSERT_EQ(seen(table), expected) << "allocation " << n;
+        table.Close();
+        closeOutOfOrder(table);
     }
+}
+
+// A file of a million contacts out of Name order, written once for the cases below.
+class LargeFileUnderPressure : public MemoryPressure {
+protected:
+    static void SetUpTestSuite() {
+        files_ = new TempFolder;
+        table::writePacketFile(largeFile(), contactsOutOfOrder(1000000).ref());
+        bytes_ = new std::string(file_testing::readBytes(largeFile()));
+    }
+    static void TearDownTestSuite() {
+        delete bytes_;
+        delete files_;
+    }
+    static std::string largeFile() { return files_->path("contacts.xml"); }
+    static const std::string& largeFileBytes() { return *bytes_; }
+
+    // The table shows three records before the large file is opened.
+    void showThreeRecords() {
+        table.SetData(
+            testing_support::contactPacket({{1, "Вера", "1"}, {2, "Anna", "2"}, {3, "Zoe", "3"}}));
+        table.Open();
+    }
+
+private:
+    static TempFolder* files_;
+    static std::string* bytes_;
+};
+
+TempFolder* LargeFileUnderPressure::files_ = nullptr;
+std::string* LargeFileUnderPressure::bytes_ = nullptr;
+
+// Each step of opening the large file with one allocation failed: the reading, taking the
+// packet over, the sort on its workers and on this thread, and the last step, which hands
+// the fields over. Each says that memory ran out, leaves the table closed with the records
+// it showed before kept, and the file as it was. (The steps between, and building the order
+// anew, are failed in turn on a smaller table above.)
+TEST_F(LargeFileUnderPressure, EachStepOfAnOpeningThatRunsOutOfMemorySaysSoAndKeepsWhatWasShown) {
+    ASSERT_GT(table::workersFor(1000000), 1u) << "the sort would use no workers";
+    showThreeRecords();
+    const Seen shown = seen(table);
+    table.Close();
+    // Counted on openings after the first, which makes what later ones find made.
+    table.LoadFromFile(largeFile());
+    table.Close();
+    const std::size_t reading = allocationsOf([&] { table::readPacketFile(largeFile()); });
+    const std::size_t opening = allocationsOf([&] { table.LoadFromFile(largeFile()); });
+    table.Close();
+    const std::size_t onWorkers =
+        allocationsOf([&] { table.LoadFromFile(largeFile()); }, Threads::workers);
+    ASSERT_GT(onWorkers, 2u);
+    table.Close();
     table.Open();
-    EXPECT_EQ(seen(table), expected);
+    const Seen opened = seen(table);
+    table.Close();
+
+    const struct {
+        const char* step;
+        Threads threads;
+        std::size_t allocation;
+    } cases[] = {
+        {"reading the file", Threads::any, reading / 2},
+        {"taking the packet over", Threads::any, reading + 1},
+        {"the sort, as its first worker begins", Threads::workers, 1},
+        {"the sort, on a worker near its end", Threads::workers, onWorkers - 1},
+        {"the sort, on this thread", Threads::any, (reading + opening) / 2},
+        {"handing the fields over", Threads::any, opening},
+    };
+    const std::string message = "Not enough memory to open \"" + largeFile() +
+                                "\". Close other programs to free memory, then open it again";
+    for (const auto& c : cases) {
+        showThreeRecords();
+        table.Close();
+        EXPECT_EQ(errorWhenAllocationFails(
+                      c.allocation, c.threads, [&] { table.LoadFromFile(largeFile()); },
+                      [&] {
+                          table.Close();
+                          showThreeRecords();
+                          table.Close();
+                      }),
+                  message)
+            << c.step;
+        EXPECT_FALSE(table.Active()) << c.step;
+        table.Open();
+        EXPECT_EQ(seen(table), shown) << c.step;
+        table.Close();
+    }
+    EXPECT_EQ(file_testing::readBytes(largeFile()), largeFileBytes());
+    table.LoadFromFile(largeFile());
+    EXPECT_EQ(seen(table), opened);
+}
+
+// A save of the large table that runs out of memory halfway leaves the file as it was and
+// the table open as it was.
+TEST_F(LargeFileUnderPressure, ASaveThatRunsOutOfMemoryLeavesTheFileAsItWas) {
+    table.LoadFromFile(largeFile());
+    const Seen opened = seen(table);
+    const std::string copy = folder.path("copy.xml");
+    const std::size_t saving = allocationsOf([&] { table.SaveToFile(copy); });
+    ASSERT_GT(saving, 4u);
+    EXPECT_EQ(errorWhenAllocationFails(
+                  saving / 2, Threads::any, [&] { table.SaveToFile(largeFile()); }, [] {}),
+              "Not enough memory to save \"" + largeFile() +
+                  "\". Nothing was written to it. Close other programs to free memory, then "
+                  "save again");
+    EXPECT_EQ(file_testing::readBytes(largeFile()), largeFileBytes());
+    EXPECT_EQ(folder.entries(), std::vector<std::string>{"copy.xml"});
+    EXPECT_EQ(seen(table), opened);
+}
+
+// Memory that runs out while a file is overwritten in place, where its folder allows no new
+// file, may leave the file incomplete, and the message says so.
+TEST_F(MemoryPressure, ASaveInPlaceThatRunsOutOfMemorySaysTheFileMayBeIncomplete) {
+    const table::DataPacket packet = file_testing::tableOfManyPieces();
+    const std::string path = folder.path("table.xml");
+    file_testing::writeBytes(path, "old table\n");
+    // Refuses to make a file, as a folder the user may not write does; allocates nothing.
+    struct NoNewFile : table::SystemCalls {
+        table::SystemResult<int> open(const char* name, int flags, mode_t mode) override {
+            if ((flags & O_CREAT) != 0)
+                return {-1, EACCES};
+            return SystemCalls::open(name, flags, mode);
+        }
+    };
+    auto saveInPlace = [&] {
+        NoNewFile noNewFile;
+        table::writePacketFile(path, packet.ref(), noNewFile);
+    };
+    // The last allocation is the writer's, once it has written a piece.
+    const std::size_t saving = allocationsOf(saveInPlace);
+    EXPECT_EQ(errorWhenAllocationFails(saving, Threads::any, saveInPlace, [] {}),
+              "Not enough memory to save \"" + path +
+                  "\". The file was being overwritten in place, as its folder allows no new "
+                  "file, and may now be incomplete. Close other programs to free memory, then "
+                  "save again");
+    EXPECT_NE(file_testing::readBytes(path), "old table\n");
+    EXPECT_EQ(folder.entries(), std::vector<std::string>{"table.xml"});
 }
 
 }  // namespace
