@@ -25,6 +25,7 @@
 #include "row_scanner.h"
 #include "store/errors.h"
 #include "text/ascii.h"
+#include "xml_text.h"
 
 namespace table {
 namespace pf = packet_format;
@@ -55,23 +56,103 @@ pugi::xml_parse_result parse(pugi::xml_document& document, std::string_view text
 // and the builder's own limits come only once the whole metadata is parsed.
 constexpr std::size_t kMostMetadataElements = 1'000'000;
 
-// Refuses `metadata`, which starts at `offset` in the file, when it opens more elements than
-// a table's metadata may hold beside the `elements` of its other parts; returns how many it
-// and they hold. Every "<" that opens a tag counts, wherever it stands.
-std::size_t checkMetadataSize(const PacketSource& source, std::string_view metadata,
-                              std::size_t offset, std::size_t elements = 0) {
-    for (std::size_t at = metadata.find('<'); at != std::string_view::npos;
-         at = metadata.find('<', at + 1)) {
-        const char next = at + 1 < metadata.size() ? metadata[at + 1] : '\0';
-        if (next == '/' || next == '!' || next == '?')
-            continue;
-        if (++elements > kMostMetadataElements)
-            source.fail(offset + at, "the table's metadata has more than " +
-                                         std::to_string(kMostMetadataElements) +
-                                         " elements, more than this program opens");
+constexpr std::size_t npos = std::string_view::npos;
+
+// Counts the elements of a table's metadata in its text, and refuses it when they are more
+// than kMostMetadataElements. Elements after the root's end count too, for the parser would
+// build their nodes as well, but the refusal then names the first of them: such a file has a
+// second root element, whatever its count. Comments, CDATA sections, processing instructions
+// and declarations are passed over whole, and a tag to its end past its quoted values, so that
+// a "<" in them opens nothing and a "</" in them ends no element.
+class MetadataCount {
+public:
+    explicit MetadataCount(const PacketSource& source) : source_(source) {}
+
+    // Counts what `text`, which starts at `offset` in the file, holds, after what came before.
+    // REQUIRES: no tag, comment or such runs on past the end of `text`.
+    void scan(std::string_view text, std::size_t offset) {
+        for (std::size_t at = text.find('<'); at != npos; at = text.find('<', at)) {
+            const std::string_view here = text.substr(at);
+            if (std::size_t past = passedOver(here); past != 0) {
+                at = past == npos ? npos : at + past;
+                continue;
+            }
+            const std::size_t end = tagEnd(here);
+            if (here[1] == '/') {
+                if (depth_ > 0 && --depth_ == 0)
+                    rootEnded_ = true;
+            } else {
+                opened(here, offset + at);
+                if (end == npos || here[end - 1] != '/')
+                    ++depth_;
+            }
+            if (end == npos)
+                return;
+            at += end + 1;
+        }
     }
-    return elements;
-}
+
+private:
+    void opened(std::string_view tag, std::size_t offset) {
+        if (rootEnded_ && secondRoot_.empty()) {
+            const std::size_t nameEnd = tag.find_first_of(" \t\r\n/>", 1);
+            const std::string name = quoteForMessage(tag.substr(1, nameEnd - 1));
+            secondRoot_ = "<" + name.substr(1, name.size() - 2) + ">";
+            secondRootOffset_ = offset;
+        }
+        if (++elements_ <= kMostMetadataElements)
+            return;
+        if (!secondRoot_.empty()) {
+            source_.fail(secondRootOffset_, "the file has a second root element, " + secondRoot_ +
+                                                "; a table file has one");
+        }
+        source_.fail(offset, "the table's metadata has more than " +
+                                 std::to_string(kMostMetadataElements) +
+                                 " elements, more than this program opens");
+    }
+
+    // Past how many characters of `text`, which starts with "<", its comment, CDATA section,
+    // processing instruction or declaration ends; npos when it does not end, 0 when it is none
+    // of these.
+    static std::size_t passedOver(std::string_view text) {
+        auto past = [&](std::size_t from, std::string_view end) {
+            const std::size_t at = text.find(end, from);
+            return at == npos ? npos : at + end.size();
+        };
+        if (text.starts_with("<!--"))
+            return past(4, "-->");
+        if (text.starts_with("<![CDATA["))
+            return past(9, "]]>");
+        if (text.starts_with("<?"))
+            return past(2, "?>");
+        if (text.starts_with("<!"))
+            return past(2, ">");
+        return 0;
+    }
+
+    // Where the tag that `text` starts with ends: its ">", outside quoted values; npos when
+    // it does not end.
+    static std::size_t tagEnd(std::string_view text) {
+        for (std::size_t at = 1; at < text.size(); ++at) {
+            const char c = text[at];
+            if (c == '>')
+                return at;
+            if (c == '"' || c == '\'') {
+                at = text.find(c, at + 1);
+                if (at == npos)
+                    return npos;
+            }
+        }
+        return npos;
+    }
+
+    const PacketSource& source_;
+    std::size_t elements_ = 0;
+    std::size_t depth_ = 0;
+    bool rootEnded_ = false;
+    std::string secondRoot_;  // the name of the first element after the root, as messages give it
+    std::size_t secondRootOffset_ = 0;
+};
 
 // What the message of malformed XML adds when the file is cut short, its text not ending
 // with the end of its root: after which row it ends. Rows are counted by their tags, which is
@@ -102,7 +183,7 @@ std::string cutShortNote(std::string_view text, std::size_t offset) {
 
 DataPacket readWholeDocument(const PacketSource& source) {
     const std::string_view text = source.text();
-    checkMetadataSize(source, text.substr(0, text.find("<ROWDATA")), 0);
+    MetadataCount(source).scan(text.substr(0, text.find("<ROWDATA")), 0);
     pugi::xml_document document;
     pugi::xml_parse_result result = parse(document, source.text());
     if (!result) {
@@ -126,8 +207,6 @@ DataPacket readWholeDocument(const PacketSource& source) {
     }
     return builder.finish();
 }
-
-constexpr std::size_t npos = std::string_view::npos;
 
 // The file cut around its row data: head (up to rowsBegin) + rows + tail (from rowsEnd).
 struct RowRegion {
@@ -192,8 +271,9 @@ std::optional<RowRegion> findRowRegion(std::string_view text) {
 // not parse, or the <ROWDATA> it finds is not the region's.
 bool readOutline(const PacketSource& source, const RowRegion& region, PacketBuilder& builder) {
     std::string_view text = source.text();
-    checkMetadataSize(source, text.substr(region.rowsEnd), region.rowsEnd,
-                      checkMetadataSize(source, text.substr(0, region.rowsBegin), 0));
+    MetadataCount metadata(source);
+    metadata.scan(text.substr(0, region.rowsBegin), 0);
+    metadata.scan(text.substr(region.rowsEnd), region.rowsEnd);
     std::string outline;
     outline.reserve(region.rowsBegin + (text.size() - region.rowsEnd));
     outline.append(text.substr(0, region.rowsBegin)).append(text.substr(region.rowsEnd));

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "expect_throw.h"
 #include "packet/packet_xml.h"
 #include "store/errors.h"
 
@@ -151,3 +152,21 @@ TEST(TableLimits, AMetadataOfTooManyElementsIsRefusedBeforeItIsParsed) {
 }
 
 }  // namespace
+
+// Elements after the root element make a second root, however many they are: past the
+// metadata's limit, the refusal names the first of them, as it does for a few.
+TEST(TableLimits, ElementsAfterTheRootAreASecondRootHoweverManyTheyAre) {
+    const std::string table = kHead + kName + "</FIELDS>" + kRows;
+    const std::string where = "Cannot read table file \"after-root.xml\" at line 2, column " +
+                              std::to_string(table.size() - table.rfind('\n')) + ": ";
+    for (long count : {3L, 1'500'000L}) {
+        testing_support::expectThrowWithMessage<table::EPacketError>(
+            [&] {
+                table::readPacketXml(
+                    table + repeated(0, count, [](const std::string&) { return "<x/>"; }),
+                    "after-root.xml");
+            },
+            where + "the file has a second root element, <x>; a table file has one",
+            std::to_string(count));
+    }
+}
