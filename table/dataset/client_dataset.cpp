@@ -8,6 +8,7 @@
 
 #include "file/packet_file.h"
 #include "locate_matcher.h"
+#include "packet/storable_text.h"
 #include "store/boolean_codec.h"
 #include "store/date_time_codec.h"
 #include "store/decimal_codec.h"
@@ -205,6 +206,18 @@ Variant convertForField(const TFieldDef& def, const Variant& value) {
             return toBytes(def, value);
         default:
             return value;
+    }
+}
+
+// Refuses a text that a table file cannot hold as it is, naming the field, rather than keep
+// what a save would write otherwise.
+void checkStorableText(const TFieldDef& def, const Variant& value) {
+    if (value.type() != VarType::String)
+        return;
+    const std::string why = whyNoTableFileHolds(value.string());
+    if (!why.empty()) {
+        throw EConvertError("The value for the field '" + def.Name +
+                            "' cannot be kept in a table file: " + why);
     }
 }
 
@@ -559,7 +572,9 @@ void TClientDataSet::setFieldValue(int field, const Variant& value) {
     const TFieldDef& def = t.fields[static_cast<std::size_t>(field)];
     if (def.readOnly())
         fail("Field '" + def.Name + "' cannot be modified");
-    t.buffer[static_cast<std::size_t>(field)] = convertForField(def, value);
+    Variant converted = convertForField(def, value);
+    checkStorableText(def, converted);
+    t.buffer[static_cast<std::size_t>(field)] = std::move(converted);
     t.modified = true;
     int row = RecNo();
     notify([row](TDataSetListener& l) { l.rowChanged(row); });

@@ -247,4 +247,40 @@ TEST_F(TableFileTest, RecordsAddedToATableReadOutOfItsOrderLandWhereThatOrderPut
     }
 }
 
+// A text that a table file cannot hold as it is is refused when it is set, naming the field,
+// and the record stays as it was; what is accepted is saved and read back as it is. (Before,
+// it was kept, and the save wrote U+FFFD in its place.)
+TEST_F(TableFileTest, TextThatNoTableFileHoldsIsRefusedWhenSet) {
+    using namespace std::string_literals;
+    const struct {
+        std::string text;
+        const char* why;
+    } refused[] = {
+        {"ab\xff", "its byte 3 is not UTF-8"},
+        {"\xc3", "its byte 1 is not UTF-8"},
+        {"a\xed\xa0\x80", "its byte 2 is not UTF-8"},  // a surrogate
+        {"a\x01", "it holds the character U+0001, which XML does not allow"},
+        {"x\0y"s, "it holds the character U+0000, which XML does not allow"},
+        {"\xef\xbf\xbe", "it holds the character U+FFFE, which XML does not allow"},
+    };
+    open({{1, "Anna", "1"}});
+    for (const auto& c : refused) {
+        table.Edit();
+        testing_support::expectThrowWithMessage<table::EConvertError>(
+            [&] { table.Fields[1].SetValue(c.text); },
+            "The value for the field 'Name' cannot be kept in a table file: "s + c.why, c.why);
+        table.Post();
+        EXPECT_EQ(names(), std::vector<std::string>{"Anna"}) << c.why;
+    }
+    const std::string kept = "Ёлка\tи\r\nель";
+    table.Edit();
+    table.Fields[1].SetValue(kept);
+    table.Post();
+    const std::string path = folder.path("table.xml");
+    table.SaveToFile(path);
+    FreshTable reloaded;
+    reloaded.table.LoadFromFile(path);
+    EXPECT_EQ(reloaded.names(), std::vector<std::string>{kept});
+}
+
 }  // namespace

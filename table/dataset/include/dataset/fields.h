@@ -42,7 +42,9 @@ public:
     Variant Value() const { return values_->fieldValue(index_); }
     std::string AsString() const { return Value().toString(); }
     // REQUIRES the table in insert or edit state. Text for a numeric field is parsed;
-    // text longer than Size() characters is cut to Size().
+    // text longer than Size() characters is cut to Size(). Text a table file cannot hold as
+    // it is (bytes that are not UTF-8, characters XML does not allow) is refused with an
+    // EConvertError naming the field, rather than saved otherwise than it is kept.
     void SetValue(const Variant& value) { values_->setFieldValue(index_, value); }
 
 private:
