@@ -3,8 +3,9 @@
 // packet goes into a new file in the same folder, which is flushed to disk and then renamed
 // over the target in one step; the folder is flushed last, so that the rename lasts too.
 // One target cannot be saved that way: a file the user may write in a folder the user may
-// not, where no new file can be made. It is overwritten in place, as any editor would, and
-// a failure there can leave it incomplete; the message says so.
+// not, where no new file can be made. It is overwritten in place, as any editor would, once
+// the room for its new content is reserved, so that a full disk refuses the save with the
+// file as it was; a failure after that (EIO) can leave it incomplete, and the message says so.
 // The packet's XML form is made and written piece by piece, so a save needs no buffer as large
 // as the file.
 
@@ -93,6 +94,26 @@ void keepOwnerAndMode(int fd, const struct stat& existing, const std::string& pa
         failCreate(path, std::strerror(error));
 }
 
+// Reserves the disk space that `packet` takes in the file `fd`, before the first of its old
+// bytes is overwritten, so that a full disk refuses the save with the file as it was. The
+// packet's length is measured by making its XML form once without writing it. A file system
+// that cannot reserve space is written without, as before; one that copies on write may still
+// run out while overwriting.
+void reserveRoom(const std::string& path, int fd, const PacketRef& packet, SystemCalls& calls) {
+    std::size_t length = 0;
+    writePacketXmlInPieces(packet, kPieceBytes,
+                           [&](std::string& piece) { length += piece.size(); });
+    int error = 0;
+    do {
+        error = calls.reserveSpace(fd, 0, static_cast<off_t>(length));
+    } while (error == EINTR);
+    if (error != 0 && error != EOPNOTSUPP && error != ENOSYS) {
+        failWrite(path, std::string(std::strerror(error)) +
+                            ". The file is as it was: the room for its new content could not be "
+                            "reserved");
+    }
+}
+
 // Overwrites the existing file `target` in place, for a folder where no new file can be made.
 void writeInPlace(const std::string& path, const std::string& target,
                   const std::function<PacketRef()>& settle, SystemCalls& calls) {
@@ -104,9 +125,12 @@ void writeInPlace(const std::string& path, const std::string& target,
         "The file was being overwritten in place, as its folder allows no new file, and may now "
         "be incomplete";
     auto fail = [&](const std::string& reason) { failWrite(path, reason + ". " + incomplete); };
+    const PacketRef packet = settle();
+    reserveRoom(path, file.get(), packet, calls);
     // Cut to its new length only once the new bytes are all there.
     try {
-        const std::size_t length = writePacket(file.get(), calls, settle, fail);
+        const std::size_t length = writePacket(
+            file.get(), calls, [&] { return packet; }, fail);
         int error = calls.ftruncate(file.get(), static_cast<off_t>(length));
         if (error == 0)
             error = calls.fsync(file.get());

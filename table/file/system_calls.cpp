@@ -104,6 +104,10 @@ int SystemCalls::ftruncate(int fd, off_t length) {
     return status(::ftruncate(fd, length));
 }
 
+int SystemCalls::reserveSpace(int fd, off_t offset, off_t length) {
+    return status(::fallocate(fd, FALLOC_FL_KEEP_SIZE, offset, length));
+}
+
 int SystemCalls::fchmod(int fd, mode_t mode) {
     return status(::fchmod(fd, mode));
 }

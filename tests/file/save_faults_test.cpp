@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -332,6 +333,34 @@ TEST(SaveFaults, AFailureWritingInPlaceSaysTheFileMayBeIncomplete) {
                               "now be incomplete",
                               path));
     EXPECT_EQ(folder.entries(), std::vector<std::string>{"table.xml"});
+}
+
+// Writing in place reserves the room for the new content before the first old byte is
+// overwritten: a full disk refuses the save there, with the file as it was.
+TEST(SaveFaults, AFullDiskRefusesASaveInPlaceBeforeItOverwritesTheFile) {
+    const Fault noNewFile{Call::Open, 1, EACCES};
+    for (int error : {ENOSPC, EDQUOT}) {
+        TempFolder folder;
+        const std::string path = folder.path("table.xml");
+        writeBytes(path, "old table\n");
+        EXPECT_EQ(saveWithFaults(path, {noNewFile, {Call::ReserveSpace, 1, error}}),
+                  naming("Cannot write file #. " + std::string(std::strerror(error)) +
+                             ". The file is as it was: the room for its new content could not be "
+                             "reserved",
+                         path));
+        EXPECT_EQ(readBytes(path), "old table\n");
+        EXPECT_EQ(folder.entries(), std::vector<std::string>{"table.xml"});
+    }
+}
+
+// A file system that cannot reserve space is written in place without.
+TEST(SaveFaults, ASaveInPlaceGoesOnWhereSpaceCannotBeReserved) {
+    TempFolder folder;
+    const std::string path = folder.path("table.xml");
+    writeBytes(path, "old table\n");
+    EXPECT_EQ(saveWithFaults(path, {{Call::Open, 1, EACCES}, {Call::ReserveSpace, 1, EOPNOTSUPP}}),
+              "");
+    EXPECT_EQ(readBytes(path), xmlOf(kTable));
 }
 
 }  // namespace

@@ -25,6 +25,7 @@ enum class Call {
     Write,
     Fsync,
     Ftruncate,
+    ReserveSpace,
     Fchmod,
     Fchown,
     LockExclusive,
@@ -93,6 +94,10 @@ public:
     }
     int ftruncate(int fd, off_t length) override {
         return fails(Call::Ftruncate, [&] { return SystemCalls::ftruncate(fd, length); });
+    }
+    int reserveSpace(int fd, off_t offset, off_t length) override {
+        return fails(Call::ReserveSpace,
+                     [&] { return SystemCalls::reserveSpace(fd, offset, length); });
     }
     int fchmod(int fd, mode_t mode) override {
         return fails(Call::Fchmod, [&] { return SystemCalls::fchmod(fd, mode); });

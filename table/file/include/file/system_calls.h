@@ -53,6 +53,9 @@ public:
     virtual SystemResult<std::size_t> write(int fd, const void* data, std::size_t size);
     virtual int fsync(int fd);
     virtual int ftruncate(int fd, off_t length);
+    // Reserves the disk space for bytes `offset` to `offset + length` of the file, as
+    // fallocate(2) does with FALLOC_FL_KEEP_SIZE: its size and content stay as they are.
+    virtual int reserveSpace(int fd, off_t offset, off_t length);
     virtual int fchmod(int fd, mode_t mode);
     virtual int fchown(int fd, uid_t owner, gid_t group);
     // Takes an exclusive flock without waiting: EWOULDBLOCK when another holds it.
