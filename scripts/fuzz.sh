@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Builds the table-file reader's fuzz target with clang, AddressSanitizer and
-# UndefinedBehaviorSanitizer in build-fuzz/, and runs it for SECONDS (default 60), seeded
-# from the test files in tests/data and the extra seeds in fuzz/corpus. JOBS (default 1)
-# parallel workers. Exits non-zero when the fuzzer finds a crash, a leak, a hang or a broken
-# property; the input is left in build-fuzz/
+# Builds the fuzz targets with clang, AddressSanitizer and UndefinedBehaviorSanitizer in
+# build-fuzz/, and runs each for SECONDS (default 60): the table-file reader's, seeded from the
+# test files in tests/data and the extra seeds in fuzz/corpus, then the one that saves what a
+# table holds after the operations its input gives. JOBS (default 1) parallel workers. Exits
+# non-zero when a fuzzer finds a crash, a leak, a hang or a broken property; the input is left
+# in build-fuzz/
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 seconds="${1:-60}"
@@ -16,17 +17,18 @@ CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Re
     -DCONTACTS_BUILD_BENCH=OFF \
     -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined" \
     >/dev/null
-cmake --build "$build" --target packet_reader_fuzz
+cmake --build "$build" --target packet_reader_fuzz dataset_save_fuzz
 
 # New inputs go to a working corpus, so that the checked-in seeds stay as they are.
 corpus="$build/corpus"
 mkdir -p "$corpus"
 cd "$build"
-options=(-max_total_time="$seconds" -max_len=16384 -timeout=10 -rss_limit_mb=2048
-         -dict="$root/fuzz/packet.dict" -print_final_stats=1)
+common=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1)
 if [ "$jobs" -gt 1 ]; then
-    options+=(-fork="$jobs")
+    common+=(-fork="$jobs")
 fi
-UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    "$build/fuzz/packet_reader_fuzz" "${options[@]}" "$corpus" "$root/fuzz/corpus" \
-    "$root/tests/data/good" "$root/tests/data/bad"
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+"$build/fuzz/packet_reader_fuzz" "${common[@]}" -max_len=16384 -dict="$root/fuzz/packet.dict" \
+    "$corpus" "$root/fuzz/corpus" "$root/tests/data/good" "$root/tests/data/bad"
+mkdir -p "$build/corpus-dataset"
+"$build/fuzz/dataset_save_fuzz" "${common[@]}" -max_len=4096 "$build/corpus-dataset"
