@@ -822,8 +822,8 @@ void TClientDataSet::SaveToFile(const std::string& fileName, TDataPacketFormat f
 }
 
 void TClientDataSet::LoadFromFile(const std::string& fileName) {
-    Close();
     try {
+        Close();
         std::optional<DataPacket> packet = readPacketFile(fileName);
         if (packet)
             incoming_ = std::move(packet);

@@ -10,6 +10,7 @@ namespace {
 
 std::atomic<bool> counting{false};
 std::atomic<std::size_t> counted{0};
+std::atomic<std::size_t> countedOnWorkers{0};
 std::atomic<std::size_t> failing{0};  // the allocation that fails; 0 for none
 std::atomic<bool> failed{false};
 std::atomic<bool> onlyWorkers{false};
@@ -18,7 +19,10 @@ std::thread::id startedBy;
 void countOne() {
     if (!counting.load())
         return;
-    if (onlyWorkers.load() && std::this_thread::get_id() == startedBy)
+    const bool onWorker = std::this_thread::get_id() != startedBy;
+    if (onWorker)
+        ++countedOnWorkers;
+    if (onlyWorkers.load() && !onWorker)
         return;
     const std::size_t n = counted.fetch_add(1) + 1;
     if (n == failing.load()) {
@@ -45,6 +49,7 @@ void start(std::size_t failAt, Threads threads) {
     startedBy = std::this_thread::get_id();
     onlyWorkers = threads == Threads::workers;
     counted = 0;
+    countedOnWorkers = 0;
     failed = false;
     failing = failAt;
     counting = true;
@@ -63,7 +68,7 @@ void failAllocation(std::size_t n, Threads threads) {
 Counted stopCounting() {
     counting = false;
     failing = 0;
-    return {counted.load(), failed.load()};
+    return {counted.load(), countedOnWorkers.load(), failed.load()};
 }
 
 }  // namespace memory_testing

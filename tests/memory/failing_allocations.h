@@ -17,9 +17,11 @@ enum class Threads {
 void startCounting(Threads threads = Threads::any);
 // Counts the allocations from here on, and makes the n-th (1 is the next) throw.
 void failAllocation(std::size_t n, Threads threads = Threads::any);
-// Stops counting; returns how many allocations were counted, and whether one was failed.
+// Stops counting; returns how many allocations were counted, how many of all were made on
+// the other threads, and whether one was failed.
 struct Counted {
     std::size_t allocations;
+    std::size_t onWorkers;
     bool failed;
 };
 Counted stopCounting();

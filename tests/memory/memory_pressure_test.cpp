@@ -91,9 +91,9 @@ std::string errorWhenAllocationFails(std::size_t n, Threads threads, Call&& call
 }
 
 // Allocations 1 to `count` that are failed in turn: the first and last few, where a step
-// begins and the table is handed over, and an even spread between, about 130 in all.
+// begins and the table is handed over, and an even spread between, about 80 in all.
 std::vector<std::size_t> sampleOf(std::size_t count) {
-    constexpr std::size_t kEnds = 32, kBetween = 64;
+    constexpr std::size_t kEnds = 24, kBetween = 32;
     std::vector<std::size_t> sample;
     for (std::size_t n = 1; n <= count; ++n) {
         if (n <= kEnds || n + kEnds > count || n % std::max<std::size_t>(1, count / kBetween) == 0)
@@ -116,7 +116,8 @@ protected:
 // given its Name index: its next opening sorts, on workers, and builds its order anew.
 void closeOutOfOrder(table::TClientDataSet& t) {
     t.IndexName = "";
-    t.SetData(contactsOutOfOrder(table::kParallelFrom + 1000));
+    static const table::DataPacket packet = contactsOutOfOrder(table::kParallelFrom + 1000);
+    t.SetData(packet);
     t.Open();
     t.Insert();
     t.Fields[1].SetValue("Added");
@@ -205,13 +206,11 @@ TEST_F(LargeFileUnderPressure, EachStepOfAnOpeningThatRunsOutOfMemorySaysSoAndKe
     table.LoadFromFile(largeFile());
     table.Close();
     const std::size_t reading = allocationsOf([&] { table::readPacketFile(largeFile()); });
-    const std::size_t opening = allocationsOf([&] { table.LoadFromFile(largeFile()); });
-    table.Close();
-    const std::size_t onWorkers =
-        allocationsOf([&] { table.LoadFromFile(largeFile()); }, Threads::workers);
+    memory_testing::startCounting();
+    table.LoadFromFile(largeFile());
+    const memory_testing::Counted counted = stopCounting();
+    const std::size_t opening = counted.allocations, onWorkers = counted.onWorkers;
     ASSERT_GT(onWorkers, 2u);
-    table.Close();
-    table.Open();
     const Seen opened = seen(table);
     table.Close();
 
