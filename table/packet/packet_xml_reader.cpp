@@ -78,7 +78,7 @@ public:
                 continue;
             }
             const std::size_t end = tagEnd(here);
-            if (here[1] == '/') {
+            if (here.size() > 1 && here[1] == '/') {
                 if (depth_ > 0 && --depth_ == 0)
                     rootEnded_ = true;
             } else {

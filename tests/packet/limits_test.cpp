@@ -169,4 +169,9 @@ TEST(TableLimits, ElementsAfterTheRootAreASecondRootHoweverManyTheyAre) {
             where + "the file has a second root element, <x>; a table file has one",
             std::to_string(count));
     }
+    // A "<" that ends the text opens nothing to count.
+    testing_support::expectThrowWithMessage<table::EPacketError>(
+        [&] { table::readPacketXml(kHead + kName + "</FIELDS>\n<", "cut.xml"); },
+        "Cannot read table file \"cut.xml\" at line 3, column 1: the XML is malformed: could "
+        "not determine tag type; the file ends before its rows, so it is cut short");
 }
