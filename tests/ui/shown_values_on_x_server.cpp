@@ -63,15 +63,19 @@ protected:
 
 TEST_F(ShownValuesOnXServerTest, ControlsOfDirectionInValuesAndTitlesShowAsTheirNames) {
     table::TFieldDefs fields = contactFields();
-    fields.push_back({"\u202E" "etoN", table::TFieldType::ftString, 20});
+    fields.push_back(
+        {"\u202E"
+         "etoN",
+         table::TFieldType::ftString, 20});
     table::TFieldDefs shownFields = contactFields();
     shownFields.push_back({"⟨RLO⟩etoN", table::TFieldType::ftString, 20});
     const QImage shown = gridShowing(
         fields, {{1, "\u202Egnp.exe", "+7\u202E123-45", "\u2067\u05D0\u05D1 12\u2069 \u200F"}});
     EXPECT_EQ(cell(0, 1)->text(QAccessible::Name), "⟨RLO⟩gnp.exe");
     EXPECT_EQ(cell(0, 2)->text(QAccessible::Name), "+7⟨RLO⟩123-45");
-    EXPECT_EQ(cell(0, 2)->textInterface()->text(0, 100), "+7\u202E123-45");
     EXPECT_EQ(cell(0, 2)->text(QAccessible::Value), "+7\u202E123-45");
+    QAccessibleTextInterface* text = cell(0, 2)->textInterface();
+    EXPECT_EQ(text ? text->text(0, 100) : QString(), "+7\u202E123-45");
     const QImage truth = gridShowing(
         shownFields, {{1, "⟨RLO⟩gnp.exe", "+7⟨RLO⟩123-45", "⟨RLI⟩\u05D0\u05D1 12⟨PDI⟩ ⟨RLM⟩"}});
     ASSERT_EQ(shown.size(), truth.size());
@@ -91,7 +95,8 @@ TEST_F(ShownValuesOnXServerTest, AValueMegabytesLongShowsItsBeginningAndAnEllips
     const int width = grid().fontMetrics().horizontalAdvance(cut) + 120;
     const QImage shown = gridShowing(contactFields(), {{1, pattern.toStdString(), "1"}}, 1, width);
     EXPECT_EQ(cell(0, 1)->text(QAccessible::Name), cut);
-    EXPECT_EQ(cell(0, 1)->textInterface()->characterCount(), pattern.size());
+    QAccessibleTextInterface* text = cell(0, 1)->textInterface();
+    EXPECT_EQ(text ? text->characterCount() : 0, pattern.size());
     EXPECT_EQ(form->ClientDataSet1.viewValue(0, 1).toString(), pattern.toStdString());
     const QImage truth = gridShowing(contactFields(), {{1, cut.toStdString(), "1"}}, 1, width);
     ASSERT_EQ(shown.size(), truth.size());
