@@ -13,7 +13,8 @@ namespace {
 // the indicator. It reads the model whenever asked, so it never shows a stale value. Its
 // name is the text the cell shows, cut short, which a screen reader speaks at every move
 // and which would otherwise carry a value of megabytes in every event; its value and its
-// text (the interface a reader reviews a text by) are the whole text, as the table holds it.
+// text (the interface a reader reviews a text by) are the cell's text uncut, with its
+// controls of direction as the value holds them.
 class GridCell : public QAccessibleInterface,
                  public QAccessibleTableCellInterface,
                  public QAccessibleTextInterface {
