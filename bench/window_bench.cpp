@@ -8,10 +8,14 @@
 //   current record moved a row, with the window showing it, against the same change to a
 //   table no window shows: grid_us under 1000 at 1M records for each.
 // - Scrolling to an arbitrary row and painting it: the same at 1M records as at 10k.
+// - Repainting the row of a record whose note is megabytes on one line, against repainting
+//   the row of a record of short values in the same window: ratio at most 2 at 20 MB. Run
+//   on a real X server (QT_QPA_PLATFORM=xcb) to time what a user's screen is sent.
 
 #include <benchmark/benchmark.h>
 
 #include <QScrollBar>
+#include <QWindow>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -19,8 +23,10 @@
 #include <vector>
 
 #include "contact_data.h"
+#include "schema/contact_table.h"
 #include "ui/Unit1.h"
 #include "ui/application.h"
+#include "ui/db_grid.h"
 
 namespace {
 
@@ -199,6 +205,61 @@ void BM_ScrollToArbitraryRow(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ScrollToArbitraryRow)->Apply(setRecordCounts);
+
+// A note as a user writes one, `bytes` long on a single line.
+std::string longNote(std::size_t bytes) {
+    std::string note;
+    note.reserve(bytes + 64);
+    for (int meeting = 1; note.size() < bytes; ++meeting)
+        note += "Встреча " + std::to_string(meeting) + ": обсудили поставки и сроки; ";
+    note.resize(bytes);
+    return note;
+}
+
+void BM_RepaintRowWithLongNote(benchmark::State& state) {
+    Application->CreateForm(Form1);
+    std::unique_ptr<TForm1> form(Form1);
+    form->show();
+    table::DataPacket packet;
+    packet.fields = schema::contactFieldDefs();
+    packet.fields.push_back({"Note", table::TFieldType::ftMemo});
+    packet.rows = table::RecordStore(packet.fields.size());
+    const std::vector<std::vector<table::Variant>> rows = {
+        {1, "Анна Смирнова", "+7 495 123-45-67",
+         table::Bytes{longNote(static_cast<std::size_t>(state.range(0)))}},
+        {2, "Борис Петров", "+7 812 765-43-21", table::Bytes{"Позвонить в пятницу"}},
+        {3, "Вера Иванова", "+7 343 222-33-44", table::Bytes{"Дача"}}};
+    std::vector<table::Slot> order;
+    for (const auto& row : rows) {
+        const table::Slot slot = packet.rows.add();
+        for (std::size_t field = 0; field < row.size(); ++field)
+            packet.rows.set(slot, field, row[field]);
+        order.push_back(slot);
+    }
+    packet.order.assign(order);
+    TClientDataSet& table = form->ClientDataSet1;
+    table.SetData(std::move(packet));
+    table.Open();
+    table.MoveTo(2);  // neither timed row is painted as selected
+    // An X server's window paints only once it is mapped and exposed.
+    const auto shownBy = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!form->windowHandle()->isExposed() && std::chrono::steady_clock::now() < shownBy)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    QApplication::processEvents();
+    TDBGrid& grid = *form->DBGrid1;
+    const auto rowRect = [&grid](int row) {
+        return QRect(0, grid.rowViewportPosition(row), grid.viewport()->width(),
+                     grid.rowHeight(row));
+    };
+    const Work longRow{nullptr, [&] { grid.viewport()->repaint(rowRect(0)); }};
+    const Work shortRow{nullptr, [&] { grid.viewport()->repaint(rowRect(1)); }};
+    runAgainstReference(state, longRow, shortRow);
+}
+BENCHMARK(BM_RepaintRowWithLongNote)
+    ->Arg(1 << 20)
+    ->Arg(20 << 20)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseManualTime();
 
 }  // namespace
 

@@ -41,13 +41,13 @@ QString decimalText(const QLocale& locale, const table::Decimal& decimal) {
 
 // The first line of a note's bytes: UTF-16LE for a wide note; else UTF-8 when they are, and
 // windows-1251 when they are not.
-QString noteText(TFieldType type, const std::string& bytes) {
+QString noteText(TFieldType type, std::string_view bytes) {
     QString text;
     if (type == TFieldType::ftWideMemo) {
         text = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.data()),
                                   static_cast<qsizetype>(bytes.size() / 2));
     } else if (table::isValidUtf8(bytes)) {
-        text = QString::fromStdString(bytes);
+        text = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
     } else {
         std::string utf8;
         table::appendWindows1251AsUtf8(bytes, utf8);
@@ -67,16 +67,17 @@ QString sizeText(std::size_t size) {
     return QString::number(size) + (few ? QStringLiteral(" байта") : QStringLiteral(" байт"));
 }
 
-QString bytesText(TFieldType type, const std::string& bytes) {
+// `bytes` are the value's first, of `size` in all.
+QString bytesText(TFieldType type, std::string_view bytes, std::size_t size) {
     switch (type) {
         case TFieldType::ftMemo:
         case TFieldType::ftWideMemo:
         case TFieldType::ftFmtMemo:
             return noteText(type, bytes);
         case TFieldType::ftGraphic:
-            return QStringLiteral("(изображение, %1)").arg(sizeText(bytes.size()));
+            return QStringLiteral("(изображение, %1)").arg(sizeText(size));
         default:
-            return QStringLiteral("(данные, %1)").arg(sizeText(bytes.size()));
+            return QStringLiteral("(данные, %1)").arg(sizeText(size));
     }
 }
 
@@ -97,7 +98,7 @@ QString cellText(TFieldType type, const Variant& value) {
         case table::VarType::Decimal:
             return decimalText(locale, value.decimal());
         case table::VarType::Bytes:
-            return bytesText(type, value.bytes().data);
+            return bytesText(type, value.bytes().data, value.bytes().data.size());
         case table::VarType::Float:
             if (type == TFieldType::ftCurrency)
                 return locale.toCurrencyString(value.real(), QString(), 2);
@@ -106,4 +107,10 @@ QString cellText(TFieldType type, const Variant& value) {
             break;
     }
     return QString::fromStdString(value.toString());
+}
+
+QString cellTextOfHead(TFieldType type, std::string_view head, std::size_t size) {
+    if (table::valueType(type) == table::VarType::Bytes)
+        return bytesText(type, head, size);
+    return QString::fromUtf8(head.data(), static_cast<qsizetype>(head.size()));
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "cell_text.h"
+#include "shown_text.h"
 
 namespace {
 
@@ -76,6 +77,8 @@ QVariant TDataSource::data(const QModelIndex& index, int role) const {
         return {};
     switch (role) {
         case Qt::DisplayRole:
+            return shownCellText(index.row(), index.column());
+        case Qt::AccessibleTextRole:
             return cellText(dataSet_->Fields[index.column()].DataType(),
                             dataSet_->viewValue(index.row(), index.column()));
         case Qt::TextAlignmentRole:
@@ -91,7 +94,7 @@ QVariant TDataSource::headerData(int section, Qt::Orientation orientation, int r
     if (orientation == Qt::Horizontal) {
         if (role != Qt::DisplayRole || section < 0 || section >= columnCount())
             return {};
-        return QString::fromStdString(dataSet_->Fields[section].FieldName());
+        return shownText(QString::fromStdString(dataSet_->Fields[section].FieldName()));
     }
     if (section != currentRow_ || section < 0 || section >= rowCount())
         return role == Qt::DisplayRole ? QVariant(QString()) : QVariant();
@@ -104,6 +107,17 @@ QVariant TDataSource::headerData(int section, Qt::Orientation orientation, int r
         default:
             return {};
     }
+}
+
+// Only the bytes that the cut keeps are read and decoded, so a cell of a value megabytes long
+// paints as fast as a short one.
+QString TDataSource::shownCellText(int row, int column) const {
+    const table::TFieldType type = dataSet_->Fields[column].DataType();
+    if (const std::optional<std::string_view> bytes = dataSet_->viewText(row, column)) {
+        const bool utf16 = type == table::TFieldType::ftWideMemo;
+        return shownText(cellTextOfHead(type, shownBytes(*bytes, utf16), bytes->size()));
+    }
+    return shownText(cellText(type, dataSet_->viewValue(row, column)));
 }
 
 Qt::ItemFlags TDataSource::flags(const QModelIndex& index) const {

@@ -3,7 +3,9 @@
 //
 // Rows are the table's view rows (records in the active order, plus a record being
 // inserted), columns its fields in field order, titled with the field name; a closed or
-// missing table has neither. The vertical header is the indicator column: it marks the
+// missing table has neither. Titles and cells show their texts as shownText makes them
+// (cut short, bidirectional controls made visible); a cell's AccessibleTextRole is its
+// whole text, for screen readers. The vertical header is the indicator column: it marks the
 // current record, with a distinct mark while it is being edited or inserted. The table
 // reports every change as it happens, and each report becomes model signals whose cost to
 // Qt's views does not grow with the table: a record changed in place is its row changed; a
@@ -63,6 +65,8 @@ private:
     void signalRowsChanged(int from, int to);
     // Emits indicatorChanged for `row`, when it is a row.
     void signalIndicator(int row);
+    // The cell's text as the grid shows it.
+    QString shownCellText(int row, int column) const;
     bool isOpen() const { return dataSet_ && dataSet_->Active(); }
     // The table's view rows now, which rowCount() lags while a change is signalled.
     int tableRows() const;

@@ -117,7 +117,8 @@ void TDBGrid::fitColumns() {
     for (int column = 0; column < table->viewFieldCount(); ++column) {
         table::TField& field = table->Fields[column];
         const int text = displayWidth(field, metrics);
-        const int title = metrics.horizontalAdvance(QString::fromStdString(field.FieldName()));
+        const int title =
+            metrics.horizontalAdvance(source_->headerData(column, Qt::Horizontal).toString());
         setColumnWidth(column, std::max(text, title) + padding);
     }
 }

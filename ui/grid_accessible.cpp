@@ -10,8 +10,14 @@
 namespace {
 
 // One cell of the grid, counted with its headers: row 0 holds the column titles, column 0
-// the indicator. It reads the model whenever asked, so it never shows a stale value.
-class GridCell : public QAccessibleInterface, public QAccessibleTableCellInterface {
+// the indicator. It reads the model whenever asked, so it never shows a stale value. Its
+// name is the text the cell shows, cut short, which a screen reader speaks at every move
+// and which would otherwise carry a value of megabytes in every event; its value and its
+// text (the interface a reader reviews a text by) are the cell's text uncut, with its
+// controls of direction as the value holds them.
+class GridCell : public QAccessibleInterface,
+                 public QAccessibleTableCellInterface,
+                 public QAccessibleTextInterface {
 public:
     GridCell(QTableView* view, int gridRow, int gridColumn)
         : view_(view), gridRow_(gridRow), gridColumn_(gridColumn) {}
@@ -39,6 +45,8 @@ public:
     }
 
     QString text(QAccessible::Text kind) const override {
+        if (kind == QAccessible::Value)
+            return wholeText();
         if (!isValid() || (kind != QAccessible::Name && kind != QAccessible::Description))
             return {};
         const QAbstractItemModel& model = *view_->model();
@@ -78,9 +86,33 @@ public:
     }
 
     void* interface_cast(QAccessible::InterfaceType type) override {
-        return type == QAccessible::TableCellInterface
-                   ? static_cast<QAccessibleTableCellInterface*>(this)
-                   : nullptr;
+        if (type == QAccessible::TableCellInterface)
+            return static_cast<QAccessibleTableCellInterface*>(this);
+        if (type == QAccessible::TextInterface && gridRow_ > 0 && gridColumn_ > 0)
+            return static_cast<QAccessibleTextInterface*>(this);
+        return nullptr;
+    }
+
+    // The text interface: the whole text, read-only, with no selection or caret of its own.
+    QString text(int startOffset, int endOffset) const override {
+        return wholeText().mid(startOffset, endOffset - startOffset);
+    }
+    int characterCount() const override { return static_cast<int>(wholeText().size()); }
+    void selection(int, int* startOffset, int* endOffset) const override {
+        *startOffset = *endOffset = 0;
+    }
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override {}
+    QRect characterRect(int) const override { return {}; }
+    int offsetAtPoint(const QPoint&) const override { return -1; }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int offset, int* startOffset, int* endOffset) const override {
+        *startOffset = *endOffset = offset;
+        return {};
     }
 
     bool isSelected() const override { return state().selected; }
@@ -105,6 +137,11 @@ private:
     int row() const { return gridRow_ - 1; }
     int column() const { return gridColumn_ - 1; }
     QModelIndex modelIndex() const { return view_->model()->index(row(), column()); }
+    QString wholeText() const {
+        if (!isValid() || gridRow_ == 0 || gridColumn_ == 0)
+            return {};
+        return modelIndex().data(Qt::AccessibleTextRole).toString();
+    }
 
     QRect headerRect() const {
         QHeaderView* header = gridRow_ == 0 ? view_->horizontalHeader() : view_->verticalHeader();

@@ -6,6 +6,7 @@
 #include <QMessageBox>
 
 #include "screen_fit.h"
+#include "shown_text.h"
 
 namespace {
 
@@ -36,9 +37,10 @@ void showMessageWindow(const QString& title, const QString& text) {
 }
 
 QString errorBoxText(const QString& message) {
-    if (!message.isEmpty() && message.back() > QLatin1Char('.'))
-        return message + QLatin1Char('.');
-    return message;
+    const QString text = withVisibleControls(message);
+    if (!text.isEmpty() && text.back() > QLatin1Char('.'))
+        return text + QLatin1Char('.');
+    return text;
 }
 
 void showErrorBox(const QString& title, const QString& message) {

@@ -11,9 +11,10 @@ void showMessageWindow(const QString& title, const QString& text);
 // Shows `message` in the modal error box: critical icon, OK, text from errorBoxText.
 void showErrorBox(const QString& title, const QString& message);
 
-// The error box's text for `message`: a "." is appended when the message's last character
-// comes after "." in character-code order, so "...dataset" gains one and "...(Integer)" or
-// "...file." do not. An empty message stays empty.
+// The error box's text for `message`: its bidirectional controls, which come only from the
+// values and names it quotes, shown as withVisibleControls shows them; then a "." appended
+// when its last character comes after "." in character-code order, so "...dataset" gains
+// one and "...(Integer)" or "...file." do not. An empty message stays empty.
 QString errorBoxText(const QString& message);
 
 // Asks `question` with OK and Cancel; true when OK is chosen.

@@ -476,6 +476,27 @@ Variant TClientDataSet::viewValue(int row, int field) const {
     return t.postedValue(row, field);
 }
 
+std::optional<std::string_view> TClientDataSet::viewText(int row, int field) const {
+    const OpenTable& t = *open_;
+    const auto f = static_cast<std::size_t>(field);
+    const bool pending = (state_ == TDataSetState::dsInsert && row == t.insertRow) ||
+                         (state_ == TDataSetState::dsEdit && row == t.current);
+    if (pending) {
+        const Variant& value = t.buffer[f];
+        if (value.type() == VarType::String)
+            return std::string_view(value.string());
+        if (value.type() == VarType::Bytes)
+            return std::string_view(value.bytes().data);
+        return std::nullopt;
+    }
+    if (state_ == TDataSetState::dsInsert && row > t.insertRow)
+        --row;
+    const Slot slot = t.slotAt(row);
+    if (t.store.kind(slot, f) != VarType::String)
+        return std::nullopt;
+    return t.store.string(slot, f);
+}
+
 Variant TClientDataSet::fieldValue(int field) const {
     if (!open_)
         return {};

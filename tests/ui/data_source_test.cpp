@@ -77,6 +77,67 @@ TEST_F(DataSourceTest, ShowsTheFieldsInOrderTitledWithTheirNames) {
     EXPECT_EQ(model.rowCount(), 0);
 }
 
+// A cell shows the beginning of a long value, cut at whole characters, and a note its first
+// line as before; every control of direction in a cell or a title shows as its name. The
+// accessible text and the table keep the whole value.
+TEST_F(DataSourceTest, CellsAndTitlesShowLongValuesCutAndControlsOfDirectionByName) {
+    TDataSource& model = *form->DataSource1;
+    const std::size_t limit = 256;
+    const QString longName = QStringLiteral("Я").repeated(300'000);
+    const QString cutName = QStringLiteral("Я").repeated(limit) + QStringLiteral("\u2026");
+    const std::string longLine(2'000'000, 'n');
+    const std::u16string wideNote = std::u16string(5'000, u'ш') + u"\r\nsecond line";
+    table::TFieldDefs fields = contactFields();
+    fields.push_back({"Note", table::TFieldType::ftMemo});
+    fields.push_back({"Wide", table::TFieldType::ftWideMemo});
+    fields.push_back(
+        {"\u202E"
+         "etoN",
+         table::TFieldType::ftMemo});
+    const auto bytes = [](std::string data) {
+        return table::Variant(table::Bytes{std::move(data)});
+    };
+    form->ClientDataSet1.SetData(packetOf(
+        fields,
+        {{1, longName.toStdString(),
+          "+7\u202E"
+          "123-45",
+          bytes(longLine + "\nsecond line"),
+          bytes(std::string(reinterpret_cast<const char*>(wideNote.data()), wideNote.size() * 2)),
+          bytes("short\nnote")},
+         {2, "\u202Egnp.exe", "\u2067\u05D0\u2069\u200F", bytes(std::string(300, '\xE9')),
+          table::Variant(), table::Variant()}}));
+    form->ClientDataSet1.Open();
+    ASSERT_EQ(model.rowCount(), 2);
+    const auto shown = [&](int row, int column) {
+        return model.index(row, column).data().toString();
+    };
+    EXPECT_EQ(shown(0, 1), "⟨RLO⟩gnp.exe");
+    EXPECT_EQ(shown(0, 2), "⟨RLI⟩\u05D0⟨PDI⟩⟨RLM⟩");
+    EXPECT_EQ(shown(0, 3), QStringLiteral("й").repeated(limit) + "\u2026");  // windows-1251
+    EXPECT_EQ(shown(1, 1), cutName);
+    EXPECT_EQ(shown(1, 2), "+7⟨RLO⟩123-45");
+    EXPECT_EQ(shown(1, 3), QString(limit, 'n') + "\u2026");
+    EXPECT_EQ(shown(1, 4), QStringLiteral("ш").repeated(limit) + "\u2026");
+    EXPECT_EQ(shown(1, 5), "short");
+    EXPECT_EQ(model.headerData(5, Qt::Horizontal).toString(), "⟨RLO⟩etoN");
+
+    EXPECT_EQ(model.index(1, 1).data(Qt::AccessibleTextRole).toString(), longName);
+    EXPECT_EQ(model.index(1, 3).data(Qt::AccessibleTextRole).toString(),
+              QString::fromStdString(longLine));
+    EXPECT_EQ(model.index(1, 2).data(Qt::AccessibleTextRole).toString(),
+              "+7\u202E"
+              "123-45");
+    EXPECT_EQ(form->ClientDataSet1.viewValue(1, 1).toString(), longName.toStdString());
+
+    // A record being edited shows its pending values the same way.
+    form->ClientDataSet1.MoveTo(0);
+    form->ClientDataSet1.Edit();
+    form->ClientDataSet1.Fields[3].SetValue("\u202D" + std::string(1000, '7'));
+    EXPECT_EQ(shown(0, 3), "⟨LRO⟩" + QString(limit - 1, '7') + "\u2026");
+    form->ClientDataSet1.Cancel();
+}
+
 // A record inserted, removed or moved is the rows it shifts changed, and a row added or
 // removed at the end, where Qt's views pay the least for it.
 TEST_F(DataSourceTest, EachChangeSignalsOnlyTheRowsItTouchesAndAddsOrRemovesRowsAtTheEnd) {

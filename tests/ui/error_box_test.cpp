@@ -3,6 +3,7 @@
 
 #include <QScreen>
 #include <QTest>
+#include <functional>
 
 #include "store/errors.h"
 #include "ui/message_boxes.h"
@@ -75,6 +76,35 @@ TEST_F(ErrorBoxTest, AnErrorFromAClickShowsTheErrorBoxAndTheNextClickWorks) {
     EXPECT_EQ(clicks, 1);
     EXPECT_EQ(modal.seen().size(), 1u);
     EXPECT_TRUE(form->isVisible());
+}
+
+// A message quoting a value or a field name shows their controls of direction by name, so
+// that they cannot turn the rest of the message round.
+TEST_F(ErrorBoxTest, AQuotedValueOrFieldNameShowsItsControlsOfDirectionByName) {
+    table::TFieldDefs fields = contactFields();
+    fields.push_back({"Age", table::TFieldType::ftInteger});
+    form->ClientDataSet1.SetData(packetOf(fields, {{1, "Ann", "111", 30}}));
+    form->ClientDataSet1.Open();
+    const struct {
+        std::function<void(table::TClientDataSet&)> command;
+        const char* shown;
+    } cases[] = {
+        {[](table::TClientDataSet& t) {
+             t.Edit();
+             t.Fields[3].SetValue("+7\u202E123-45");
+         },
+         "'+7⟨RLO⟩123-45' is not a valid integer value for the field 'Age'"},
+        {[](table::TClientDataSet& t) { t.Locate("\u202Eenohp\u2066", "x", 0); },
+         "ClientDataSet1: Field '⟨RLO⟩enohp⟨LRI⟩' not found."},
+    };
+    for (const auto& c : cases) {
+        form->Button6->OnClick = [&] { c.command(form->ClientDataSet1); };
+        modal.press(QMessageBox::Ok);
+        QTest::mouseClick(form->Button6, Qt::LeftButton);
+        ASSERT_FALSE(modal.seen().empty());
+        EXPECT_EQ(modal.seen().back().text, QString::fromUtf8(c.shown));
+    }
+    EXPECT_EQ(modal.seen().size(), std::size(cases));
 }
 
 // An object whose event handler fails, as a faulty widget's would.

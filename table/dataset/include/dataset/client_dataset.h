@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -108,6 +109,10 @@ public:
     int viewFieldCount() const { return Fields.Count(); }
     // REQUIRES: row < viewRowCount(), field < viewFieldCount().
     Variant viewValue(int row, int field) const;
+    // The bytes of a text or bytes value of viewValue's, without copying them: a grid shows
+    // only their beginning, and a value may be megabytes long. Valid until the table changes;
+    // nullopt for null and for values of other kinds. REQUIRES: as for viewValue.
+    std::optional<std::string_view> viewText(int row, int field) const;
 
 private:
     struct OpenTable;
