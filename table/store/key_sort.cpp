@@ -31,6 +31,8 @@ constexpr std::size_t kSplitParts = std::size_t{1} << 16;
 // apart in all of them, when the workers' lists are joined): past these, names repeat
 // little, and each further row whose key is new is a key of its own.
 constexpr std::size_t kMostIdentifiedKeys = std::size_t{1} << 16;
+// The most keys of all shares that are joined into one list of identities.
+constexpr std::size_t kMostJoinedKeys = 2 * kMostIdentifiedKeys;
 
 // The characters a key's summary weighs (value_order.h).
 constexpr std::size_t kSummarised = 16;
@@ -186,9 +188,19 @@ class KeyOrderer {
     struct ShareKeys {
         std::vector<std::uint32_t> firstRow;
         std::vector<KeyPrefix> firstSummary;
-        std::vector<KeyText> firstText;   // that of its first row, read once
-        std::vector<std::uint64_t> hash;  // its hash in the KeyTable
+        // Of the first kMostJoinedKeys keys alone, which is all a share that is joined
+        // holds: its hash in the KeyTable and the text of its first row, read once.
+        std::vector<KeyText> firstText;
+        std::vector<std::uint64_t> hash;
         std::vector<std::uint32_t> rows;  // how many rows hold it
+
+        // Room for as many keys as the share has rows, taken only as keys come: growing
+        // would copy, touching fresh memory twice over for names that rarely repeat.
+        void reserve(std::size_t rowsOfShare) {
+            firstRow.reserve(rowsOfShare);
+            firstSummary.reserve(rowsOfShare);
+            rows.reserve(rowsOfShare);
+        }
     };
 
 public:
@@ -266,6 +278,7 @@ private:
             if (i < end) {
                 KeyTable table;
                 ShareKeys& mine = shares_[worker];
+                mine.reserve(end - begin);
                 for (std::size_t before = begin; before <= i; ++before) {
                     if (summarised_[before])
                         tellApartSummarised(before, table, mine);
@@ -303,6 +316,7 @@ private:
     struct KeyRuns {
         std::vector<std::uint32_t> starts;
         std::vector<KeyPrefix> keys;
+        std::vector<std::uint32_t> mixed;  // runs of several identities, where the sort lists them
     };
 
     // Writes the slots of the summarised keys in key order to `slots`, and their runs of
@@ -314,10 +328,15 @@ private:
             if (!told_[worker])
                 tellApart(worker, workers, shares[worker]);
         });
+        std::size_t total = 0;
+        for (const ShareKeys& share : shares)
+            total += share.rows.size();
+        if (workers == 1 || total > kMostJoinedKeys)
+            return sortUnjoined(slots, runs);
         std::vector<std::vector<std::uint32_t>> identityOfKey(workers);
         std::vector<KeyPrefix> summaryOf;  // of each identity, by its number
         std::vector<Identity> identities = join(shares, identityOfKey, summaryOf);
-        sortIdentities(identities);
+        sortIdentities(identities.data(), identities.size());
         // The rank of each identity (identities of equal keys share one), and each rank's
         // summary and rows in each share.
         std::vector<std::uint32_t> rankOf(identities.size());
@@ -359,6 +378,104 @@ private:
         return count;
     }
 
+    // sortSummarised where each share's keys are identities of their own, as when names
+    // repeat little: the identities are laid out share after share, on the workers, each
+    // with its count of rows, and after the sort each identity's rows start where the
+    // counts before it end, so that no list per rank and share is needed.
+    std::size_t sortUnjoined(Slot* slots, KeyRuns& runs) {
+        const std::size_t workers = workers_;
+        std::vector<std::size_t> offset(workers + 1, 0);
+        for (std::size_t worker = 0; worker < workers; ++worker)
+            offset[worker + 1] = offset[worker] + shares_[worker].rows.size();
+        const std::size_t total = offset[workers];
+        auto identities = std::make_unique_for_overwrite<Identity[]>(total);
+        // Each identity's count of rows, by its number; then, once sorted, where its rows start.
+        auto startOf = std::make_unique_for_overwrite<std::uint32_t[]>(total);
+        runOnWorkers(workers, [&](std::size_t worker) {
+            ShareKeys& share = shares_[worker];
+            for (std::size_t key = 0, at = offset[worker]; key < share.rows.size(); ++key, ++at) {
+                identities[at] = {share.firstSummary[key], share.firstRow[key],
+                                  static_cast<std::uint32_t>(at)};
+                startOf[at] = share.rows[key];
+            }
+            share = ShareKeys();
+        });
+        sortIdentities(identities.get(), total);
+        const std::uint32_t position = rankUnjoined(identities.get(), total, startOf.get(), runs);
+        identities.reset();
+        // The rows' places in the order they came first, their slots once all are placed.
+        runOnWorkers(workers, [&](std::size_t worker) {
+            std::uint32_t* at = startOf.get() + offset[worker];
+            forShare(worker, workers, [&](std::size_t i) {
+                slots[at[keyOf_[i]]++] = static_cast<std::uint32_t>(i);
+            });
+        });
+        // Ranks of several identities, equal keys of different bytes as under a case-blind
+        // collation: their rows back in the order they came.
+        for (std::uint32_t rank : runs.mixed)
+            std::sort(slots + runs.starts[rank], slots + runs.starts[rank + 1]);
+        runOnWorkers(workers, [&](std::size_t worker) {
+            for (std::size_t k = shareStart(position, worker, workers),
+                             end = shareStart(position, worker + 1, workers);
+                 k < end; ++k)
+                slots[k] = slots_[slots[k]];
+        });
+        return position;
+    }
+
+    // Gives the sorted identities their ranks, on the workers, each a range of them: writes
+    // each rank's first place and summary to `runs`, and turns each identity's count of
+    // rows in `startOf` into its first place. Returns the number of rows.
+    std::uint32_t rankUnjoined(const Identity* identities, std::size_t total,
+                               std::uint32_t* startOf, KeyRuns& runs) {
+        const std::size_t workers = workersFor(total);
+        auto startsRank = [&](std::size_t r) {
+            return r == 0 || identities[r - 1].key != identities[r].key ||
+                   !sameKey(identities[r - 1].index, identities[r].index);
+        };
+        std::vector<std::uint32_t> rowsBefore(workers + 1, 0), ranksBefore(workers + 1, 0);
+        runOnWorkers(workers, [&](std::size_t worker) {
+            std::uint32_t rows = 0, ranks = 0;
+            for (std::size_t r = shareStart(total, worker, workers),
+                             end = shareStart(total, worker + 1, workers);
+                 r < end; ++r) {
+                rows += startOf[identities[r].number];
+                ranks += startsRank(r) ? 1 : 0;
+            }
+            rowsBefore[worker + 1] = rows;
+            ranksBefore[worker + 1] = ranks;
+        });
+        for (std::size_t worker = 0; worker < workers; ++worker) {
+            rowsBefore[worker + 1] += rowsBefore[worker];
+            ranksBefore[worker + 1] += ranksBefore[worker];
+        }
+        const std::uint32_t ranks = ranksBefore[workers];
+        runs.starts.resize(ranks + 1);
+        runs.keys.resize(ranks);
+        std::vector<std::vector<std::uint32_t>> mixed(workers);
+        runOnWorkers(workers, [&](std::size_t worker) {
+            std::uint32_t position = rowsBefore[worker];
+            std::uint32_t rank = ranksBefore[worker];
+            for (std::size_t r = shareStart(total, worker, workers),
+                             end = shareStart(total, worker + 1, workers);
+                 r < end; ++r) {
+                const Identity& identity = identities[r];
+                if (startsRank(r)) {
+                    runs.starts[rank] = position;
+                    runs.keys[rank] = identity.key;
+                    ++rank;
+                } else if (mixed[worker].empty() || mixed[worker].back() != rank - 1) {
+                    mixed[worker].push_back(rank - 1);
+                }
+                position += std::exchange(startOf[identity.number], position);
+            }
+        });
+        runs.starts[ranks] = rowsBefore[workers];
+        for (const std::vector<std::uint32_t>& mine : mixed)
+            runs.mixed.insert(runs.mixed.end(), mine.begin(), mine.end());
+        return rowsBefore[workers];
+    }
+
     // Calls f(i) for each summarised row i of the share of `worker`, in order.
     template <class F>
     void forShare(std::size_t worker, std::size_t workers, F&& f) const {
@@ -374,6 +491,8 @@ private:
     // in the order they came, into `mine`.
     void tellApart(std::size_t worker, std::size_t workers, ShareKeys& mine) {
         KeyTable table;
+        mine.reserve(shareStart(slots_.size(), worker + 1, workers) -
+                     shareStart(slots_.size(), worker, workers));
         forShare(worker, workers, [&](std::size_t i) { tellApartSummarised(i, table, mine); });
     }
 
@@ -408,8 +527,10 @@ private:
             return false;
         mine.firstRow.push_back(static_cast<std::uint32_t>(i));
         mine.firstSummary.push_back(*summary);
-        mine.firstText.push_back(here);
-        mine.hash.push_back(hash);
+        if (mine.hash.size() < kMostJoinedKeys) {
+            mine.firstText.push_back(here);
+            mine.hash.push_back(hash);
+        }
         mine.rows.push_back(1);
         keyOf_[i] = added;
         return true;
@@ -441,7 +562,7 @@ private:
         std::size_t total = 0;
         for (const ShareKeys& share : shares)
             total += share.rows.size();
-        const bool joined = shares.size() > 1 && total <= 2 * kMostIdentifiedKeys;
+        const bool joined = shares.size() > 1 && total <= kMostJoinedKeys;
         std::vector<Identity> identities;
         identities.reserve(total);
         KeyTable table;
@@ -487,40 +608,55 @@ private:
     }
 
     // Puts identities in key order, those of equal keys in the order of their rows.
-    void sortIdentities(std::vector<Identity>& identities) {
-        const std::size_t count = identities.size();
+    // Their summaries stay those of their keys.
+    void sortIdentities(Identity* identities, std::size_t count) {
         std::vector<std::pair<std::size_t, std::size_t>> parts;  // begin, end
         if (count < kSplitFrom) {
             parts.emplace_back(0, count);
         } else {
-            distribute(identities, parts);
+            distribute(identities, count, parts);
         }
         std::atomic<std::size_t> nextPart{0};
         runOnWorkers(workersFor(count), [&](std::size_t) {
             for (std::size_t p; (p = nextPart.fetch_add(1)) < parts.size();)
-                sortPart(identities.data() + parts[p].first, parts[p].second - parts[p].first);
+                sortPart(identities + parts[p].first, parts[p].second - parts[p].first);
         });
     }
 
     // Distributes `identities` by their summaries' first two bytes, keeping their order
-    // within a part, and lists the parts that are not empty.
-    static void distribute(std::vector<Identity>& identities,
+    // within a part, and lists the parts that are not empty. The workers count and move a
+    // range of them each, the ranges' pieces of a part laid out in the ranges' order.
+    static void distribute(Identity* identities, std::size_t count,
                            std::vector<std::pair<std::size_t, std::size_t>>& parts) {
         auto partOf = [](const Identity& identity) {
             return static_cast<std::size_t>(identity.key.high >> 48);
         };
-        std::vector<std::uint32_t> starts(kSplitParts + 1, 0);
-        for (const Identity& identity : identities)
-            ++starts[partOf(identity) + 1];
+        const std::size_t workers = workersFor(count);
+        std::vector<std::vector<std::uint32_t>> starts(workers,
+                                                       std::vector<std::uint32_t>(kSplitParts));
+        auto given = std::make_unique_for_overwrite<Identity[]>(count);
+        runOnWorkers(workers, [&](std::size_t worker) {
+            const std::size_t begin = shareStart(count, worker, workers);
+            const std::size_t end = shareStart(count, worker + 1, workers);
+            std::copy(identities + begin, identities + end, given.get() + begin);
+            for (std::size_t i = begin; i < end; ++i)
+                ++starts[worker][partOf(identities[i])];
+        });
+        std::uint32_t at = 0;
         for (std::size_t part = 0; part < kSplitParts; ++part) {
-            if (starts[part + 1] > 0)
-                parts.emplace_back(starts[part], starts[part] + starts[part + 1]);
-            starts[part + 1] += starts[part];
+            const std::uint32_t begin = at;
+            for (std::vector<std::uint32_t>& mine : starts)
+                at += std::exchange(mine[part], at);
+            if (at > begin)
+                parts.emplace_back(begin, at);
         }
-        std::vector<Identity> parted(identities.size());
-        for (const Identity& identity : identities)
-            parted[starts[partOf(identity)]++] = identity;
-        identities.swap(parted);
+        runOnWorkers(workers, [&](std::size_t worker) {
+            std::vector<std::uint32_t>& mine = starts[worker];
+            for (std::size_t i = shareStart(count, worker, workers),
+                             end = shareStart(count, worker + 1, workers);
+                 i < end; ++i)
+                identities[mine[partOf(given[i])]++] = given[i];
+        });
     }
 
     // Sorts a part by summary, and each run of equal summaries by the keys themselves.
@@ -533,7 +669,10 @@ private:
             if (end - run < 2)
                 continue;
             if (texts) {
+                const KeyPrefix summary = identities[run].key;
                 orderTexts(identities + run, end - run, kSummarised);
+                for (std::size_t i = run; i < end; ++i)
+                    identities[i].key = summary;
             } else {
                 // Nulls and numbers, which share one summary with the empty text.
                 stableSortByComparing(identities + run, end - run);
