@@ -118,12 +118,13 @@ TEST(KeySortTest, MatchesStableSortOnRandomTexts) {
     }
 }
 
-// Names that repeat little: more distinct summaries than the sort tells apart in a share of
-// the rows or joins over all of them, each name in two cases (one key where case is
-// ignored) and one in ten a third time, in shuffled order: identities of one key in several
-// shares, of several rows, and of one key in several spellings, which keep their rows' order.
+// Names that repeat little: more distinct keys than the sort looks up in a share of the
+// rows of any number of threads, or joins over all of them, each name in two cases (one key
+// where case is ignored) and one in ten a third time, in shuffled order: identities of one
+// key in several shares, of several rows, and of one key in several spellings, and rows
+// taken as keys of their own, all of which keep their rows' order.
 TEST(KeySortTest, OrdersManyDistinctNamesAsStableSortWould) {
-    constexpr std::size_t kNames = 75'000;
+    constexpr std::size_t kNames = 280'000;
     auto sensitive = Collation::of("ru_RU", Collation::Strength::caseSensitive);
     auto blind = Collation::of("ru_RU", Collation::Strength::caseBlind);
     std::vector<std::optional<std::string>> values;
