@@ -12,14 +12,16 @@
 //   fresh_open_bench once MODE FILE...
 //       one timed piece of work in this process; prints its milliseconds and the memory the
 //       process holds afterwards (bytes). MODE: none (nothing: the baseline of peak memory),
-//       engine FILE (the table as the window sets it up loads FILE and opens), parse FILE
+//       engine FILE (the table as the window sets it up loads FILE and opens), engine-nothp
+//       FILE (the same with transparent huge pages turned off for the process), parse FILE
 //       (read FILE and pugixml's in-place parse of it), touch FILE (read FILE and touch
 //       twice its size of fresh memory); with the window: window-none (the window shown,
 //       nothing opened), window FILE (the window's Open of FILE, the grid laid out and
 //       painted), window-second FILE_A FILE_B (A opened untimed, then B opened as the
 //       second Open).
-//   fresh_open_bench compare ROUNDS 'MODE FILE...' 'MODE FILE...'...
-//       runs each piece of work once per round in a fresh process, the order turning each
+//   fresh_open_bench compare ROUNDS '[PROGRAM] MODE FILE...' '[PROGRAM] MODE FILE...'...
+//       runs each piece of work once per round in a fresh process (of PROGRAM, another
+//       build's fresh_open_bench, when given: a path with a '/'), the order turning each
 //       round, with its baseline (none, or window-none for the window's modes); prints each
 //       one's median and range of time, its ratio to the last one given (median and range of
 //       the rounds' ratios), its peak memory (ru_maxrss less the baseline's; a mapped file
@@ -28,6 +30,7 @@
 // The processes inherit the caller's CPU set: run under taskset for a number of cores.
 
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -170,6 +173,13 @@ int runOnce(int argc, char** argv) {
         report(0);
         return 0;
     }
+    if (mode == "engine-nothp") {
+        // Transparent huge pages turned off for the process, as a program could at its start:
+        // the A/B of that device, which the program does not have.
+        ::prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0);
+        argv[0] = const_cast<char*>("engine");
+        return runOnce(argc, argv);
+    }
     if (mode == "engine") {
         const std::string path = file(1);
         table::TClientDataSet opened("ClientDataSet1");
@@ -256,7 +266,14 @@ std::vector<std::string> words(const std::string& text) {
     return out;
 }
 
-Outcome runProcess(const std::vector<std::string>& work) {
+// Runs `work` in a fresh process of this program, or of the one its first word names when
+// that holds a '/': another build's, for an A/B of the two.
+Outcome runProcess(std::vector<std::string> work) {
+    std::string program = "/proc/self/exe";
+    if (work[0].find('/') != std::string::npos) {
+        program = work[0];
+        work.erase(work.begin());
+    }
     std::vector<std::string> arguments = {"fresh_open_bench", "once"};
     arguments.insert(arguments.end(), work.begin(), work.end());
     std::vector<char*> argv;
@@ -271,8 +288,8 @@ Outcome runProcess(const std::vector<std::string>& work) {
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, out[0]);
     pid_t child = 0;
-    if (posix_spawn(&child, "/proc/self/exe", &actions, nullptr, argv.data(), environ) != 0)
-        fail("cannot start a process");
+    if (posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ) != 0)
+        fail("cannot start " + program);
     posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);
     std::string printed;
@@ -321,11 +338,12 @@ int compare(int rounds, const std::vector<std::string>& specs) {
     for (const auto& spec : specs)
         works.push_back(words(spec));
     auto baselineOf = [](const std::vector<std::string>& work) {
-        return work[0].rfind("window", 0) == 0 ? std::string("window-none") : std::string("none");
+        const std::string& mode = work[work[0].find('/') != std::string::npos ? 1 : 0];
+        return mode.rfind("window", 0) == 0 ? std::string("window-none") : std::string("none");
     };
     double largestFile = 0;
     for (const auto& work : works)
-        for (std::size_t i = 1; i < work.size(); ++i) {
+        for (std::size_t i = work[0].find('/') != std::string::npos ? 2 : 1; i < work.size(); ++i) {
             struct stat info {};
             if (::stat(work[i].c_str(), &info) == 0)
                 largestFile = std::max(largestFile, static_cast<double>(info.st_size));
