@@ -17,46 +17,23 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "bench_files.h"
 #include "contact_data.h"
+#include "distinct_names.h"
 #include "text/utf8.h"
 
 namespace {
 
 constexpr long kRecordCounts[] = {100'000, 1'000'000};
 
-// ContactGenerator's names, one in eight in small letters and one in sixteen in capitals,
-// as names typed by hand come.
+// ContactGenerator's names as names typed by hand come.
 std::string mixedCaseName(bench_support::ContactGenerator& generator) {
-    std::string name = generator.name();
-    std::uint64_t draw = generator.random()() % 16;
-    if (draw < 2)
-        return table::foldCase(name);
-    if (draw == 2) {
-        // Capitals of the ASCII letters and of А to я, the letters the names hold.
-        std::string upper;
-        for (std::size_t i = 0; i < name.size(); ++i) {
-            auto byte = static_cast<unsigned char>(name[i]);
-            auto next = i + 1 < name.size() ? static_cast<unsigned char>(name[i + 1]) : 0;
-            if (byte >= 'a' && byte <= 'z') {
-                upper += static_cast<char>(byte - 32);
-            } else if (byte == 0xD0 && next >= 0xB0 && next <= 0xBF) {
-                upper += {static_cast<char>(0xD0), static_cast<char>(next - 0x20)};
-                ++i;
-            } else if (byte == 0xD1 && next >= 0x80 && next <= 0x8F) {
-                upper += {static_cast<char>(0xD0), static_cast<char>(next + 0x20)};
-                ++i;
-            } else {
-                upper += static_cast<char>(byte);
-            }
-        }
-        return upper;
-    }
-    return name;
+    return bench_support::typedByHand(generator.name(), generator.random());
 }
 
 // The rank of each distinct name in the Russian collation, case-sensitive, equal names by
@@ -82,9 +59,10 @@ std::unordered_map<std::string, std::size_t> russianRanks(const std::vector<std:
 }
 
 // A contact packet of `records` records with LCID 1049, its rows in the Russian order when
-// `collated`.
-table::DataPacket russianPacket(long records, bool collated) {
+// `collated`; its names drawn from a few dozen, or as distinct as a real list's when `distinct`.
+table::DataPacket russianPacket(long records, bool collated, bool distinct) {
     bench_support::ContactGenerator generator(11);
+    bench_support::DistinctNameGenerator distinctNames(11);
     table::DataPacket packet;
     packet.fields = schema::contactFieldDefs();
     packet.params.otherParams = {{"LCID", "1049"}};
@@ -93,7 +71,7 @@ table::DataPacket russianPacket(long records, bool collated) {
     std::vector<table::Slot> order;
     for (long i = 0; i < records; ++i) {
         table::Slot slot = packet.rows.add();
-        names.push_back(mixedCaseName(generator));
+        names.push_back(distinct ? distinctNames.name() : mixedCaseName(generator));
         packet.rows.setInteger(slot, 0, i + 1);
         packet.rows.setString(slot, 1, names.back());
         packet.rows.setString(slot, 2, generator.phone());
@@ -111,35 +89,37 @@ table::DataPacket russianPacket(long records, bool collated) {
     return packet;
 }
 
-// russianPacket(records, collated) in the temporary folder, removed with the object.
+// russianPacket(records, collated, distinct) in the temporary folder, removed with the object.
 class RussianFile : public bench_support::PacketFile {
 public:
-    RussianFile(long records, bool collated)
+    RussianFile(long records, bool collated, bool distinct)
         : PacketFile("contacts-name-order-" + std::to_string(records) +
-                         (collated ? "-collated" : "-unsorted"),
-                     russianPacket(records, collated)) {}
+                         (collated ? "-collated" : "-unsorted") + (distinct ? "-distinct" : ""),
+                     russianPacket(records, collated, distinct)) {}
 };
 
 // The file of `records` records, made once per run of the program: with repetitions
 // interleaved, each benchmark is set up again for every repetition.
-const RussianFile& russianFile(long records, bool collated) {
-    static std::map<std::pair<long, bool>, std::unique_ptr<RussianFile>> files;
-    auto& file = files[{records, collated}];
+const RussianFile& russianFile(long records, bool collated, bool distinct) {
+    static std::map<std::tuple<long, bool, bool>, std::unique_ptr<RussianFile>> files;
+    auto& file = files[{records, collated, distinct}];
     if (!file)
-        file = std::make_unique<RussianFile>(records, collated);
+        file = std::make_unique<RussianFile>(records, collated, distinct);
     return *file;
 }
 
-void BM_OpenRussianFile(benchmark::State& state, bool collated) {
-    bench_support::timeLoadFromFile(state, russianFile(state.range(0), collated).path());
+void BM_OpenRussianFile(benchmark::State& state, bool collated, bool distinct) {
+    bench_support::timeLoadFromFile(state, russianFile(state.range(0), collated, distinct).path());
 }
 void setCases(benchmark::internal::Benchmark* b) {
     for (long records : kRecordCounts)
         b->Arg(records);
     b->Unit(benchmark::kMillisecond);
 }
-BENCHMARK_CAPTURE(BM_OpenRussianFile, Collated, true)->Apply(setCases);
-BENCHMARK_CAPTURE(BM_OpenRussianFile, Unsorted, false)->Apply(setCases);
+BENCHMARK_CAPTURE(BM_OpenRussianFile, Collated, true, false)->Apply(setCases);
+BENCHMARK_CAPTURE(BM_OpenRussianFile, Unsorted, false, false)->Apply(setCases);
+BENCHMARK_CAPTURE(BM_OpenRussianFile, CollatedDistinct, true, true)->Apply(setCases);
+BENCHMARK_CAPTURE(BM_OpenRussianFile, UnsortedDistinct, false, true)->Apply(setCases);
 
 }  // namespace
 

@@ -10,9 +10,6 @@
 # figure, or a set such as 7-13); unset, they run on all cores.
 #
 # DEVICE and the benchmarks it is measured on (BENCH FILTER pairs replace them):
-#   huge-pages-file-buffer   file_bench  BM_OpenFile, BM_ReadPacketBytes against BM_PugixmlParse
-#   huge-pages-store         engine_bench BM_Insert, BM_MoveToAndEdit, BM_MoveToAndDelete at
-#                            1M and 4M; autosave_bench at 1M; file_bench BM_LoadFromFile
 #   reader-simd              file_bench  BM_OpenFile, BM_LoadFromFile against BM_PugixmlParse
 #   writer-simd              save_bench  BM_Save, BM_MakeXml against BM_WriteFsyncRenameFlush;
 #                            autosave_bench  BM_EditWithAutosave against BM_BareSave
@@ -30,8 +27,6 @@ rounds="${2:-3}"
 shift $(($# < 2 ? $# : 2))
 
 declare -A option=(
-    [huge-pages-file-buffer]=CONTACTS_WITHOUT_HUGE_PAGES_FILE_BUFFER
-    [huge-pages-store]=CONTACTS_WITHOUT_HUGE_PAGES_STORE
     [reader-simd]=CONTACTS_WITHOUT_READER_SIMD
     [writer-simd]=CONTACTS_WITHOUT_WRITER_SIMD
     [workers]=CONTACTS_WITHOUT_WORKERS
@@ -40,8 +35,6 @@ declare -A option=(
     [key-spreading]=CONTACTS_WITHOUT_KEY_SPREADING
 )
 declare -A benches=(
-    [huge-pages-file-buffer]="file_bench BM_OpenFile/|BM_ReadPacketBytes/|BM_PugixmlParse/"
-    [huge-pages-store]="engine_bench BM_(Insert|MoveToAndEdit|MoveToAndDelete)/(1000000|4000000)/ autosave_bench /1000000 file_bench BM_LoadFromFile/1000000|BM_PugixmlParse/1000000"
     [reader-simd]="file_bench BM_OpenFile/|BM_LoadFromFile/|BM_PugixmlParse/"
     [writer-simd]="save_bench BM_Save/|BM_MakeXml/|BM_WriteFsyncRenameFlush/ autosave_bench BM_EditWithAutosave/|BM_BareSave/"
     [workers]="engine_bench BM_OpenFile/ file_bench BM_OpenFile/|BM_LoadFromFile/|BM_PugixmlParse/"

@@ -3,15 +3,14 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "store/huge_pages.h"
+#include "store/large_buffer.h"
 
 namespace table {
 namespace {
 
 constexpr std::size_t kPage = 4096;
 // Smaller buffers come from the heap, which hands out memory already touched by earlier
-// opens; larger ones straight from the system, in huge pages, whose faults cost far less per
-// byte than those of ordinary pages.
+// opens; larger ones straight from the system, given back whole when the open is done.
 constexpr std::size_t kMappedFrom = std::size_t{16} << 20;
 
 }  // namespace
@@ -41,7 +40,7 @@ bool FileBuffer::reserve(std::size_t bytes) {
         capacity_ = capacity;
         return true;
     }
-    void* memory = mapLargeBuffer(capacity, HugePageUse::FileBuffer);
+    void* memory = mapLargeBuffer(capacity);
     if (memory == nullptr)
         return false;
     std::copy_n(data_, capacity_, static_cast<char*>(memory));

@@ -1,8 +1,7 @@
 #pragma once
 // FileBuffer holds the bytes of a file while it is read and parsed. A large file's memory
-// comes straight from the system, in huge pages where the system allows: reading it into
-// ordinary memory costs a page fault for every 4 KB, several times the cost of the read
-// itself. A small file's comes from the heap, whose memory earlier opens have touched.
+// comes straight from the system (store/large_buffer.h) and goes back to it whole; a small
+// file's comes from the heap, whose memory earlier opens have touched.
 
 #include <cstddef>
 

@@ -5,12 +5,11 @@
 #include <new>
 #include <utility>
 
-#include "store/huge_pages.h"
-
 namespace table {
 namespace {
 
 constexpr std::size_t kLineBytes = 64;
+constexpr std::size_t kRegionStep = std::size_t{2} << 20;
 
 #if defined(CONTACTS_WITHOUT_BLOCK_REGIONS)
 constexpr bool kCarveRegions = false;
@@ -68,7 +67,6 @@ void BlockPool::newRegion(std::size_t bytes) {
     // The heap rather than mmap, so that the heap's own accounting, and whoever counts what
     // operator new hands out, sees the region.
     auto* region = static_cast<char*>(allocateAlone(bytes));
-    adviseHugePages(region, bytes, HugePageUse::Store);
     cursor_ = region;
     end_ = region + bytes;
 }
@@ -82,7 +80,7 @@ void BlockPool::reserve(std::size_t bytes) {
 void* BlockPool::allocate(std::size_t bytes) {
     bytes = roundUp(bytes, kLineBytes);
     if (static_cast<std::size_t>(end_ - cursor_) < bytes) {
-        std::size_t region = std::max(kMinRegionBytes, roundUp(held_ / 4, kHugePageBytes));
+        std::size_t region = std::max(kMinRegionBytes, roundUp(held_ / 4, kRegionStep));
         if (!kCarveRegions || held_ < kLargeBytes || bytes > region / 8)
             return allocateAlone(bytes);
         newRegion(region);

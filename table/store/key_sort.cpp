@@ -31,6 +31,8 @@ constexpr std::size_t kSplitParts = std::size_t{1} << 16;
 // apart in all of them, when the workers' lists are joined): past these, names repeat
 // little, and each further row whose key is new is a key of its own.
 constexpr std::size_t kMostIdentifiedKeys = std::size_t{1} << 16;
+// The most keys of all shares that are joined into one list of identities.
+constexpr std::size_t kMostJoinedKeys = 2 * kMostIdentifiedKeys;
 
 // The characters a key's summary weighs (value_order.h).
 constexpr std::size_t kSummarised = 16;
@@ -166,6 +168,20 @@ private:
     std::size_t used_ = 0;
 };
 
+// An allocator whose resize leaves trivial elements unset, for arrays that are written
+// whole, on the workers, right after: a million summaries are not cleared first on one thread.
+template <class T>
+struct UnsetAllocator : std::allocator<T> {
+    template <class U>
+    void construct(U* at) noexcept {
+        ::new (static_cast<void*>(at)) U;
+    }
+    template <class U, class... Arguments>
+    void construct(U* at, Arguments&&... arguments) {
+        ::new (static_cast<void*>(at)) U(std::forward<Arguments>(arguments)...);
+    }
+};
+
 // One identity in the sort: a summarised key and the first row that holds it.
 struct Identity {
     KeyPrefix key;         // its summary, or while ties are settled, that of characters further on
@@ -184,11 +200,24 @@ class KeyOrderer {
     // The distinct keys of one worker's share of the rows, numbered in the order their
     // first rows came.
     struct ShareKeys {
-        std::vector<std::uint32_t> firstRow;
-        std::vector<KeyPrefix> firstSummary;
-        std::vector<KeyText> firstText;   // that of its first row, read once
-        std::vector<std::uint64_t> hash;  // its hash in the KeyTable
+        // Each key's summary, its first row and its number in the share.
+        std::vector<Identity> keys;
+        // Of the first kMostJoinedKeys keys alone, which is all a share that is joined
+        // holds: its hash in the KeyTable and the text of its first row, read once.
+        std::vector<KeyText> firstText;
+        std::vector<std::uint64_t> hash;
         std::vector<std::uint32_t> rows;  // how many rows hold it
+        std::size_t told = 0;             // rows told apart
+        // Whether each row from here on is a key of its own, not looked up: past
+        // kMostIdentifiedKeys keys, when more than half the rows told apart had new keys.
+        bool ownKeys = false;
+
+        // Room for as many keys as the share has rows, taken only as keys come: growing
+        // would copy, touching fresh memory twice over for names that rarely repeat.
+        void reserve(std::size_t rowsOfShare) {
+            keys.reserve(rowsOfShare);
+            rows.reserve(rowsOfShare);
+        }
     };
 
 public:
@@ -266,6 +295,7 @@ private:
             if (i < end) {
                 KeyTable table;
                 ShareKeys& mine = shares_[worker];
+                mine.reserve(end - begin);
                 for (std::size_t before = begin; before <= i; ++before) {
                     if (summarised_[before])
                         tellApartSummarised(before, table, mine);
@@ -301,8 +331,9 @@ private:
     // Sorted rows as runs of equal keys: rows starts[r] to starts[r + 1] - 1 hold one key,
     // whose summary is keys[r].
     struct KeyRuns {
-        std::vector<std::uint32_t> starts;
-        std::vector<KeyPrefix> keys;
+        std::vector<std::uint32_t, UnsetAllocator<std::uint32_t>> starts;
+        std::vector<KeyPrefix, UnsetAllocator<KeyPrefix>> keys;
+        std::vector<std::uint32_t> mixed;  // runs of several identities, where the sort lists them
     };
 
     // Writes the slots of the summarised keys in key order to `slots`, and their runs of
@@ -314,14 +345,33 @@ private:
             if (!told_[worker])
                 tellApart(worker, workers, shares[worker]);
         });
+        std::size_t total = 0;
+        for (const ShareKeys& share : shares)
+            total += share.rows.size();
+        const bool ownKeys = std::any_of(shares.begin(), shares.end(),
+                                         [](const ShareKeys& share) { return share.ownKeys; });
+        if (workers == 1 || total > kMostJoinedKeys || ownKeys)
+            return sortUnjoined(slots, runs);
         std::vector<std::vector<std::uint32_t>> identityOfKey(workers);
         std::vector<KeyPrefix> summaryOf;  // of each identity, by its number
-        std::vector<Identity> identities = join(shares, identityOfKey, summaryOf);
-        sortIdentities(identities);
+        std::vector<Identity> joined = join(shares, identityOfKey, summaryOf);
+        std::vector<Identity> identities(joined.size());
+        {
+            const std::size_t count = joined.size();
+            const std::size_t pieces = workersFor(count);
+            std::vector<IdentityRange> ranges;
+            for (std::size_t piece = 0; piece < pieces; ++piece) {
+                const std::size_t begin = shareStart(count, piece, pieces);
+                ranges.push_back({joined.data() + begin,
+                                  shareStart(count, piece + 1, pieces) - begin,
+                                  static_cast<std::uint32_t>(begin)});
+            }
+            sortParts(identities.data(), layOut(ranges, identities.data(), count));
+        }
         // The rank of each identity (identities of equal keys share one), and each rank's
         // summary and rows in each share.
         std::vector<std::uint32_t> rankOf(identities.size());
-        std::vector<KeyPrefix>& summaryOfRank = runs.keys;
+        auto& summaryOfRank = runs.keys;
         for (std::size_t r = 0; r < identities.size(); ++r) {
             const KeyPrefix& summary = summaryOf[identities[r].number];
             if (r == 0 || summaryOf[identities[r - 1].number] != summary ||
@@ -359,6 +409,106 @@ private:
         return count;
     }
 
+    // sortSummarised where each share's keys are identities of their own, as when names
+    // repeat little: the identities are laid out share after share, on the workers, each
+    // with its count of rows, and after the sort each identity's rows start where the
+    // counts before it end, so that no list per rank and share is needed.
+    std::size_t sortUnjoined(Slot* slots, KeyRuns& runs) {
+        const std::size_t workers = workers_;
+        std::vector<std::size_t> offset(workers + 1, 0);
+        for (std::size_t worker = 0; worker < workers; ++worker)
+            offset[worker + 1] = offset[worker] + shares_[worker].rows.size();
+        const std::size_t total = offset[workers];
+        auto identities = std::make_unique_for_overwrite<Identity[]>(total);
+        std::vector<IdentityRange> ranges;
+        for (std::size_t worker = 0; worker < workers; ++worker)
+            ranges.push_back({shares_[worker].keys.data(), shares_[worker].keys.size(),
+                              static_cast<std::uint32_t>(offset[worker])});
+        std::vector<std::pair<std::size_t, std::size_t>> parts =
+            layOut(ranges, identities.get(), total);
+        // Each identity's count of rows, by its number; then, once sorted, where its rows start.
+        auto startOf = std::make_unique_for_overwrite<std::uint32_t[]>(total);
+        runOnWorkers(workers, [&](std::size_t worker) {
+            ShareKeys& share = shares_[worker];
+            std::copy(share.rows.begin(), share.rows.end(), startOf.get() + offset[worker]);
+            share = ShareKeys();
+        });
+        sortParts(identities.get(), parts);
+        const std::uint32_t position = rankUnjoined(identities.get(), total, startOf.get(), runs);
+        identities.reset();
+        // The rows' places in the order they came first, their slots once all are placed.
+        runOnWorkers(workers, [&](std::size_t worker) {
+            std::uint32_t* at = startOf.get() + offset[worker];
+            forShare(worker, workers, [&](std::size_t i) {
+                slots[at[keyOf_[i]]++] = static_cast<std::uint32_t>(i);
+            });
+        });
+        // Ranks of several identities, equal keys of different bytes as under a case-blind
+        // collation: their rows back in the order they came.
+        for (std::uint32_t rank : runs.mixed)
+            std::sort(slots + runs.starts[rank], slots + runs.starts[rank + 1]);
+        runOnWorkers(workers, [&](std::size_t worker) {
+            for (std::size_t k = shareStart(position, worker, workers),
+                             end = shareStart(position, worker + 1, workers);
+                 k < end; ++k)
+                slots[k] = slots_[slots[k]];
+        });
+        return position;
+    }
+
+    // Gives the sorted identities their ranks, on the workers, each a range of them: writes
+    // each rank's first place and summary to `runs`, and turns each identity's count of
+    // rows in `startOf` into its first place. Returns the number of rows.
+    std::uint32_t rankUnjoined(const Identity* identities, std::size_t total,
+                               std::uint32_t* startOf, KeyRuns& runs) {
+        const std::size_t workers = workersFor(total);
+        auto startsRank = [&](std::size_t r) {
+            return r == 0 || identities[r - 1].key != identities[r].key ||
+                   !sameKey(identities[r - 1].index, identities[r].index);
+        };
+        std::vector<std::uint32_t> rowsBefore(workers + 1, 0), ranksBefore(workers + 1, 0);
+        runOnWorkers(workers, [&](std::size_t worker) {
+            std::uint32_t rows = 0, ranks = 0;
+            for (std::size_t r = shareStart(total, worker, workers),
+                             end = shareStart(total, worker + 1, workers);
+                 r < end; ++r) {
+                rows += startOf[identities[r].number];
+                ranks += startsRank(r) ? 1 : 0;
+            }
+            rowsBefore[worker + 1] = rows;
+            ranksBefore[worker + 1] = ranks;
+        });
+        for (std::size_t worker = 0; worker < workers; ++worker) {
+            rowsBefore[worker + 1] += rowsBefore[worker];
+            ranksBefore[worker + 1] += ranksBefore[worker];
+        }
+        const std::uint32_t ranks = ranksBefore[workers];
+        runs.starts.resize(ranks + 1);
+        runs.keys.resize(ranks);
+        std::vector<std::vector<std::uint32_t>> mixed(workers);
+        runOnWorkers(workers, [&](std::size_t worker) {
+            std::uint32_t position = rowsBefore[worker];
+            std::uint32_t rank = ranksBefore[worker];
+            for (std::size_t r = shareStart(total, worker, workers),
+                             end = shareStart(total, worker + 1, workers);
+                 r < end; ++r) {
+                const Identity& identity = identities[r];
+                if (startsRank(r)) {
+                    runs.starts[rank] = position;
+                    runs.keys[rank] = identity.key;
+                    ++rank;
+                } else if (mixed[worker].empty() || mixed[worker].back() != rank - 1) {
+                    mixed[worker].push_back(rank - 1);
+                }
+                position += std::exchange(startOf[identity.number], position);
+            }
+        });
+        runs.starts[ranks] = rowsBefore[workers];
+        for (const std::vector<std::uint32_t>& mine : mixed)
+            runs.mixed.insert(runs.mixed.end(), mine.begin(), mine.end());
+        return rowsBefore[workers];
+    }
+
     // Calls f(i) for each summarised row i of the share of `worker`, in order.
     template <class F>
     void forShare(std::size_t worker, std::size_t workers, F&& f) const {
@@ -374,6 +524,8 @@ private:
     // in the order they came, into `mine`.
     void tellApart(std::size_t worker, std::size_t workers, ShareKeys& mine) {
         KeyTable table;
+        mine.reserve(shareStart(slots_.size(), worker + 1, workers) -
+                     shareStart(slots_.size(), worker, workers));
         forShare(worker, workers, [&](std::size_t i) { tellApartSummarised(i, table, mine); });
     }
 
@@ -391,10 +543,21 @@ private:
     bool tellApartRow(std::size_t i, const KeyText& here, SummaryOfNew&& summaryOfNew,
                       KeyTable& table, ShareKeys& mine) {
         auto added = static_cast<std::uint32_t>(mine.rows.size());
+        ++mine.told;
+        if (mine.ownKeys) {
+            const std::optional<KeyPrefix> own = summaryOfNew();
+            if (!own)
+                return false;
+            mine.keys.push_back({*own, static_cast<std::uint32_t>(i), added});
+            mine.rows.push_back(1);
+            keyOf_[i] = added;
+            return true;
+        }
         const std::uint64_t hash = hashOf(i, here);
         std::optional<KeyPrefix> summary;
         std::uint32_t key = table.find(
-            hash, here, [&](std::uint32_t other) { return compare(i, mine.firstRow[other]) == 0; },
+            hash, here,
+            [&](std::uint32_t other) { return compare(i, mine.keys[other].index) == 0; },
             [&] {
                 summary = summaryOfNew();
                 return summary ? added : KeyTable::kNone;
@@ -406,12 +569,16 @@ private:
         }
         if (!summary)
             return false;
-        mine.firstRow.push_back(static_cast<std::uint32_t>(i));
-        mine.firstSummary.push_back(*summary);
-        mine.firstText.push_back(here);
-        mine.hash.push_back(hash);
+        mine.keys.push_back({*summary, static_cast<std::uint32_t>(i), added});
+        if (mine.hash.size() < kMostJoinedKeys) {
+            mine.firstText.push_back(here);
+            mine.hash.push_back(hash);
+        }
         mine.rows.push_back(1);
         keyOf_[i] = added;
+        // Names that rarely repeat: from here on each row is a key of its own, and the
+        // sort gives equal keys one rank.
+        mine.ownKeys = mine.rows.size() >= kMostIdentifiedKeys && mine.rows.size() * 2 > mine.told;
         return true;
     }
 
@@ -441,15 +608,15 @@ private:
         std::size_t total = 0;
         for (const ShareKeys& share : shares)
             total += share.rows.size();
-        const bool joined = shares.size() > 1 && total <= 2 * kMostIdentifiedKeys;
+        const bool joined = shares.size() > 1 && total <= kMostJoinedKeys;
         std::vector<Identity> identities;
         identities.reserve(total);
         KeyTable table;
         for (std::size_t worker = 0; worker < shares.size(); ++worker) {
             const ShareKeys& share = shares[worker];
-            for (std::size_t key = 0; key < share.firstRow.size(); ++key) {
-                const std::uint32_t row = share.firstRow[key];
-                const KeyPrefix& summary = share.firstSummary[key];
+            for (std::size_t key = 0; key < share.keys.size(); ++key) {
+                const std::uint32_t row = share.keys[key].index;
+                const KeyPrefix& summary = share.keys[key].key;
                 auto added = static_cast<std::uint32_t>(identities.size());
                 std::uint32_t identity =
                     joined ? table.find(
@@ -486,41 +653,72 @@ private:
         return {kind == VarType::String ? text(index) : std::string_view(), kind};
     }
 
-    // Puts identities in key order, those of equal keys in the order of their rows.
-    void sortIdentities(std::vector<Identity>& identities) {
-        const std::size_t count = identities.size();
-        std::vector<std::pair<std::size_t, std::size_t>> parts;  // begin, end
-        if (count < kSplitFrom) {
-            parts.emplace_back(0, count);
-        } else {
-            distribute(identities, parts);
-        }
-        std::atomic<std::size_t> nextPart{0};
-        runOnWorkers(workersFor(count), [&](std::size_t) {
-            for (std::size_t p; (p = nextPart.fetch_add(1)) < parts.size();)
-                sortPart(identities.data() + parts[p].first, parts[p].second - parts[p].first);
-        });
-    }
+    // Identities of one share, or a piece of a list, numbered on from `firstNumber`.
+    struct IdentityRange {
+        const Identity* identities;
+        std::size_t count;
+        std::uint32_t firstNumber;
+    };
 
-    // Distributes `identities` by their summaries' first two bytes, keeping their order
-    // within a part, and lists the parts that are not empty.
-    static void distribute(std::vector<Identity>& identities,
-                           std::vector<std::pair<std::size_t, std::size_t>>& parts) {
+    // Lays the identities of `ranges` out in `laid`, `count` in all, numbered, and returns
+    // the parts of `laid` to sort: from kSplitFrom on, the identities are distributed by
+    // their summaries' first two bytes, keeping their order within a part, on the workers,
+    // one range each, the ranges' pieces of a part laid out in the ranges' order; below, in
+    // one part. Either way each identity is moved once, from where it was told apart.
+    static std::vector<std::pair<std::size_t, std::size_t>> layOut(
+        const std::vector<IdentityRange>& ranges, Identity* laid, std::size_t count) {
+        std::vector<std::pair<std::size_t, std::size_t>> parts;  // begin, end
+        auto copyOf = [](const IdentityRange& range, std::size_t k) {
+            Identity identity = range.identities[k];
+            identity.number = range.firstNumber + static_cast<std::uint32_t>(k);
+            return identity;
+        };
+        if (count < kSplitFrom) {
+            std::size_t at = 0;
+            for (const IdentityRange& range : ranges) {
+                for (std::size_t k = 0; k < range.count; ++k)
+                    laid[at++] = copyOf(range, k);
+            }
+            parts.emplace_back(0, count);
+            return parts;
+        }
         auto partOf = [](const Identity& identity) {
             return static_cast<std::size_t>(identity.key.high >> 48);
         };
-        std::vector<std::uint32_t> starts(kSplitParts + 1, 0);
-        for (const Identity& identity : identities)
-            ++starts[partOf(identity) + 1];
+        std::vector<std::vector<std::uint32_t>> starts(ranges.size(),
+                                                       std::vector<std::uint32_t>(kSplitParts));
+        runOnWorkers(ranges.size(), [&](std::size_t r) {
+            for (std::size_t k = 0; k < ranges[r].count; ++k)
+                ++starts[r][partOf(ranges[r].identities[k])];
+        });
+        std::uint32_t at = 0;
         for (std::size_t part = 0; part < kSplitParts; ++part) {
-            if (starts[part + 1] > 0)
-                parts.emplace_back(starts[part], starts[part] + starts[part + 1]);
-            starts[part + 1] += starts[part];
+            const std::uint32_t begin = at;
+            for (std::vector<std::uint32_t>& mine : starts)
+                at += std::exchange(mine[part], at);
+            if (at > begin)
+                parts.emplace_back(begin, at);
         }
-        std::vector<Identity> parted(identities.size());
-        for (const Identity& identity : identities)
-            parted[starts[partOf(identity)]++] = identity;
-        identities.swap(parted);
+        runOnWorkers(ranges.size(), [&](std::size_t r) {
+            std::vector<std::uint32_t>& mine = starts[r];
+            for (std::size_t k = 0; k < ranges[r].count; ++k) {
+                const Identity identity = copyOf(ranges[r], k);
+                laid[mine[partOf(identity)]++] = identity;
+            }
+        });
+        return parts;
+    }
+
+    // Puts each part of the identities in key order, those of equal keys in the order of
+    // their rows, on the workers. Their summaries stay those of their keys.
+    void sortParts(Identity* identities,
+                   const std::vector<std::pair<std::size_t, std::size_t>>& parts) {
+        std::size_t count = parts.empty() ? 0 : parts.back().second;
+        std::atomic<std::size_t> nextPart{0};
+        runOnWorkers(workersFor(count), [&](std::size_t) {
+            for (std::size_t p; (p = nextPart.fetch_add(1)) < parts.size();)
+                sortPart(identities + parts[p].first, parts[p].second - parts[p].first);
+        });
     }
 
     // Sorts a part by summary, and each run of equal summaries by the keys themselves.
@@ -533,7 +731,10 @@ private:
             if (end - run < 2)
                 continue;
             if (texts) {
+                const KeyPrefix summary = identities[run].key;
                 orderTexts(identities + run, end - run, kSummarised);
+                for (std::size_t i = run; i < end; ++i)
+                    identities[i].key = summary;
             } else {
                 // Nulls and numbers, which share one summary with the empty text.
                 stableSortByComparing(identities + run, end - run);

@@ -4,8 +4,6 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "store/huge_pages.h"
-
 namespace table {
 
 std::size_t RowOrder::rowsUnder(const Inner& node, std::uint32_t entries) {
@@ -53,8 +51,7 @@ std::size_t RowOrder::rowOf(Slot slot) const {
 void RowOrder::setLeafOf(Slot slot, NodeId leaf) {
     if (slot >= leafOf_.size()) {
         if (slot >= leafOf_.capacity())
-            reserveInHugePages(leafOf_, std::max(std::size_t{slot} + 1, leafOf_.capacity() * 2),
-                               HugePageUse::Store);
+            leafOf_.reserve(std::max(std::size_t{slot} + 1, leafOf_.capacity() * 2));
         leafOf_.resize(std::size_t{slot} + 1, kNone);
     }
     leafOf_[slot] = leaf;
@@ -456,7 +453,7 @@ void RowOrder::build(const std::vector<Slot>& rows, const BuildKeys& keys) {
             id = leaves_.allocate();
     }
     const std::size_t slots = *std::max_element(rows.begin(), rows.end()) + std::size_t{1};
-    reserveInHugePages(leafOf_, slots, HugePageUse::Store);
+    leafOf_.reserve(slots);
     leafOf_.assign(slots, kNone);
     fenced_ = keys.any();
     std::size_t workers = workersFor(rows.size());

@@ -118,24 +118,33 @@ TEST(KeySortTest, MatchesStableSortOnRandomTexts) {
     }
 }
 
-// Names that repeat little: more distinct summaries than the sort tells apart in a share of
-// the rows or joins over all of them, each name in two cases, in shuffled order.
+// Names that repeat little: more distinct keys than the sort looks up in a share of the
+// rows of any number of threads, or joins over all of them, each name in two cases (one key
+// where case is ignored) and one in ten a third time, in shuffled order: identities of one
+// key in several shares, of several rows, and of one key in several spellings, and rows
+// taken as keys of their own, all of which keep their rows' order.
 TEST(KeySortTest, OrdersManyDistinctNamesAsStableSortWould) {
-    constexpr std::size_t kNames = 75'000;
-    auto collation = Collation::of("ru_RU", Collation::Strength::caseSensitive);
+    constexpr std::size_t kNames = 280'000;
+    auto sensitive = Collation::of("ru_RU", Collation::Strength::caseSensitive);
+    auto blind = Collation::of("ru_RU", Collation::Strength::caseBlind);
     std::vector<std::optional<std::string>> values;
     for (std::size_t i = 0; i < kNames; ++i) {
         std::string name = "Ян ";
         for (std::size_t rest = i; name.size() < 9; rest /= 26)
             name += static_cast<char>('a' + rest % 26);
         values.push_back(name);
+        if (i % 10 == 0)
+            values.push_back(name);
         name[5] = static_cast<char>(name[5] - 'a' + 'A');
         values.push_back(name);
     }
-    std::mt19937 random(5);
-    Table table;
-    fill(table, values, random);
-    expectOrderedAsStableSortWould(table, KeyOrder{false, collation.get()});
+    for (const Collation* collation : {sensitive.get(), blind.get()}) {
+        SCOPED_TRACE(collation == blind.get() ? "case-blind" : "case-sensitive");
+        std::mt19937 random(5);
+        Table table;
+        fill(table, values, random);
+        expectOrderedAsStableSortWould(table, KeyOrder{false, collation});
+    }
 }
 
 // A large table is summarised and checked in shares on several threads, and sorted in parts

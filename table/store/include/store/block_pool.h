@@ -3,13 +3,10 @@
 // pool: nothing is handed back one block at a time.
 //
 // A small pool allocates each block on its own, so a small table holds no more than its
-// blocks. A large one carves blocks out of regions advised for transparent huge pages: a
-// large table's records are reached at random, and with small pages nearly every such
-// touch also misses the TLB. A region is what reserve() was told, or, once the pool holds
+// blocks. A large one carves blocks out of a few large regions, one heap allocation each
+// instead of one per block. A region is what reserve() was told, or, once the pool holds
 // kLargeBytes, a quarter of what it holds (at least kMinRegionBytes), so the unused end of
-// the last region stays a small part of the pool. Only a region's whole huge pages can be
-// huge, hence regions of several. The advice is a hint; where huge pages are unavailable
-// the regions are ordinary memory.
+// the last region stays a small part of the pool.
 
 #include <cstddef>
 #include <vector>
@@ -33,7 +30,7 @@ public:
     void* allocate(std::size_t bytes);
 
     // Makes room for `bytes` more in blocks of at most bytes / 8 each, in one region when
-    // that is large enough for huge pages.
+    // that is large enough.
     void reserve(std::size_t bytes);
 
     // Bytes taken from the system, for memory accounting.

@@ -8,8 +8,8 @@
 // texts, with no allocation of its own, and a scan of one field reads its column in slot
 // order and reaches the arena only for texts longer than a payload.
 // Columns grow by blocks of a number of slots fixed for the store and text by arena blocks, so
-// nothing already stored is ever copied to make room; the blocks of a large store come from
-// huge pages (BlockPool). A store of many fields takes blocks of fewer slots, so that the
+// nothing already stored is ever copied to make room; the blocks of a large store are carved
+// out of a few regions (BlockPool). A store of many fields takes blocks of fewer slots, so that the
 // unfilled ends of its columns' last blocks stay small whatever the number of fields. Slots of
 // removed records are reused. The store knows nothing of order; RowOrder arranges slots.
 // A cell holds null, a whole number, a double or bytes of text. A column may be given a type
