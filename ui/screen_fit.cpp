@@ -74,6 +74,8 @@ public:
             // Before the native window is mapped: a move now is where it first appears.
             assumed_ = frameMarginsOf(window_, nullptr);
             centre(assumed_);
+        } else if (event->type() == QEvent::Resize && window_.isVisible()) {
+            centre(assumed_);  // a message box fits its size to its text as it is shown
         } else if (event->type() == QEvent::WindowActivate) {
             // Framed by now: the frame is the window's own.
             const QMargins own = framedMargins(window_);
