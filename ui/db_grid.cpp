@@ -12,6 +12,7 @@
 #include "cell_text.h"
 #include "data_source.h"
 #include "error_handler.h"
+#include "grid_announcer.h"
 #include "indicator_column.h"
 #include "message_boxes.h"
 
@@ -60,6 +61,7 @@ TDBGrid::TDBGrid(QWidget* parent, const QString& name) : QTableView(parent) {
     // A name for screen readers, which the grid has no caption to give.
     setAccessibleName(QStringLiteral("Таблица контактов"));
 
+    announcer_ = new GridAnnouncer(this);
     indicator_ = new TIndicatorColumn(this);
     setVerticalHeader(indicator_);
     horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
@@ -93,6 +95,7 @@ void TDBGrid::SetDataSource(TDataSource* source) {
         connect(source, &QAbstractItemModel::modelAboutToBeReset, this, raise);
     }
     setModel(source);
+    announcer_->watch(source);
     if (!source)
         return;
     connect(source, &QAbstractItemModel::rowsInserted, this, lower);
@@ -270,6 +273,24 @@ QModelIndex TDBGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modif
         default:
             return QTableView::moveCursor(action, modifiers);
     }
+}
+
+void TDBGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    // QTableView's own would announce the cell focused even while the focus is elsewhere.
+    QAbstractItemView::currentChanged(current, previous);
+    announcer_->currentMoved();
+}
+
+void TDBGrid::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
+    // While rows go, the selection Qt's view announces lost is on rows about to go, whose
+    // cells go with them: the record current after the change is announced instead.
+    if (modelChanging_) {
+        QAbstractItemView::selectionChanged(selected, deselected);
+        return;
+    }
+    QTableView::selectionChanged(selected, deselected);
+    if (!selected.isEmpty())
+        announcer_->selectionAnnounced();
 }
 
 void TDBGrid::focusInEvent(QFocusEvent* event) {
