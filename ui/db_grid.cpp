@@ -60,6 +60,11 @@ TDBGrid::TDBGrid(QWidget* parent, const QString& name) : QTableView(parent) {
     setWordWrap(false);
     // A name for screen readers, which the grid has no caption to give.
     setAccessibleName(QStringLiteral("Таблица контактов"));
+    // Tab moves from cell to cell here, so the way out is told to screen readers; the window
+    // shows no hints.
+    setAccessibleDescription(QStringLiteral(
+        "Tab и Shift+Tab переходят от ячейки к ячейке; Ctrl+Tab и Ctrl+Shift+Tab выводят из "
+        "таблицы к следующей или предыдущей кнопке"));
 
     announcer_ = new GridAnnouncer(this);
     indicator_ = new TIndicatorColumn(this);

@@ -56,8 +56,11 @@ public:
         if (gridRow_ == 0)
             return gridColumn_ == 0 ? QString()
                                     : model.headerData(column(), Qt::Horizontal, role).toString();
-        if (gridColumn_ == 0)
-            return model.headerData(row(), Qt::Vertical, role).toString();
+        if (gridColumn_ == 0) {  // the indicator, named by its words rather than its mark
+            return kind == QAccessible::Name
+                       ? model.headerData(row(), Qt::Vertical, Qt::AccessibleTextRole).toString()
+                       : QString();
+        }
         return model.index(row(), column()).data(role).toString();
     }
 
