@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QTimer>
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include "cell_text.h"
 #include "data_source.h"
 #include "error_handler.h"
+#include "focus_frame.h"
 #include "grid_announcer.h"
 #include "indicator_column.h"
 #include "message_boxes.h"
@@ -67,6 +69,7 @@ TDBGrid::TDBGrid(QWidget* parent, const QString& name) : QTableView(parent) {
         "таблицы к следующей или предыдущей кнопке"));
 
     announcer_ = new GridAnnouncer(this);
+    new FocusFrame(this, kFocusFrameWidth);
     indicator_ = new TIndicatorColumn(this);
     setVerticalHeader(indicator_);
     horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
@@ -302,6 +305,20 @@ void TDBGrid::focusInEvent(QFocusEvent* event) {
     focusing_ = true;
     QTableView::focusInEvent(event);
     focusing_ = false;
+}
+
+void TDBGrid::paintEvent(QPaintEvent* event) {
+    QTableView::paintEvent(event);
+    const QModelIndex current = currentIndex();
+    if (!hasFocus() || !current.isValid())
+        return;
+    // Inside the cell, so that repainting the cell, as Qt does when it stops being current,
+    // takes the outline away.
+    const QRect cell = visualRect(current);
+    const int width = kFocusFrameWidth;
+    QPainter painter(viewport());
+    painter.setClipRegion(QRegion(cell) - cell.adjusted(width, width, -width, -width));
+    painter.fillRect(cell, palette().color(QPalette::Active, QPalette::HighlightedText));
 }
 
 bool TDBGrid::focusNextPrevChild(bool next) {

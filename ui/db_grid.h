@@ -20,6 +20,11 @@
 // key adds nothing. Ctrl+Delete deletes the current record of an open, non-empty,
 // modifiable table after asking "Delete record?"; otherwise it does nothing. Rows have one
 // fixed height, so a table of a million records opens and scrolls as fast as a small one.
+//
+// While the grid has the keyboard focus, a frame in the palette's Highlight colour runs round
+// it (FocusFrame, kFocusFrameWidth wide) and the current cell is outlined as wide in the
+// highlighted text's colour, so that a user sees where the keys act; without the focus it
+// looks as Qt's view does.
 
 #include <QTableView>
 #include <utility>
@@ -31,6 +36,8 @@ class TIndicatorColumn;
 class TDBGrid : public QTableView {
     Q_OBJECT
 public:
+    static constexpr int kFocusFrameWidth = 2;
+
     // A grid of `parent` called `name`, showing nothing.
     TDBGrid(QWidget* parent, const QString& name);
 
@@ -48,6 +55,7 @@ protected:
     void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
                      const QList<int>& roles = QList<int>()) override;
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    void paintEvent(QPaintEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void selectionChanged(const QItemSelection& selected,
