@@ -10,6 +10,9 @@
 GridAnnouncer::GridAnnouncer(QTableView* view) : QObject(view), view_(view) {}
 
 void GridAnnouncer::watch(QAbstractItemModel* model) {
+    if (model_)
+        disconnect(model_, nullptr, this, nullptr);
+    model_ = model;
     heardRow_ = -1;
     heardTexts_.clear();
     if (!model)

@@ -11,10 +11,11 @@
 // renamed (by GridAccessible, for the cells a reader has met: the current record's always
 // are). The work is a row's cells, whatever the table's size.
 
+#include <QAbstractItemModel>
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 
-class QAbstractItemModel;
 class QTableView;
 
 class GridAnnouncer : public QObject {
@@ -35,6 +36,7 @@ private:
     int childIndex(int row, int column) const;
 
     QTableView* view_;
+    QPointer<QAbstractItemModel> model_;
     bool pending_ = false;
     bool structural_ = false;      // rows came, went or moved since the last announcement
     bool selectionHeard_ = false;  // Qt's view announced a selection since then
