@@ -27,6 +27,8 @@ void GridAnnouncer::watch(QAbstractItemModel* model) {
 }
 
 void GridAnnouncer::schedule(bool structural) {
+    if (!QAccessible::isActive())
+        return;  // no one listens: nothing to work out
     structural_ = structural_ || structural;
     if (std::exchange(pending_, true))
         return;
@@ -44,7 +46,9 @@ void GridAnnouncer::announce() {
     const bool selectionHeard = std::exchange(selectionHeard_, false);
     const QAbstractItemModel* model = view_->model();
     const QModelIndex current = view_->currentIndex();
-    if (!model || !current.isValid()) {
+    QAccessibleInterface* table =
+        QAccessible::isActive() ? QAccessible::queryAccessibleInterface(view_) : nullptr;
+    if (!model || !current.isValid() || !table) {
         heardRow_ = -1;
         heardTexts_.clear();
         return;
@@ -56,11 +60,6 @@ void GridAnnouncer::announce() {
     const bool otherRecord = moved || (structural && texts != heardTexts_);
     heardRow_ = current.row();
     heardTexts_ = texts;
-    if (!QAccessible::isActive())
-        return;
-    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(view_);
-    if (!table)
-        return;
     const int cell = childIndex(current.row(), current.column());
     if (otherRecord) {
         announceSelectionChanged(table);

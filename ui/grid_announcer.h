@@ -9,7 +9,8 @@
 //   table view would announce it whenever the current cell moves, focus or not);
 // and when only the current record's values changed in place, their cells are announced
 // renamed (by GridAccessible, for the cells a reader has met: the current record's always
-// are). The work is a row's cells, whatever the table's size.
+// are). The work is a row's cells, whatever the table's size, and none while no assistive
+// tool listens.
 
 #include <QAbstractItemModel>
 #include <QObject>
