@@ -105,14 +105,15 @@ TEST_F(DialogsOnXServerTest, EachDialogFitsTheScreenAndShowsItsTitleWhole) {
     }
 }
 
-// The frame's centre, as the X server has it, within a pixel of the available area's; at
-// a scale that is not whole, within the pixel a logical position can miss by.
+// The frame's centre, as the X server has it in device pixels, within a pixel of the
+// available area's, a pixel as the window's positions are counted: a device pixel at scale
+// 1, 1.5 and 2 of them at 1.5 and 2.
 TEST_F(DialogsOnXServerTest, TheMessageWindowIsCentredOnTheScreen) {
     const Seen seen =
         seenWhile([] { showMessageWindow(Application->Title(), QStringLiteral("6")); });
     const OnTheServer& server = seen.onTheServer;
     ASSERT_TRUE(server.frame.isValid() && server.workArea.isValid()) << "no frame extents";
-    const double tolerance = std::max(1.0, std::ceil(seen.scale));
+    const double tolerance = std::max(1.0, seen.scale);
     const QPointF frameCentre = QRectF(server.frame).center();
     const QPointF areaCentre = QRectF(server.workArea).center();
     EXPECT_LE(std::abs(frameCentre.x() - areaCentre.x()), tolerance)
