@@ -6,7 +6,8 @@
 //   the engine's open alone: ratio at most 1.2 at 1M records.
 // - One record changed, moved to another place in the order, inserted or deleted, and the
 //   current record moved a row, with the window showing it, against the same change to a
-//   table no window shows: grid_us under 1000 at 1M records for each.
+//   table no window shows: grid_us under 1000 at 1M records for each; also at 10M
+//   (CONTACTS_BENCH_10M), and with a screen reader listening (with_screen_reader.sh).
 // - Scrolling to an arbitrary row and painting it: the same at 1M records as at 10k.
 // - Repainting the row of a record whose note is megabytes on one line, against repainting
 //   the row of a record of short values in the same window: ratio at most 2 at 20 MB. Run
@@ -34,6 +35,14 @@ using table::TClientDataSet;
 
 void setRecordCounts(benchmark::internal::Benchmark* b) {
     b->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond)->UseManualTime();
+}
+
+// With CONTACTS_BENCH_10M set, a change is also measured at 10M records, the largest table
+// the window is made for; making and opening two such tables takes minutes a benchmark.
+void setChangeRecordCounts(benchmark::internal::Benchmark* b) {
+    setRecordCounts(b);
+    if (!qEnvironmentVariableIsEmpty("CONTACTS_BENCH_10M"))
+        b->Arg(10'000'000);
 }
 
 // The program's window, shown, with its table open on `records` records.
@@ -141,7 +150,7 @@ void BM_RecordChange(benchmark::State& state) {
         table.Post();
     });
 }
-BENCHMARK(BM_RecordChange)->Apply(setRecordCounts);
+BENCHMARK(BM_RecordChange)->Apply(setChangeRecordCounts);
 
 // The current record's name changed so that it moves to the other end of the table: it
 // takes the last name there is, then the first, in turn.
@@ -155,7 +164,7 @@ void BM_RecordMove(benchmark::State& state) {
         table.Post();
     });
 }
-BENCHMARK(BM_RecordMove)->Apply(setRecordCounts);
+BENCHMARK(BM_RecordMove)->Apply(setChangeRecordCounts);
 
 // A record inserted in the middle of the order; the one inserted before is deleted first,
 // untimed.
@@ -174,13 +183,13 @@ void deleteTheInserted(TClientDataSet& table) {
 void BM_RecordInsert(benchmark::State& state) {
     runChange(state, insertInTheMiddle, deleteTheInserted);
 }
-BENCHMARK(BM_RecordInsert)->Apply(setRecordCounts);
+BENCHMARK(BM_RecordInsert)->Apply(setChangeRecordCounts);
 
 // The record inserted before, untimed, deleted.
 void BM_RecordDelete(benchmark::State& state) {
     runChange(state, deleteTheInserted, insertInTheMiddle);
 }
-BENCHMARK(BM_RecordDelete)->Apply(setRecordCounts);
+BENCHMARK(BM_RecordDelete)->Apply(setChangeRecordCounts);
 
 // The current record moves one row down, as the Down key moves it.
 void BM_CurrentRecordMove(benchmark::State& state) {
@@ -188,7 +197,7 @@ void BM_CurrentRecordMove(benchmark::State& state) {
         table.MoveTo(table.RecNo() + 1 < table.RecordCount() ? table.RecNo() + 1 : 0);
     });
 }
-BENCHMARK(BM_CurrentRecordMove)->Apply(setRecordCounts);
+BENCHMARK(BM_CurrentRecordMove)->Apply(setChangeRecordCounts);
 
 void BM_ScrollToArbitraryRow(benchmark::State& state) {
     auto form = shownWindow(state.range(0));
@@ -264,6 +273,8 @@ BENCHMARK(BM_RepaintRowWithLongNote)
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Offscreen unless told: with_screen_reader.sh runs it on an X server, whose
+    // accessibility bridge the offscreen platform lacks.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     TApplication application(argc, argv);

@@ -4,7 +4,9 @@
 # passes lintian with no error or warning; the desktop entry it carries passes
 # desktop-file-validate; its AppStream metadata passes `appstreamcli validate-tree
 # --pedantic` without a single remark (which also finds the desktop entry under the
-# component ID); and the icon the entry names is installed at each size. Usage:
+# component ID); the icon the entry names is installed at each size; and the installed
+# manual page says what each locale variable changes and names a file format description
+# that the package installs. Usage:
 # check-package.sh BUILD_FOLDER. Leaves nothing behind.
 set -euo pipefail
 build="$1"
@@ -44,4 +46,19 @@ for size in scalable/apps/"$icon".svg 48x48/apps/"$icon".png 256x256/apps/"$icon
         exit 1
     fi
 done
-echo "the package, its desktop entry and its AppStream metadata are clean"
+# Each variable's entry (its .TP header line and the text under it, up to the next entry).
+manual="$(zcat "$work"/root/usr/share/man/man1/contacts-table.1.gz)"
+entry() { awk -v name="$1" '/^\.(TP|SH)/ { on = 0 } on { print } /^\.BR? / && index($0, name) { on = 1 }' <<<"$manual"; }
+for pair in "LC_COLLATE:Name" "LC_TIME:dates and times" "LC_NUMERIC:decimal sign" \
+            "LC_MONETARY:currency sign" "LC_MESSAGES:Qt's own texts"; do
+    if ! entry "${pair%%:*}" | tr '\n' ' ' | grep -q "${pair#*:}"; then
+        echo "FAILED: the manual page does not say that ${pair%%:*} changes ${pair#*:}"
+        exit 1
+    fi
+done
+format="$(grep -o '/usr/share/doc/[^ ]*file-format[^ ]*' <<<"$manual" | head -n 1)"
+if [ -z "$format" ] || [ ! -f "$work/root$format" ]; then
+    echo "FAILED: the manual page names no file format description that the package installs"
+    exit 1
+fi
+echo "the package, its desktop entry, its AppStream metadata and its manual page are clean"

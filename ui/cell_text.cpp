@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 #include <QTime>
 
+#include "full_year_date.h"
 #include "store/decimal_codec.h"
 #include "text/encoding.h"
 #include "text/utf8.h"
@@ -22,7 +23,7 @@ QString timeFormat(const QLocale& locale) {
 }
 
 QString dateText(const QLocale& locale, const table::Date& date) {
-    return locale.toString(QDate(date.year, date.month, date.day), QLocale::ShortFormat);
+    return fullYearShortDate(locale, QDate(date.year, date.month, date.day));
 }
 
 QString timeText(const QLocale& locale, const table::Time& time) {

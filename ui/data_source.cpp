@@ -9,8 +9,8 @@ namespace {
 
 using table::TDataSetState;
 
-// The indicator's mark, which a screen reader reads as it is shown, and what it means, in
-// the words of its tool tip and its accessible description.
+// The indicator's mark, as it is shown, and what it means, in the words of its tool tip and
+// of its accessible name: a screen reader says the words, never the symbol.
 QString indicatorMark(TDataSetState state) {
     switch (state) {
         case TDataSetState::dsInsert:
@@ -101,7 +101,7 @@ QVariant TDataSource::headerData(int section, Qt::Orientation orientation, int r
     switch (role) {
         case Qt::DisplayRole:
             return indicatorMark(dataSet_->State());
-        case Qt::AccessibleDescriptionRole:
+        case Qt::AccessibleTextRole:
         case Qt::ToolTipRole:
             return indicatorText(dataSet_->State());
         default:

@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QTimer>
 #include <algorithm>
@@ -12,6 +13,8 @@
 #include "cell_text.h"
 #include "data_source.h"
 #include "error_handler.h"
+#include "focus_frame.h"
+#include "grid_announcer.h"
 #include "indicator_column.h"
 #include "message_boxes.h"
 
@@ -59,7 +62,14 @@ TDBGrid::TDBGrid(QWidget* parent, const QString& name) : QTableView(parent) {
     setWordWrap(false);
     // A name for screen readers, which the grid has no caption to give.
     setAccessibleName(QStringLiteral("Таблица контактов"));
+    // Tab moves from cell to cell here, so the way out is told to screen readers; the window
+    // shows no hints.
+    setAccessibleDescription(QStringLiteral(
+        "Tab и Shift+Tab переходят от ячейки к ячейке; Ctrl+Tab и Ctrl+Shift+Tab выводят из "
+        "таблицы к следующей или предыдущей кнопке"));
 
+    announcer_ = new GridAnnouncer(this);
+    new FocusFrame(this, kFocusFrameWidth);
     indicator_ = new TIndicatorColumn(this);
     setVerticalHeader(indicator_);
     horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
@@ -93,6 +103,7 @@ void TDBGrid::SetDataSource(TDataSource* source) {
         connect(source, &QAbstractItemModel::modelAboutToBeReset, this, raise);
     }
     setModel(source);
+    announcer_->watch(source);
     if (!source)
         return;
     connect(source, &QAbstractItemModel::rowsInserted, this, lower);
@@ -273,10 +284,42 @@ QModelIndex TDBGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modif
     }
 }
 
+void TDBGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    // QTableView's own would announce the cell focused even while the focus is elsewhere.
+    QAbstractItemView::currentChanged(current, previous);
+    announcer_->currentMoved();
+}
+
+void TDBGrid::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
+    // While rows go, the selection Qt's view announces lost is on rows about to go, whose
+    // cells go with them: the record current after the change is announced instead.
+    if (modelChanging_) {
+        QAbstractItemView::selectionChanged(selected, deselected);
+        return;
+    }
+    QTableView::selectionChanged(selected, deselected);
+    if (!selected.isEmpty())
+        announcer_->selectionAnnounced();
+}
+
 void TDBGrid::focusInEvent(QFocusEvent* event) {
     focusing_ = true;
     QTableView::focusInEvent(event);
     focusing_ = false;
+}
+
+void TDBGrid::paintEvent(QPaintEvent* event) {
+    QTableView::paintEvent(event);
+    const QModelIndex current = currentIndex();
+    if (!hasFocus() || !current.isValid())
+        return;
+    // Inside the cell, so that repainting the cell, as Qt does when it stops being current,
+    // takes the outline away.
+    const QRect cell = visualRect(current);
+    const int width = kFocusFrameWidth;
+    QPainter painter(viewport());
+    painter.setClipRegion(QRegion(cell) - cell.adjusted(width, width, -width, -width));
+    painter.fillRect(cell, palette().color(QPalette::Active, QPalette::HighlightedText));
 }
 
 bool TDBGrid::focusNextPrevChild(bool next) {

@@ -3,8 +3,9 @@
 //
 // A stock QTableView over the source: one column per field, a title row in the window's
 // font, and the indicator column (the vertical header). Qt's view scrolls and paints; the
-// grid ties the view's selection to the table's current record, and GridAccessible shows
-// every cell to screen readers. Whole rows are selected, one at a time, and the selected row is
+// grid ties the view's selection to the table's current record, GridAccessible shows
+// every cell to screen readers, and GridAnnouncer tells them the current record after each
+// change. Whole rows are selected, one at a time, and the selected row is
 // always the table's current record, in view: selecting a row moves the table there; when
 // the table's current record moves the selection follows, scrolling the row to the middle
 // of the view when it was out of sight; when the view scrolls (the wheel, the scroll bar)
@@ -19,16 +20,24 @@
 // key adds nothing. Ctrl+Delete deletes the current record of an open, non-empty,
 // modifiable table after asking "Delete record?"; otherwise it does nothing. Rows have one
 // fixed height, so a table of a million records opens and scrolls as fast as a small one.
+//
+// While the grid has the keyboard focus, a frame in the palette's Highlight colour runs round
+// it (FocusFrame, kFocusFrameWidth wide) and the current cell is outlined as wide in the
+// highlighted text's colour, so that a user sees where the keys act; without the focus it
+// looks as Qt's view does.
 
 #include <QTableView>
 #include <utility>
 
+class GridAnnouncer;
 class TDataSource;
 class TIndicatorColumn;
 
 class TDBGrid : public QTableView {
     Q_OBJECT
 public:
+    static constexpr int kFocusFrameWidth = 2;
+
     // A grid of `parent` called `name`, showing nothing.
     TDBGrid(QWidget* parent, const QString& name);
 
@@ -46,7 +55,11 @@ protected:
     void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
                      const QList<int>& roles = QList<int>()) override;
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    void paintEvent(QPaintEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void selectionChanged(const QItemSelection& selected,
+                          const QItemSelection& deselected) override;
     void scrollContentsBy(int dx, int dy) override;
 
 private:
@@ -69,6 +82,7 @@ private:
 
     TDataSource* source_ = nullptr;
     TIndicatorColumn* indicator_;
+    GridAnnouncer* announcer_;
     bool following_ = false;      // the selection is being set from the table
     bool modelChanging_ = false;  // the source is between a change's begin and end
     bool paging_ = false;         // a key is turning the page

@@ -10,11 +10,12 @@
 namespace {
 
 // One cell of the grid, counted with its headers: row 0 holds the column titles, column 0
-// the indicator. It reads the model whenever asked, so it never shows a stale value. Its
-// name is the text the cell shows, cut short, which a screen reader speaks at every move
-// and which would otherwise carry a value of megabytes in every event; its value and its
-// text (the interface a reader reviews a text by) are the cell's text uncut, with its
-// controls of direction as the value holds them.
+// the indicator. It stands for its place, not for a record: it reads the model whenever
+// asked, so it never shows a stale value, and lives as long as its place does. Its name is
+// the text the cell shows, cut short, which a screen reader speaks at every move and which
+// would otherwise carry a value of megabytes in every event; its value and its text (the
+// interface a reader reviews a text by) are the cell's text uncut, with its controls of
+// direction as the value holds them.
 class GridCell : public QAccessibleInterface,
                  public QAccessibleTableCellInterface,
                  public QAccessibleTextInterface {
@@ -23,9 +24,17 @@ public:
         : view_(view), gridRow_(gridRow), gridColumn_(gridColumn) {}
 
     bool isValid() const override {
-        return view_ && view_->model() && gridRow_ <= view_->model()->rowCount() &&
-               gridColumn_ <= view_->model()->columnCount();
+        return departing_ || (view_ && view_->model() && gridRow_ <= view_->model()->rowCount() &&
+                              gridColumn_ <= view_->model()->columnCount());
     }
+    // The cell's place is gone: it answers as valid once more, so that its going can be
+    // announced (Qt announces only valid objects), and is deleted after.
+    void depart() { departing_ = true; }
+    bool placeExists(int rows, int columns) const {
+        return gridRow_ <= rows && gridColumn_ <= columns;
+    }
+    int gridRow() const { return gridRow_; }
+    int gridColumn() const { return gridColumn_; }
     QObject* object() const override { return nullptr; }
     QWindow* window() const override { return view_ ? view_->window()->windowHandle() : nullptr; }
     QAccessibleInterface* focusChild() const override { return nullptr; }
@@ -55,8 +64,11 @@ public:
         if (gridRow_ == 0)
             return gridColumn_ == 0 ? QString()
                                     : model.headerData(column(), Qt::Horizontal, role).toString();
-        if (gridColumn_ == 0)
-            return model.headerData(row(), Qt::Vertical, role).toString();
+        if (gridColumn_ == 0) {  // the indicator, named by its words rather than its mark
+            return kind == QAccessible::Name
+                       ? model.headerData(row(), Qt::Vertical, Qt::AccessibleTextRole).toString()
+                       : QString();
+        }
         return model.index(row(), column()).data(role).toString();
     }
 
@@ -158,6 +170,7 @@ private:
     QPointer<QTableView> view_;
     int gridRow_;
     int gridColumn_;
+    bool departing_ = false;
 };
 
 QAccessibleInterface* gridFactory(const QString& className, QObject* object) {
@@ -171,7 +184,8 @@ QAccessibleInterface* gridFactory(const QString& className, QObject* object) {
 GridAccessible::GridAccessible(QTableView* view) : QAccessibleWidget(view, QAccessible::Table) {}
 
 GridAccessible::~GridAccessible() {
-    dropCells();
+    for (const QAccessible::Id id : std::as_const(cells_))
+        QAccessible::deleteAccessibleInterface(id);
 }
 
 QTableView* GridAccessible::view() const {
@@ -213,12 +227,6 @@ QAccessibleInterface* GridAccessible::cellOfGrid(int row, int column) const {
     auto* cell = new GridCell(view(), row, column);
     cells_.insert(key, QAccessible::registerAccessibleInterface(cell));
     return cell;
-}
-
-void GridAccessible::dropCells() {
-    for (const QAccessible::Id id : std::as_const(cells_))
-        QAccessible::deleteAccessibleInterface(id);
-    cells_.clear();
 }
 
 QAccessibleInterface* GridAccessible::childAt(int x, int y) const {
@@ -319,10 +327,45 @@ bool GridAccessible::unselectRow(int) {
 }
 
 void GridAccessible::modelChange(QAccessibleTableModelChangeEvent* event) {
-    // Cells read their values when asked; only a change of the rows or columns they stand
-    // for makes them stale.
-    if (event->modelChangeType() != QAccessibleTableModelChangeEvent::DataChanged)
-        dropCells();
+    // Cells stand for places and read their values when asked: a change of values is
+    // announced as new names of the cells a reader has met, and a change of rows or columns
+    // removes only the cells whose places are gone, announced before they go. The work grows
+    // with the cells met, not with the table.
+    if (event->modelChangeType() == QAccessibleTableModelChangeEvent::DataChanged) {
+        announceNewNames(event->firstRow(), event->lastRow(), event->firstColumn(),
+                         event->lastColumn());
+    } else {
+        dropCellsPastTheEnd();
+    }
+}
+
+void GridAccessible::announceNewNames(int firstRow, int lastRow, int firstColumn, int lastColumn) {
+    for (const QAccessible::Id id : std::as_const(cells_)) {
+        auto* cell = static_cast<GridCell*>(QAccessible::accessibleInterface(id));
+        const int row = cell->gridRow() - 1, column = cell->gridColumn() - 1;
+        if (row < firstRow || row > lastRow || column < 0 ||
+            (firstColumn >= 0 && (column < firstColumn || column > lastColumn))) {
+            continue;
+        }
+        QAccessibleEvent named(cell, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&named);
+    }
+}
+
+void GridAccessible::dropCellsPastTheEnd() {
+    const int rows = rowCount(), columns = columnCount();
+    for (auto it = cells_.begin(); it != cells_.end();) {
+        auto* cell = static_cast<GridCell*>(QAccessible::accessibleInterface(it.value()));
+        if (cell->placeExists(rows, columns)) {
+            ++it;
+            continue;
+        }
+        cell->depart();
+        QAccessibleEvent gone(cell, QAccessible::ObjectDestroyed);
+        QAccessible::updateAccessibility(&gone);
+        QAccessible::deleteAccessibleInterface(it.value());
+        it = cells_.erase(it);
+    }
 }
 
 void installGridAccessible() {

@@ -5,9 +5,10 @@
 // selection events name cells by that number). Unlike Qt's, it takes keyboard focus when
 // asked (the desktop's GrabFocus), as every other control of the window does.
 //
-// Cells are made when first asked for and dropped whenever the model changes, so a table
-// of a million rows costs only the cells a reader has visited. Installed for TDBGrid by
-// installGridAccessible.
+// Cells are made when first asked for and stand for their places, so a table of a million
+// rows costs only the cells a reader has visited; a cell whose place goes with the last rows
+// is announced gone (object:children-changed:remove) before it is deleted, and no other is
+// ever deleted while the grid lives. Installed for TDBGrid by installGridAccessible.
 
 #include <QAccessibleWidget>
 #include <QHash>
@@ -53,7 +54,11 @@ private:
     // The cell at `row` and `column` of the grid counted with its headers (row 0 the
     // titles, column 0 the indicator), made on first use.
     QAccessibleInterface* cellOfGrid(int row, int column) const;
-    void dropCells();
+    // Announces new names for the cells met in rows `firstRow` to `lastRow` and the
+    // columns given (-1: all).
+    void announceNewNames(int firstRow, int lastRow, int firstColumn, int lastColumn);
+    // Announces gone and deletes the cells whose places the model no longer has.
+    void dropCellsPastTheEnd();
 
     mutable QHash<int, QAccessible::Id> cells_;  // child index -> registered cell
 };

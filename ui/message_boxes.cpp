@@ -27,6 +27,8 @@ int execBox(QMessageBox::Icon icon, const QString& title, const QString& text,
             QMessageBox::StandardButtons buttons, QWidget* parent) {
     QMessageBox box(icon, title, text, buttons, parent);
     widenForTitle(box, parent);
+    if (!parent)
+        centreOnScreenWhenShown(box);
     return box.exec();
 }
 

@@ -1,6 +1,7 @@
 #include "screen_fit.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QFont>
 #include <QFontMetrics>
 #include <QMargins>
@@ -58,7 +59,55 @@ QMargins frameMarginsOf(const QWidget& window, const QWidget* over) {
     return {};
 }
 
+// Places its window, frame included, at the centre of its screen's available area when it is
+// shown, and again when the window manager's frame turns out to differ from the one assumed.
+class ScreenCentring : public QObject {
+public:
+    explicit ScreenCentring(QWidget& window) : QObject(&window), window_(window) {
+        window.installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != &window_)
+            return false;
+        if (event->type() == QEvent::Show) {
+            // Before the native window is mapped: a move now is where it first appears.
+            assumed_ = frameMarginsOf(window_, nullptr);
+            centre(assumed_);
+        } else if (event->type() == QEvent::Resize && window_.isVisible()) {
+            centre(assumed_);  // a message box fits its size to its text as it is shown
+        } else if (event->type() == QEvent::WindowActivate) {
+            // Framed by now: the frame is the window's own.
+            const QMargins own = framedMargins(window_);
+            if (!own.isNull() && own != assumed_) {
+                assumed_ = own;
+                centre(own);
+            }
+        }
+        return false;
+    }
+
+private:
+    void centre(const QMargins& frame) {
+        const QRect area = window_.screen()->availableGeometry();
+        const QSize outer = window_.size().grownBy(frame);
+        // The client area's place, not the frame's: before the window manager has framed the
+        // window, Qt cannot tell the one from the other.
+        window_.setGeometry(
+            QRect(QPoint(area.x() + (area.width() - outer.width()) / 2 + frame.left(),
+                         area.y() + (area.height() - outer.height()) / 2 + frame.top()),
+                  window_.size()));
+    }
+
+    QWidget& window_;
+    QMargins assumed_;
+};
+
 }  // namespace
+
+void centreOnScreenWhenShown(QWidget& window) {
+    new ScreenCentring(window);
+}
 
 QSize fittedSizeFor(const QWidget& window, QSize wanted, const QWidget* over) {
     const QScreen* screen = (over ? over : &window)->screen();

@@ -18,3 +18,9 @@ class QWidget;
 // as wide as the window's title needs where the screen allows. The frame is `window`'s own
 // once framed, before that the frame of `over`'s window or else of the active window.
 QSize fittedSizeFor(const QWidget& window, QSize wanted, const QWidget* over);
+
+// Keeps `window`, a top-level window not yet shown, centred on its screen's available area,
+// frame included: placed so when it is shown, with the frame of the window it opens over
+// (or of the active window) standing in for its own, and placed again once the window
+// manager has framed it if its own frame differs.
+void centreOnScreenWhenShown(QWidget& window);

@@ -27,6 +27,39 @@ ParsedAggregate parseAggregateExpression(const std::string& expression) {
     return {true, toUpperAscii(function), std::string(field)};
 }
 
+__extension__ typedef __int128 Int128;
+
+double pow10(int scale) {
+    double power = 1;
+    for (int i = 0; i < scale; ++i)
+        power *= 10;
+    return power;
+}
+
+bool fitsInt64(Int128 value) {
+    return value >= INT64_MIN && value <= INT64_MAX;
+}
+
+// The sum of `units` of 10^-scale as a Decimal. While its unscaled value does not fit 64
+// bits, digits after the point are dropped towards zero; one that was not zero leaves its
+// mark in the last digit kept (a 0 or 5 there becomes 1 or 6), so that rounding the result to
+// a whole number, half to even, still rounds the exact sum. Past 64 bits of whole units, a
+// double as for whole sums.
+Variant decimalSum(Int128 units, int scale) {
+    bool dropped = false;
+    while (!fitsInt64(units) && scale > 0) {
+        dropped = dropped || units % 10 != 0;
+        units /= 10;
+        --scale;
+    }
+    if (!fitsInt64(units))
+        return static_cast<double>(units);
+    const Int128 last = units < 0 ? -(units % 10) : units % 10;
+    if (dropped && scale > 0 && (last == 0 || last == 5))
+        units += units < 0 ? -1 : 1;
+    return Variant(Decimal{static_cast<std::int64_t>(units), scale});
+}
+
 }  // namespace
 
 AggregateAccumulator planAggregate(const TAggregate& aggregate, const TFieldDefs& fields,
@@ -56,9 +89,12 @@ AggregateAccumulator planAggregate(const TAggregate& aggregate, const TFieldDefs
     const VarType kind = valueType(type);
     if (function != AggregateFunction::Count && kind == VarType::String)
         cannot("field " + parsed.field + " holds text, not numbers");
-    if (function != AggregateFunction::Count && kind != VarType::Integer && kind != VarType::Float)
+    if (function != AggregateFunction::Count && kind != VarType::Integer &&
+        kind != VarType::Float && kind != VarType::Decimal) {
         cannot("field " + parsed.field + " holds " + fieldTypeName(type) + " values, not numbers");
-    return AggregateAccumulator(function, static_cast<std::size_t>(field), kind == VarType::Float);
+    }
+    return AggregateAccumulator(function, static_cast<std::size_t>(field), kind,
+                                fields[static_cast<std::size_t>(field)].Decimals);
 }
 
 void AggregateAccumulator::add(const Variant& value) {
@@ -72,6 +108,9 @@ void AggregateAccumulator::add(const Variant& value) {
         case VarType::Float:
             floatSum_ += value.real();
             floating_ = true;
+            break;
+        case VarType::Decimal:
+            integerSum_ += value.decimal().unscaled;  // a field's values have its scale
             break;
         default:
             break;  // counted only: other fields are refused for SUM and AVG
@@ -90,6 +129,9 @@ void AggregateAccumulator::subtract(const Variant& value) {
         case VarType::Float:
             floatSum_ -= value.real();
             break;
+        case VarType::Decimal:
+            integerSum_ -= value.decimal().unscaled;
+            break;
         default:
             break;
     }
@@ -103,12 +145,18 @@ Variant AggregateAccumulator::value() const {
         case AggregateFunction::Avg:
             if (count_ == 0)
                 return {};
+            if (decimal_) {
+                return static_cast<double>(integerSum_) / pow10(decimalScale_) /
+                       static_cast<double>(count_);
+            }
             return (static_cast<double>(integerSum_) + floatSum_) / static_cast<double>(count_);
         case AggregateFunction::Sum:
             if (count_ == 0) {
                 // An empty table sums to 0; records whose values are all blank sum to blank.
                 return records_ == 0 ? Variant(0) : Variant();
             }
+            if (decimal_)
+                return decimalSum(integerSum_, decimalScale_);
             if (floating_)
                 return static_cast<double>(integerSum_) + floatSum_;
             if (integerSum_ < INT64_MIN || integerSum_ > INT64_MAX)

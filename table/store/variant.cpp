@@ -31,6 +31,21 @@ std::int32_t narrow(std::int64_t value, VarType from) {
     return static_cast<std::int32_t>(value);
 }
 
+// The whole number nearest `value`, half to even, as for floats. Exact: no double on the way.
+std::int64_t roundHalfToEven(const Decimal& value) {
+    std::int64_t unit = 1;
+    for (int i = 0; i < value.scale; ++i)
+        unit *= 10;
+    std::int64_t whole = value.unscaled / unit;  // towards zero
+    const std::int64_t rest = value.unscaled % unit;
+    // |rest| against half a unit, without forming 2 * rest (which may overflow at scale 18).
+    const std::int64_t magnitude = rest < 0 ? -rest : rest;
+    const std::int64_t half = unit / 2;
+    if (magnitude > half || (magnitude == half && unit > 1 && whole % 2 != 0))
+        whole += rest < 0 ? -1 : 1;
+    return whole;
+}
+
 }  // namespace
 
 std::string Variant::toString() const {
@@ -125,6 +140,8 @@ std::int32_t toInt32(const Variant& value) {
                 cannotConvert(VarType::String);
             return narrow(parsed, VarType::String);
         }
+        case VarType::Decimal:
+            return narrow(roundHalfToEven(value.decimal()), VarType::Decimal);
         default:
             break;
     }

@@ -287,6 +287,95 @@ TEST_F(ContactTableTest, BothSumsFollowEveryChange) {
     EXPECT_TRUE(total().isNull()) << "records whose IDs are all blank sum to blank";
 }
 
+// A sum over any kind of number converts to the whole number shown, half to even; exact
+// decimals are summed exactly, even past what their 64-bit form holds at the field's scale.
+TEST_F(ContactTableTest, SumOfEveryNumberKindRoundsHalfToEven) {
+    auto decimals = [](int count, std::int64_t unscaled, int scale) {
+        return std::vector<Variant>(static_cast<std::size_t>(count), Decimal{unscaled, scale});
+    };
+    auto with = [](std::vector<Variant> values, Variant more) {
+        values.push_back(std::move(more));
+        return values;
+    };
+    const std::int64_t threeQuarters = 750000000000000000;  // 0.75 at scale 18
+    struct Case {
+        const char* what;
+        TFieldType type;
+        int width, scale;
+        std::vector<Variant> ids;
+        Variant sum;
+        const char* shown;  // toInt32's result, or its message
+    } cases[] = {
+        {"decimals to a half",
+         TFieldType::ftFMTBcd,
+         10,
+         2,
+         {Decimal{125, 2}, Decimal{225, 2}},
+         Decimal{350, 2},
+         "4"},
+        {"decimals to a half below an even number",
+         TFieldType::ftBCD,
+         10,
+         2,
+         {Decimal{50, 2}, Decimal{200, 2}},
+         Decimal{250, 2},
+         "2"},
+        {"negative decimals",
+         TFieldType::ftFMTBcd,
+         10,
+         2,
+         {Decimal{-300, 2}, Decimal{50, 2}},
+         Decimal{-250, 2},
+         "-2"},
+        {"a blank among decimals",
+         TFieldType::ftFMTBcd,
+         10,
+         2,
+         {Decimal{149, 2}, Variant()},
+         Decimal{149, 2},
+         "1"},
+        {"decimals past 64 bits at their scale, exactly a half", TFieldType::ftFMTBcd, 18, 18,
+         decimals(14, threeQuarters, 18), Decimal{1050000000000000000, 17}, "10"},
+        {"decimals past 64 bits at their scale, just over a half", TFieldType::ftFMTBcd, 18, 18,
+         with(decimals(13, threeQuarters, 18), Decimal{threeQuarters + 1, 18}),
+         Decimal{1050000000000000001, 17}, "11"},
+        {"the largest decimal sum there is",
+         TFieldType::ftFMTBcd,
+         12,
+         2,
+         {Decimal{214748364749, 2}},
+         Decimal{214748364749, 2},
+         "2147483647"},
+        {"a decimal sum beyond 32 bits",
+         TFieldType::ftFMTBcd,
+         12,
+         2,
+         {Decimal{214748364700, 2}, Decimal{50, 2}},
+         Decimal{214748364750, 2},
+         "Variant overflow while converting variant of type (FMTBcd) into type (Integer)"},
+        {"floats", TFieldType::ftFloat, 0, 0, {Variant(2.0), Variant(0.5)}, Variant(2.5), "2"},
+        {"money", TFieldType::ftCurrency, 0, 0, {Variant(1.5), Variant(2.0)}, Variant(3.5), "4"},
+    };
+    for (const Case& c : cases) {
+        TFieldDefs fields = testing_support::contactFields();
+        fields[0] = {"ID", c.type, c.width, 0, c.scale};
+        std::vector<std::vector<Variant>> rows;
+        for (const Variant& id : c.ids)
+            rows.push_back({id, Variant("n"), Variant("p")});
+        table.Close();
+        table.SetData(packetOf(fields, rows));
+        table.Open();
+        EXPECT_EQ(total(), c.sum) << c.what;
+        std::string shown;
+        try {
+            shown = std::to_string(toInt32(total()));
+        } catch (const EVariantError& error) {
+            shown = error.what();
+        }
+        EXPECT_EQ(shown, c.shown) << c.what;
+    }
+}
+
 TEST_F(ContactTableTest, CountAndAverageFollowEveryChange) {
     // Null values are records but not values: COUNT skips them, AVG divides by the rest.
     open({{1, "a", ""}, {2, std::nullopt, ""}, {6, "c", ""}});

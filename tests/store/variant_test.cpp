@@ -23,6 +23,15 @@ TEST(VariantTest, ToInt32ConvertsAndRoundsHalfToEven) {
         {Variant(1.6), 2},
         {Variant("42"), 42},
         {Variant("-7"), -7},
+        {Variant(Decimal{250, 2}), 2},
+        {Variant(Decimal{350, 2}), 4},
+        {Variant(Decimal{-250, 2}), -2},
+        {Variant(Decimal{251, 2}), 3},
+        {Variant(Decimal{-149, 2}), -1},
+        {Variant(Decimal{-7, 0}), -7},
+        {Variant(Decimal{500000000000000001, 18}), 1},
+        {Variant(Decimal{214748364749, 2}), 2147483647},
+        {Variant(Decimal{214748364650, 2}), 2147483646},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(toInt32(c.value), c.expected) << c.value.toString();
@@ -45,6 +54,10 @@ TEST(VariantTest, ToInt32RejectsWithExactMessages) {
          "Variant overflow while converting variant of type (Double) into type (Integer)"},
         {Variant("99999999999"),
          "Variant overflow while converting variant of type (String) into type (Integer)"},
+        {Variant(Decimal{214748364750, 2}),
+         "Variant overflow while converting variant of type (FMTBcd) into type (Integer)"},
+        {Variant(Decimal{-214748364851, 2}),
+         "Variant overflow while converting variant of type (FMTBcd) into type (Integer)"},
     };
     for (const Case& c : cases) {
         testing_support::expectThrowWithMessage<EVariantError>([&] { toInt32(c.value); }, c.message,

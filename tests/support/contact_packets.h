@@ -34,6 +34,10 @@ inline table::DataPacket packetOf(table::TFieldDefs fields,
     table::DataPacket packet;
     packet.fields = std::move(fields);
     packet.rows = table::RecordStore(packet.fields.size());
+    for (std::size_t f = 0; f < packet.fields.size(); ++f) {
+        const table::TFieldDef& def = packet.fields[f];
+        packet.rows.setColumnType(f, table::valueType(def.DataType), def.Decimals);
+    }
     std::vector<table::Slot> order;
     for (const auto& row : rows) {
         table::Slot slot = packet.rows.add();

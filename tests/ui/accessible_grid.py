@@ -5,7 +5,7 @@ Run by grid_accessible_on_x_server while that program shows the window with a ta
 ROWS records named N0000000, N0000001, ... open and the first current. Usage:
 accessible_grid.py TITLE ROWS. Fails unless the table reports every record and column,
 reaches the last cell by its row and column, reports the current record as its selected
-row, takes keyboard focus when asked (grabFocus), and, when Down moves the current record,
+row and its indicator in words, names Ctrl+Tab in its description, takes keyboard focus when asked (grabFocus), and, when Down moves the current record,
 sends the focus and selection events that name a cell of the new current record.
 """
 
@@ -66,6 +66,12 @@ def problems_of(window, rows):
                             f"not {name_of(row)!r}")
     if list(table.getSelectedRows()) != [0]:
         problems.append(f"the selected rows are {list(table.getSelectedRows())}, not [0]")
+    indicator = grid.getChildAtIndex(table.nColumns + 1)  # the first row's, after the titles
+    if indicator is None or indicator.name != "Текущая запись":
+        problems.append(f"the current record's indicator reads "
+                        f"{indicator.name if indicator else None!r}, not 'Текущая запись'")
+    if "Ctrl+Tab" not in grid.description:
+        problems.append(f"the grid's description {grid.description!r} does not name Ctrl+Tab")
 
     if not grid.queryComponent().grabFocus():
         problems.append("the grid refused grabFocus")

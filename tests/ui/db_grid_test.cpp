@@ -150,8 +150,7 @@ TEST_F(GridTest, SelectionFollowsInsertEditDeleteAndLocateMadeThroughTheTable) {
     open(numberedRows(40));
     auto setName = [&](const char* name) { table().Fields[1].SetValue(name); };
     auto indicator = [&] {
-        return grid().model()->headerData(table().RecNo(), Qt::Vertical,
-                                          Qt::AccessibleDescriptionRole);
+        return grid().model()->headerData(table().RecNo(), Qt::Vertical, Qt::AccessibleTextRole);
     };
     const struct {
         const char* what;
@@ -245,14 +244,31 @@ TEST_F(GridTest, ControlsTitlesCellsAndTheIndicatorAreReachableWithTheirTexts) {
     QStringList texts;
     for (int child = 0; child < accessible->childCount(); ++child)
         texts << accessible->child(child)->text(QAccessible::Name);
-    // The indicator is read as it is shown; what it means is its description (and tip).
-    EXPECT_EQ(texts, QStringList({"", "ID", "Name", "Phone",  //
-                                  "\u25B6", "1", "Ann", "1",  //
-                                  "", "2", "Bob", "2",        //
+    // The indicator is read as the words it means (its tip's), never as its mark.
+    EXPECT_EQ(texts, QStringList({"", "ID", "Name", "Phone",          //
+                                  "Текущая запись", "1", "Ann", "1",  //
+                                  "", "2", "Bob", "2",                //
                                   "", "3", "Cid", "3"}));
-    EXPECT_EQ(accessible->child(4)->text(QAccessible::Description), "Текущая запись");
+    EXPECT_EQ(accessible->child(4)->text(QAccessible::Description), "");
     EXPECT_EQ(grid().model()->headerData(0, Qt::Vertical, Qt::ToolTipRole), "Текущая запись");
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        const char* name;
+    } marks[] = {
+        {"insert", [&] { table().Insert(); }, "Новая запись"},
+        {"cancel", [&] { table().Cancel(); }, "Текущая запись"},
+        {"edit", [&] { table().Edit(); }, "Запись изменяется"},
+    };
+    for (const auto& mark : marks) {
+        mark.change();
+        const int row = table().RecNo();
+        EXPECT_EQ(accessible->child((row + 1) * 4)->text(QAccessible::Name), mark.name)
+            << mark.what;
+    }
+    table().Cancel();
     EXPECT_EQ(accessible->text(QAccessible::Name), "Таблица контактов");
+    EXPECT_TRUE(accessible->text(QAccessible::Description).contains(QStringLiteral("Ctrl+Tab")));
 }
 
 TEST_F(GridTest, TheWindowIsAFrameNamedWithItsTitle) {

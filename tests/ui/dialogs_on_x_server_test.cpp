@@ -1,7 +1,8 @@
 // Every dialog and message window the program opens, on a real X server under a window
 // manager (openbox, see openbox-rc.xml), at the scale factor the environment sets
 // (QT_SCALE_FACTOR): each one, frame included, lies inside the screen's available area,
-// and its frame is wide enough for the window manager to show its title whole.
+// and its frame is wide enough for the window manager to show its title whole; the message
+// window, which opens over no window, stands centred on the screen.
 
 #include <QFont>
 #include <QFontMetrics>
@@ -10,6 +11,7 @@
 #include <QWindow>
 #include <functional>
 
+#include "frame_on_x_server.h"
 #include "ui/message_boxes.h"
 #include "window_fixture.h"
 
@@ -23,6 +25,7 @@ struct Seen {
     double scale = 1;
     int titleBar = 0;  // the frame's top, device pixels
     QString title;
+    OnTheServer onTheServer;
 };
 
 // The width openbox's title bar needs, in device pixels, to show `title` whole: the title
@@ -52,6 +55,7 @@ protected:
                 QTest::qWaitFor([window] { return framedByWindowManager(*window); }, 10000);
             QTest::qWait(300);  // a window manager may still move what it just framed
             if (isFramed) {
+                seen.onTheServer = onTheServer(*window);
                 seen.frame = window->windowHandle()->frameGeometry();
                 seen.available = window->screen()->availableGeometry();
                 seen.scale = window->devicePixelRatioF();
@@ -99,6 +103,25 @@ TEST_F(DialogsOnXServerTest, EachDialogFitsTheScreenAndShowsItsTitleWhole) {
         EXPECT_GE(qRound(seen.frame.width() * seen.scale), titleBarNeeds(seen))
             << c.what << ": too narrow for its title \"" << seen.title.toStdString() << "\"";
     }
+}
+
+// The frame's centre, as the X server has it in device pixels, within a pixel of the
+// available area's, a pixel as the window's positions are counted: a device pixel at scale
+// 1, 1.5 and 2 of them at 1.5 and 2.
+TEST_F(DialogsOnXServerTest, TheMessageWindowIsCentredOnTheScreen) {
+    const Seen seen =
+        seenWhile([] { showMessageWindow(Application->Title(), QStringLiteral("6")); });
+    const OnTheServer& server = seen.onTheServer;
+    ASSERT_TRUE(server.frame.isValid() && server.workArea.isValid()) << "no frame extents";
+    const double tolerance = std::max(1.0, seen.scale);
+    const QPointF frameCentre = QRectF(server.frame).center();
+    const QPointF areaCentre = QRectF(server.workArea).center();
+    EXPECT_LE(std::abs(frameCentre.x() - areaCentre.x()), tolerance)
+        << "frame " << server.frame.x() << "," << server.frame.y() << " " << server.frame.width()
+        << "x" << server.frame.height();
+    EXPECT_LE(std::abs(frameCentre.y() - areaCentre.y()), tolerance)
+        << "frame " << server.frame.x() << "," << server.frame.y() << " " << server.frame.width()
+        << "x" << server.frame.height();
 }
 
 }  // namespace

@@ -20,6 +20,10 @@ KeySym symbolOf(FakeInput::Key key) {
             return XK_Home;
         case FakeInput::End:
             return XK_End;
+        case FakeInput::Delete:
+            return XK_Delete;
+        case FakeInput::Tab:
+            return XK_Tab;
     }
     return NoSymbol;
 }

@@ -10,7 +10,7 @@ struct _XDisplay;
 
 class FakeInput {
 public:
-    enum Key { Up, Down, PageUp, PageDown, Home, End };
+    enum Key { Up, Down, PageUp, PageDown, Home, End, Delete, Tab };
 
     FakeInput();
     ~FakeInput();

@@ -236,6 +236,55 @@ void GridOnXServerTest::runEveryStep(int records) {
     expectTruthAfter("open another table while scrolled");
 }
 
+// While the grid has the keyboard focus, a frame of the palette's Highlight colour two pixels
+// wide runs round it, on all four sides, and the current cell is outlined as wide in the
+// highlighted text's colour; once Ctrl+Tab has taken the focus to the next button, neither
+// is painted.
+TEST_F(GridOnXServerTest, TheKeyboardFocusInTheGridIsSeen) {
+    open(rowsNamed(40));
+    settle();
+    const QPalette palette = grid().palette();
+    const QRgb highlight = palette.color(QPalette::Active, QPalette::Highlight).rgb();
+    const QRgb highlightedText = palette.color(QPalette::Active, QPalette::HighlightedText).rgb();
+    // The two outermost pixels of the grid at the middle of each side, and the two topmost of
+    // the current cell at its middle, in the window's pixels.
+    auto framePixels = [&](const QImage& shot) {
+        const QRect g(grid().mapTo(form, QPoint(0, 0)), grid().size());
+        const QPoint c = g.center();
+        std::vector<QRgb> pixels;
+        for (int i : {0, 1}) {
+            for (QPoint p : {QPoint(c.x(), g.top() + i), QPoint(c.x(), g.bottom() - i),
+                             QPoint(g.left() + i, c.y()), QPoint(g.right() - i, c.y())})
+                pixels.push_back(shot.pixel(p) | 0xff000000u);
+        }
+        return pixels;
+    };
+    auto markPixels = [&](const QImage& shot) {
+        const QRect cell = grid().visualRect(grid().currentIndex());
+        const QPoint top = grid().viewport()->mapTo(form, QPoint(cell.center().x(), cell.top()));
+        return std::vector<QRgb>{shot.pixel(top) | 0xff000000u,
+                                 shot.pixel(top + QPoint(0, 1)) | 0xff000000u};
+    };
+    auto count = [](const std::vector<QRgb>& pixels, QRgb colour) {
+        return std::count(pixels.begin(), pixels.end(), colour | 0xff000000u);
+    };
+
+    input.click(
+        globalOf(grid().viewport(), grid().visualRect(grid().model()->index(3, 1)).center()));
+    settle();
+    ASSERT_TRUE(grid().hasFocus());
+    QImage shot = screenshot();
+    EXPECT_EQ(count(framePixels(shot), highlight), 8) << "the focus frame, focused";
+    EXPECT_EQ(count(markPixels(shot), highlightedText), 2) << "the current cell's outline";
+
+    input.key(FakeInput::Tab, true);
+    settle();
+    ASSERT_EQ(QApplication::focusWidget(), form->Button2) << "Ctrl+Tab left the grid";
+    shot = screenshot();
+    EXPECT_EQ(count(framePixels(shot), highlight), 0) << "the focus frame, not focused";
+    EXPECT_EQ(count(markPixels(shot), highlightedText), 0) << "the outline, not focused";
+}
+
 TEST_F(GridOnXServerTest, FortyRecordsPaintTheTruthAtEveryStep) {
     runEveryStep(40);
 }

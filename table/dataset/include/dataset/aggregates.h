@@ -23,10 +23,15 @@ enum class AggregateFunction { Sum, Count, Avg };
 // the aggregate's field is taken in when the record comes and taken out when it goes.
 class AggregateAccumulator {
 public:
-    // REQUIRES: `function` is Count or `field` holds numbers; `floatField` when it holds
-    // floats.
-    AggregateAccumulator(AggregateFunction function, std::size_t field, bool floatField)
-        : function_(function), field_(field), floating_(floatField) {}
+    // REQUIRES: `function` is Count or `field` holds numbers of kind `kind` (Integer, Float
+    // or Decimal); `decimalScale` is the scale of a decimal field's values.
+    AggregateAccumulator(AggregateFunction function, std::size_t field, VarType kind,
+                         int decimalScale = 0)
+        : function_(function),
+          field_(field),
+          floating_(kind == VarType::Float),
+          decimal_(kind == VarType::Decimal),
+          decimalScale_(decimalScale) {}
 
     // The field whose values are taken in.
     std::size_t field() const { return field_; }
@@ -36,14 +41,17 @@ public:
     void add(const Variant& value);
     void subtract(const Variant& value);
 
-    // SUM: the sum, 0 over no records, null when every value is null. COUNT: the non-null
-    // values. AVG: their mean, null when there are none.
+    // SUM: the sum, 0 over no records, null when every value is null; over exact decimals a
+    // decimal of the field's scale, exact while its unscaled value fits 64 bits (see
+    // decimalSum). COUNT: the non-null values. AVG: their mean, null when there are none.
     Variant value() const;
 
 private:
     AggregateFunction function_;
     std::size_t field_;
     bool floating_;                          // a value taken in was a float, or the field is one
+    bool decimal_;                           // the field holds exact decimals
+    int decimalScale_;                       // theirs: integerSum_ counts units of 10^-scale
     std::int64_t records_ = 0;               // records taken in
     std::int64_t count_ = 0;                 // non-null values taken in
     __extension__ __int128 integerSum_ = 0;  // exact for any number of 64-bit values

@@ -95,11 +95,11 @@ private:
 // "Boolean", "Date", "Time", "DateTime", "FMTBcd", "Bytes".
 const char* varTypeName(VarType type);
 
-// Converts to a 32-bit signed integer. Integers pass when they fit, floats round half to
-// even, strings are parsed as decimal integers. Throws EVariantError: "Could not convert
-// variant of type (%s) into type (Integer)" for null, unparsable text and the typed kinds,
-// "Variant overflow while converting variant of type (%s) into type (Integer)" when the value
-// does not fit.
+// Converts to a 32-bit signed integer. Integers pass when they fit, floats and exact
+// decimals round half to even, strings are parsed as decimal integers. Throws EVariantError: "Could
+// not convert variant of type (%s) into type (Integer)" for null, unparsable text and the typed
+// kinds, "Variant overflow while converting variant of type (%s) into type (Integer)" when the
+// value does not fit.
 std::int32_t toInt32(const Variant& value);
 
 }  // namespace table
