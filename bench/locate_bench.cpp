@@ -9,8 +9,9 @@
 // BM_LocateHolders/<k>/End and /Spread: the same key held by k records (1, 32, 33, 1000), the
 // last k of the order or spread through it evenly, the last one last; BM_LocateOne/<k>/End
 // and /Spread: the key held by one record alone, standing where the first of those k stands.
-// The ratios are printed at the end. Rows come in another program's order, so memory order
-// and Name order differ, as in a file this program did not write.
+// Rows come in another program's order, so memory order and Name order differ, as in a file
+// this program did not write. Run with --benchmark_repetitions=5: the medians, their ranges
+// and the ratios of medians are printed at the end.
 
 #include <benchmark/benchmark.h>
 
@@ -177,24 +178,28 @@ constexpr int kHolderCounts[] = {1, 32, 33, 1000};
 
 // Iterations of each benchmark: fixed, since each also writes 256 MB untimed.
 int iterationsFor(long records) {
-    return records > 1'000'000 ? 10 : 30;
+    return records > 1'000'000 ? 3 : 6;
 }
 
 // Prints the ratios once every benchmark has run.
 class RatioReporter : public bench_support::MedianReporter {
 public:
     void printRatios() const {
-        std::printf("\n%-34s %12s %12s %10s\n", "median, ms (ratio)", "1M", "10M", "10M/1M");
+        std::printf("\n%-32s %-30s %-30s %8s\n", "median, ms (range), / reference", "1M", "10M",
+                    "10M/1M");
         auto row = [&](const std::string& label, const std::string& name,
                        const std::string& reference) {
-            std::printf("%-34s", label.c_str());
+            std::printf("%-32s", label.c_str());
             for (long records : kSizes) {
-                const double t = time(name, records);
-                const double r = time(reference, records);
-                std::printf(" %5.2f (%4.2f)", t, r > 0 ? t / r : 0.0);
+                const double t = time(name, records), r = time(reference, records);
+                const Range range = rangeOf(name, records);
+                char figure[64];
+                std::snprintf(figure, sizeof figure, "%.2f (%.2f-%.2f) %.2f", t, range.least,
+                              range.most, r > 0 ? t / r : 0.0);
+                std::printf(" %-30s", figure);
             }
             const double small = time(name, kSizes[0]);
-            std::printf(" %10.2f\n", small > 0 ? time(name, kSizes[1]) / small : 0.0);
+            std::printf(" %8.2f\n", small > 0 ? time(name, kSizes[1]) / small : 0.0);
         };
         row("memchr", "BM_Memchr", "BM_Memchr");
         for (const char* which : {"Fresh", "AfterEdits", "Poisk"})
@@ -210,10 +215,17 @@ public:
     }
 
 private:
+    static std::string key(const std::string& name, long records) {
+        return name + "/" + std::to_string(records) +
+               "/iterations:" + std::to_string(iterationsFor(records));
+    }
     double time(const std::string& name, long records) const {
-        auto found = results_.find(name + "/" + std::to_string(records) +
-                                   "/iterations:" + std::to_string(iterationsFor(records)));
+        auto found = results_.find(key(name, records));
         return found == results_.end() ? 0.0 : found->second.GetAdjustedRealTime();
+    }
+    Range rangeOf(const std::string& name, long records) const {
+        auto found = ranges_.find(key(name, records));
+        return found == ranges_.end() ? Range{0, 0} : found->second;
     }
 };
 

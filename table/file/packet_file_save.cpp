@@ -5,8 +5,9 @@
 // One target cannot be saved that way: a file the user may write in a folder the user may
 // not, where no new file can be made. It is overwritten in place, as any editor would, and
 // a failure there can leave it incomplete; the message says so.
-// The packet's XML form is made and written piece by piece, so a save needs no buffer as large
-// as the file.
+// The packet's XML form is made and written piece by piece, each piece written on a thread of
+// its own while the next is made (WrittenBehind), so a save needs no buffer as large as the
+// file and takes about the longer of the making and the writing.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -24,6 +25,7 @@
 #include "save_errors.h"
 #include "save_target.h"
 #include "temporary_file.h"
+#include "written_behind.h"
 
 namespace table {
 namespace {
@@ -31,40 +33,23 @@ namespace {
 // Bytes handed to each write(): few enough system calls, and a buffer that is no burden.
 constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
 
-// Writes all of `bytes` to `fd` with `calls`, resuming after partial writes. Returns 0, or the
-// error number of the failure.
-int writeAll(int fd, std::string_view bytes, SystemCalls& calls) {
-    while (!bytes.empty()) {
-        // Linux writes at most about 2 GB in one call.
-        std::size_t piece = std::min<std::size_t>(bytes.size(), std::size_t{1} << 30);
-        SystemResult<std::size_t> written = calls.write(fd, bytes.data(), piece);
-        if (written.error == EINTR)
-            continue;
-        if (!written)
-            return written.error;
-        if (written.value == 0)
-            return EIO;  // a write that moves nothing would never end
-        bytes.remove_prefix(written.value);
-    }
-    return 0;
-}
-
 // Writes the packet that `settle` gives to `fd`, throwing as `fail` does on the first error.
 // Returns the number of bytes written.
 template <class Fail>
 std::size_t writePacket(int fd, SystemCalls& calls, const std::function<PacketRef()>& settle,
                         Fail fail) {
-    std::size_t written = 0;
+    WrittenBehind writer(fd, calls);
     try {
         writePacketXmlInPieces(settle(), kPieceBytes, [&](std::string& piece) {
-            if (int error = writeAll(fd, piece, calls))
+            if (int error = writer.take(piece))
                 fail(std::strerror(error));
-            written += piece.size();
         });
     } catch (const std::bad_alloc&) {
         fail(std::strerror(ENOMEM));
     }
-    return written;
+    if (int error = writer.finish())
+        fail(std::strerror(error));
+    return writer.written();
 }
 
 // Flushes the folder holding `target`, so that the rename is on disk too. The file is in
