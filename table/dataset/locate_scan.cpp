@@ -7,8 +7,9 @@ namespace table {
 namespace {
 
 // The slots a scan matched, and the first of them in row order. Each placed match costs a
-// climb of the order's tree; past a share of the rows where those climbs would cost more
-// than a walk of the rows, the matches are marked and the rows walked to the first marked.
+// climb of the order's tree, each a few misses of the caches; past a share of the rows where
+// those climbs would cost more than a walk of the rows, the matches are marked and the rows
+// walked to the first marked.
 class Matches {
 public:
     Matches(const RowOrder& order, std::size_t slotLimit)
@@ -30,9 +31,24 @@ public:
         }
     }
 
-    std::size_t firstRow() const {
+    std::size_t firstRow() {
         if (!marked_.empty())
             return order_.findIf([&](Slot slot) { return marked_[slot]; });
+        // Matches spread through the order put the first of them within a few times
+        // rows / matches of its start: where a walk of that stretch costs less than their
+        // climbs, it is walked first. Past the stretch, every match is further on.
+        const std::size_t count = std::max<std::size_t>(slots_.size(), 1);
+        const std::size_t stretch = kStretchesPerSpacing * order_.size() / count;
+        if (count > 1 && stretch <= kRowsPerClimb * count) {
+            marked_.assign(slotLimit_, false);
+            for (Slot match : slots_)
+                marked_[match] = true;
+            std::size_t walked = 0;
+            const std::size_t row =
+                order_.findIf([&](Slot slot) { return marked_[slot] || ++walked == stretch; });
+            if (row < order_.size() && marked_[order_.at(row)])
+                return row;
+        }
         std::size_t first = order_.size();
         // Free slots keep their old cells, so a match may be no record of the order.
         for (Slot slot : slots_) {
@@ -43,6 +59,11 @@ public:
     }
 
 private:
+    // The rows walked for about the cost of one climb, and the stretch walked, in spacings
+    // of evenly spread matches.
+    static constexpr std::size_t kRowsPerClimb = 64;
+    static constexpr std::size_t kStretchesPerSpacing = 4;
+
     const RowOrder& order_;
     std::size_t slotLimit_;
     std::size_t mostToPlace_;

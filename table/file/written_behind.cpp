@@ -36,6 +36,9 @@ int WrittenBehind::write(const std::string& piece) {
 }
 
 int WrittenBehind::take(std::string& piece) {
+#ifdef CONTACTS_WITHOUT_SAVE_THREAD
+    return write(piece);
+#endif
     if (!thread_.joinable()) {
         if (!held_) {
             held_.emplace();
