@@ -81,15 +81,15 @@ void scanForTwoWords(const LocateMatcher& matcher, const LocateMatcher::TwoWordK
         std::memcpy(&word, bytes, sizeof word);
         return kCaseInsensitive ? toLowerAsciiWord(word) : word;
     };
-    store.forEachTextView(
-        field, matcher.tagScreen(), [&](Slot slot, std::string_view text, bool ascii) {
-            if (!ascii) {
-                if (matcher.matchesTextFast(text, false))
-                    matches.add(slot);
-            } else if (text.size() == key.length && word(text.data()) == key.head &&
-                       word(text.data() + key.length - 8) == key.tail) {
+    store.forEachAsciiTextOfLength(
+        field, key.length, matcher.tagScreen(),
+        [&](Slot slot, const char* text) {
+            if (word(text) == key.head && word(text + key.length - 8) == key.tail)
                 matches.add(slot);
-            }
+        },
+        [&](Slot slot, std::string_view text, bool) {
+            if (matcher.matchesTextFast(text, false))
+                matches.add(slot);
         });
 }
 

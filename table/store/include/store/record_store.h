@@ -165,25 +165,29 @@ public:
     // each. The views stay valid while the store is unchanged.
     template <class Visit>
     void forEachTextView(std::size_t field, const TagScreen& screen, Visit&& visit) const {
-        const Column& column = columns_[field];
-        const std::size_t slotsPerBlock = blockMask() + 1;
-        for (std::size_t b = 0; b < column.size(); ++b) {
-            const std::uint64_t* payloads = column[b];
-            const std::uint8_t* tags = tagsOf(payloads);
-            std::size_t count = std::min(slotsPerBlock, slotCount_ - b * slotsPerBlock);
-            const Slot first = static_cast<Slot>(b * slotsPerBlock);
-            for (std::size_t i = 0; i < count; ++i) {
-                std::uint8_t t = tags[i];
-                if (!screen[t] || (t & kKindMask) != static_cast<std::uint8_t>(VarType::String))
-                    continue;
-                const std::string_view text =
-                    (t & kInline) != 0
-                        ? std::string_view(reinterpret_cast<const char*>(&payloads[i]),
-                                           inlineLength(t))
-                        : arena_.view(payloads[i]);
-                visit(static_cast<Slot>(first + i), text, (t & kAscii) != 0);
+        forEachCell(field, [&](Slot slot, const std::uint64_t& payload, std::uint8_t t) {
+            if (screen[t] && (t & kKindMask) == static_cast<std::uint8_t>(VarType::String))
+                visit(slot, textOf(payload, t), (t & kAscii) != 0);
+        });
+    }
+
+    // forEachTextView for a scan that looks at ASCII texts of `length` bytes alone, 9 bytes
+    // or more, and at the non-ASCII texts `screen` passes: calls exact(slot, bytes) for each
+    // of the first with the address of its text, and visit(slot, text, false) for each of
+    // the others. Inline, with one test of the tag for most cells.
+    template <class Exact, class Visit>
+    void forEachAsciiTextOfLength(std::size_t field, std::size_t length, const TagScreen& screen,
+                                  Exact&& exact, Visit&& visit) const {
+        const std::uint8_t wanted = arenaTextTag(length, true);
+        forEachCell(field, [&](Slot slot, const std::uint64_t& payload, std::uint8_t t) {
+            if (t == wanted) {
+                if (const char* text = arena_.textOfLength(payload, length))
+                    exact(slot, text);
+            } else if (screen[t] && (t & kAscii) == 0 &&
+                       (t & kKindMask) == static_cast<std::uint8_t>(VarType::String)) {
+                visit(slot, textOf(payload, t), false);
             }
-        }
+        });
     }
 
     // A compact copy holding the records of `slots`, the record of slots[i] in slot i.
@@ -208,6 +212,27 @@ private:
     }
 
     static std::size_t inlineLength(std::uint8_t tag) { return tag >> kInlineLengthShift; }
+
+    // Calls f(slot, payload, tag) for each slot below slotLimit() in `field`, block by block.
+    template <class F>
+    void forEachCell(std::size_t field, F&& f) const {
+        const Column& column = columns_[field];
+        const std::size_t slotsPerBlock = blockMask() + 1;
+        for (std::size_t b = 0; b < column.size(); ++b) {
+            const std::uint64_t* payloads = column[b];
+            const std::uint8_t* tags = tagsOf(payloads);
+            const std::size_t count = std::min(slotsPerBlock, slotCount_ - b * slotsPerBlock);
+            const Slot first = static_cast<Slot>(b * slotsPerBlock);
+            for (std::size_t i = 0; i < count; ++i)
+                f(static_cast<Slot>(first + i), payloads[i], tags[i]);
+        }
+    }
+    // The text of a string cell of payload `payload` (in its block) and tag `tag`.
+    std::string_view textOf(const std::uint64_t& payload, std::uint8_t tag) const {
+        if ((tag & kInline) != 0)
+            return {reinterpret_cast<const char*>(&payload), inlineLength(tag)};
+        return arena_.view(payload);
+    }
     // True when a cell with this tag names a text in the arena.
     static bool holdsArenaText(std::uint8_t tag) {
         return (tag & kKindMask) == static_cast<std::uint8_t>(VarType::String) &&
