@@ -24,7 +24,7 @@
 #   key-spreading            engine_bench BM_OpenFile of 1M distinct names and of 1M names
 #                            that repeat, both out of Name order
 #   save-thread              save_bench  BM_Save against BM_WriteFsyncRenameFlush at 1M and
-#                            10M; autosave_bench  BM_EditWithAutosave against BM_BareSave
+#   save-write-back          10M; autosave_bench  BM_EditWithAutosave against BM_BareSave
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 device="${1:?usage: $0 DEVICE [ROUNDS] [BENCH FILTER]...}"
@@ -41,6 +41,7 @@ declare -A option=(
     [name-table-prefetch]=CONTACTS_WITHOUT_NAME_TABLE_PREFETCH
     [key-spreading]=CONTACTS_WITHOUT_KEY_SPREADING
     [save-thread]=CONTACTS_WITHOUT_SAVE_THREAD
+    [save-write-back]=CONTACTS_WITHOUT_SAVE_WRITE_BACK
 )
 declare -A benches=(
     [huge-pages-file-buffer]="file_bench BM_OpenFile/|BM_ReadPacketBytes/|BM_PugixmlParse/"
@@ -50,6 +51,7 @@ declare -A benches=(
     [workers]="engine_bench BM_OpenFile/ file_bench BM_OpenFile/|BM_LoadFromFile/|BM_PugixmlParse/"
     [key-spreading]="engine_bench BM_OpenFile/(DistinctUnsorted|Unsorted)/1000000"
     [save-thread]="save_bench (BM_Save|BM_WriteFsyncRenameFlush)/(1000000|10000000)\$ autosave_bench BM_EditWithAutosave/|BM_BareSave/"
+    [save-write-back]="save_bench (BM_Save|BM_WriteFsyncRenameFlush)/(1000000|10000000)\$ autosave_bench BM_EditWithAutosave/|BM_BareSave/"
     [name-table-prefetch]="open_shapes_bench BM_Open/(unknown_parameters|index_parameter|index_elements|fields)/100000\$"
     [block-regions]="engine_bench BM_(Insert|MoveToAndEdit|MoveToAndDelete)/(1000000|4000000)/|BM_OpenFile/(Unsorted|NameOrder)/1000000 autosave_bench /1000000 file_bench BM_LoadFromFile/1000000|BM_PugixmlParse/1000000"
 )

@@ -19,6 +19,7 @@ WrittenBehind::~WrittenBehind() {
 
 int WrittenBehind::write(const std::string& piece) {
     std::string_view bytes = piece;
+    const std::size_t start = written_;
     while (!bytes.empty()) {
         // Linux writes at most about 2 GB in one call.
         std::size_t size = std::min<std::size_t>(bytes.size(), std::size_t{1} << 30);
@@ -32,6 +33,11 @@ int WrittenBehind::write(const std::string& piece) {
         bytes.remove_prefix(moved.value);
         written_ += moved.value;
     }
+#ifndef CONTACTS_WITHOUT_SAVE_WRITE_BACK
+    // The disk writes this piece while the next are made, and the flush that ends the save
+    // waits for the last ones alone. Only a hint: that flush reports what the disk did.
+    calls_.startWriteBack(fd_, static_cast<off_t>(start), static_cast<off_t>(piece.size()));
+#endif
     return 0;
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 // A file's pieces written on a thread of their own, in order, while the caller makes the
-// next ones: so that a save costs about the longer of making its bytes and writing them, not
-// their sum. The first piece is held until a second comes, so that a file of one piece is
-// written on the caller's thread, without starting one. At most kQueuedPieces pieces wait at
-// once: the memory held is a few pieces, whatever the file's size.
+// next ones, each piece's write to the disk started once it is written: so that a save costs
+// about the longer of making its bytes and writing them, not their sum, and its flush waits
+// for little more than the last pieces. The first piece is held until a second comes, so that
+// a file of one piece is written on the caller's thread, without starting one. At most
+// kQueuedPieces pieces wait at once: the memory held is a few pieces, whatever the file's size.
 
 #include <condition_variable>
 #include <cstddef>
@@ -40,7 +41,7 @@ private:
     // Enough that a slow write now and then does not hold up the making.
     static constexpr std::size_t kQueuedPieces = 4;
 
-    // Writes `piece` whole; returns 0 or the error number.
+    // Writes `piece` whole and starts its write to the disk; returns 0 or the error number.
     int write(const std::string& piece);
     void run();
 
