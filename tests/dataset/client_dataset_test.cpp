@@ -533,12 +533,13 @@ TEST_F(ContactTableTest, LocateFindsTheFirstMatchInRowOrderAfterEdits) {
 
 // However many records hold a phone of the common length, and wherever they stand in Name
 // order and in memory, Locate finds the first of them in Name order: rows come out of Name
-// order, so memory order is another.
+// order, so memory order is another, and there are enough of them for the scan to be split
+// among threads.
 TEST_F(ContactTableTest, LocateFindsTheFirstHolderInNameOrderHoweverManyHoldTheKey) {
-    constexpr int kRecords = 3000;
+    constexpr int kRecords = 70'000;
     std::vector<ContactRow> rows;
     for (int id = 1; id <= kRecords; ++id) {
-        const int name = (id * 7919) % kRecords;  // a permutation of 0 .. kRecords - 1
+        const int name = (id * 7919) % kRecords;  // a permutation: 7919 is prime
         rows.push_back({id, "n" + std::to_string(10'000 + name),
                         "+7 916 " + std::to_string(1'000'000 + id).substr(1, 3) + "-" +
                             std::to_string(100 + id % 100).substr(1) + "-" +

@@ -141,6 +141,16 @@ public:
     // time, a date and time, an exact decimal): cellForm makes them integers.
     static bool packsIntoWholeNumber(VarType type);
 
+    // Blocks of slots, for a scan split among threads: each column holds blockCount() blocks
+    // of blockSlots() slots, the last one filled up to slotLimit().
+    struct BlockRange {
+        std::size_t begin;
+        std::size_t end;
+    };
+    static constexpr BlockRange kAllBlocks = {0, SIZE_MAX};
+    std::size_t blockCount() const { return columns_.empty() ? 0 : columns_.front().size(); }
+    std::size_t blockSlots() const { return blockMask() + 1; }
+
     // What a cell's tag, one byte, tells of it: whether it holds text, whether that is ASCII,
     // and the bounds of its length in bytes.
     struct TagSummary {
@@ -163,9 +173,11 @@ public:
     // in `field` holds text and whose tag `screen` passes, in slot order, with a view of its
     // text and whether it is ASCII. A scan whose screen settles most cells reads one byte of
     // each. The views stay valid while the store is unchanged.
+    // Only the slots of blocks `blocks.begin` to `blocks.end` - 1 when told (blockCount()).
     template <class Visit>
-    void forEachTextView(std::size_t field, const TagScreen& screen, Visit&& visit) const {
-        forEachCell(field, [&](Slot slot, const std::uint64_t& payload, std::uint8_t t) {
+    void forEachTextView(std::size_t field, const TagScreen& screen, Visit&& visit,
+                         BlockRange blocks = kAllBlocks) const {
+        forEachCell(field, blocks, [&](Slot slot, const std::uint64_t& payload, std::uint8_t t) {
             if (screen[t] && (t & kKindMask) == static_cast<std::uint8_t>(VarType::String))
                 visit(slot, textOf(payload, t), (t & kAscii) != 0);
         });
@@ -177,9 +189,10 @@ public:
     // the others. Inline, with one test of the tag for most cells.
     template <class Exact, class Visit>
     void forEachAsciiTextOfLength(std::size_t field, std::size_t length, const TagScreen& screen,
-                                  Exact&& exact, Visit&& visit) const {
+                                  Exact&& exact, Visit&& visit,
+                                  BlockRange blocks = kAllBlocks) const {
         const std::uint8_t wanted = arenaTextTag(length, true);
-        forEachCell(field, [&](Slot slot, const std::uint64_t& payload, std::uint8_t t) {
+        forEachCell(field, blocks, [&](Slot slot, const std::uint64_t& payload, std::uint8_t t) {
             if (t == wanted) {
                 if (const char* text = arena_.textOfLength(payload, length))
                     exact(slot, text);
@@ -213,12 +226,13 @@ private:
 
     static std::size_t inlineLength(std::uint8_t tag) { return tag >> kInlineLengthShift; }
 
-    // Calls f(slot, payload, tag) for each slot below slotLimit() in `field`, block by block.
+    // Calls f(slot, payload, tag) for each slot below slotLimit() in `field`, block by block,
+    // in the blocks of `blocks`.
     template <class F>
-    void forEachCell(std::size_t field, F&& f) const {
+    void forEachCell(std::size_t field, BlockRange blocks, F&& f) const {
         const Column& column = columns_[field];
         const std::size_t slotsPerBlock = blockMask() + 1;
-        for (std::size_t b = 0; b < column.size(); ++b) {
+        for (std::size_t b = blocks.begin; b < std::min(blocks.end, column.size()); ++b) {
             const std::uint64_t* payloads = column[b];
             const std::uint8_t* tags = tagsOf(payloads);
             const std::size_t count = std::min(slotsPerBlock, slotCount_ - b * slotsPerBlock);
