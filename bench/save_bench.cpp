@@ -1,6 +1,6 @@
-// Saving table files of 10k, 100k and 1M contacts against the reference measured in the same
-// run: the same bytes written with one write() into a new file beside the target, flushed,
-// renamed over the target and the folder flushed, as a save does (at most 1.5 times), on the
+// Saving table files of 10k, 100k, 1M and 10M contacts against the reference measured in the
+// same run: the same bytes written with one write() into a new file beside the target, flushed,
+// renamed over the target and the folder flushed, as a save does (at most 1.3 times), on the
 // realistic contacts of contact_data.h. The machine's load varies, so run with
 // --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true for ratios of medians
 // measured side by side; the ratios are printed at the end. BM_MakeXml shows the making of
@@ -19,6 +19,7 @@
 #include "contact_data.h"
 #include "dataset/client_dataset.h"
 #include "file/packet_file.h"
+#include "median_reporter.h"
 #include "packet/packet_xml.h"
 #include "schema/contact_table.h"
 
@@ -55,7 +56,7 @@ const SavedTable& savedTable(long records) {
 }
 
 void setRecordCounts(benchmark::internal::Benchmark* b) {
-    b->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+    b->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Arg(10'000'000)->Unit(benchmark::kMillisecond);
 }
 
 // The reference: the bytes of the file written in one call, then made lasting and put in
@@ -101,31 +102,33 @@ void BM_MakeXml(benchmark::State& state) {
 }
 BENCHMARK(BM_MakeXml)->Apply(setRecordCounts);
 
-// Keeps the median (or the only) run of each benchmark, to print the ratios at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
+// Prints each benchmark's median and range, and the ratios of medians, at the end.
+class RatioReporter : public bench_support::MedianReporter {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Aggregate || run.aggregate_name == "median")
-                times_[run.run_name.str()] = run.GetAdjustedRealTime();
-        }
-    }
-
     void printRatios() const {
-        std::printf("\n%-10s %22s\n", "records", "save/write+fsync+rename");
-        for (const char* records : {"10000", "100000", "1000000"}) {
-            auto time = [&](const std::string& name) {
-                auto found = times_.find(name + "/" + records);
-                return found == times_.end() ? 0.0 : found->second;
-            };
-            std::printf("%-10s %22.2f\n", records,
-                        time("BM_Save") / time("BM_WriteFsyncRenameFlush"));
+        std::printf("\n%-10s %-26s %-26s %10s\n", "records", "save, ms (range)",
+                    "write+fsync+rename, ms", "ratio");
+        for (const char* records : {"10000", "100000", "1000000", "10000000"}) {
+            const std::string save = std::string("BM_Save/") + records;
+            const std::string reference = std::string("BM_WriteFsyncRenameFlush/") + records;
+            if (!results_.contains(save) || !results_.contains(reference))
+                continue;
+            std::printf("%-10s %-26s %-26s %10.2f\n", records, figure(save).c_str(),
+                        figure(reference).c_str(),
+                        results_.at(save).GetAdjustedRealTime() /
+                            results_.at(reference).GetAdjustedRealTime());
         }
     }
 
 private:
-    std::map<std::string, double> times_;
+    // "median (least to most)".
+    std::string figure(const std::string& name) const {
+        char text[64];
+        const Range& range = ranges_.at(name);
+        std::snprintf(text, sizeof text, "%.1f (%.1f to %.1f)",
+                      results_.at(name).GetAdjustedRealTime(), range.least, range.most);
+        return text;
+    }
 };
 
 }  // namespace

@@ -20,6 +20,8 @@
 #                            definitions in either spelling and fields
 #   key-spreading            engine_bench BM_OpenFile of 1M distinct names and of 1M names
 #                            that repeat, both out of Name order
+#   save-thread              save_bench  BM_Save against BM_WriteFsyncRenameFlush at 1M and
+#   save-write-back          10M; autosave_bench  BM_EditWithAutosave against BM_BareSave
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 device="${1:?usage: $0 DEVICE [ROUNDS] [BENCH FILTER]...}"
@@ -33,12 +35,16 @@ declare -A option=(
     [block-regions]=CONTACTS_WITHOUT_BLOCK_REGIONS
     [name-table-prefetch]=CONTACTS_WITHOUT_NAME_TABLE_PREFETCH
     [key-spreading]=CONTACTS_WITHOUT_KEY_SPREADING
+    [save-thread]=CONTACTS_WITHOUT_SAVE_THREAD
+    [save-write-back]=CONTACTS_WITHOUT_SAVE_WRITE_BACK
 )
 declare -A benches=(
     [reader-simd]="file_bench BM_OpenFile/|BM_LoadFromFile/|BM_PugixmlParse/"
     [writer-simd]="save_bench BM_Save/|BM_MakeXml/|BM_WriteFsyncRenameFlush/ autosave_bench BM_EditWithAutosave/|BM_BareSave/"
     [workers]="engine_bench BM_OpenFile/ file_bench BM_OpenFile/|BM_LoadFromFile/|BM_PugixmlParse/"
     [key-spreading]="engine_bench BM_OpenFile/(DistinctUnsorted|Unsorted)/1000000"
+    [save-thread]="save_bench (BM_Save|BM_WriteFsyncRenameFlush)/(1000000|10000000)\$ autosave_bench BM_EditWithAutosave/|BM_BareSave/"
+    [save-write-back]="save_bench (BM_Save|BM_WriteFsyncRenameFlush)/(1000000|10000000)\$ autosave_bench BM_EditWithAutosave/|BM_BareSave/"
     [name-table-prefetch]="open_shapes_bench BM_Open/(unknown_parameters|index_parameter|index_elements|fields)/100000\$"
     [block-regions]="engine_bench BM_(Insert|MoveToAndEdit|MoveToAndDelete)/(1000000|4000000)/|BM_OpenFile/(Unsorted|NameOrder)/1000000 autosave_bench /1000000 file_bench BM_LoadFromFile/1000000|BM_PugixmlParse/1000000"
 )

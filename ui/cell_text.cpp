@@ -8,7 +8,6 @@
 #include "full_year_date.h"
 #include "store/decimal_codec.h"
 #include "text/encoding.h"
-#include "text/utf8.h"
 
 namespace {
 
@@ -43,17 +42,8 @@ QString decimalText(const QLocale& locale, const table::Decimal& decimal) {
 // The first line of a note's bytes: UTF-16LE for a wide note; else UTF-8 when they are, and
 // windows-1251 when they are not.
 QString noteText(TFieldType type, std::string_view bytes) {
-    QString text;
-    if (type == TFieldType::ftWideMemo) {
-        text = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.data()),
-                                  static_cast<qsizetype>(bytes.size() / 2));
-    } else if (table::isValidUtf8(bytes)) {
-        text = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
-    } else {
-        std::string utf8;
-        table::appendWindows1251AsUtf8(bytes, utf8);
-        text = QString::fromStdString(utf8);
-    }
+    const QString text =
+        QString::fromStdString(table::noteAsUtf8(bytes, type == TFieldType::ftWideMemo));
     // Compiled once: the grid asks for a note's text on every paint of its cell.
     static const QRegularExpression lineEnd(QStringLiteral("[\r\n]"));
     const qsizetype end = text.indexOf(lineEnd);

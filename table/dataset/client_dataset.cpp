@@ -8,6 +8,7 @@
 
 #include "file/packet_file.h"
 #include "locate_matcher.h"
+#include "locate_scan.h"
 #include "packet/storable_text.h"
 #include "store/boolean_codec.h"
 #include "store/date_time_codec.h"
@@ -772,54 +773,11 @@ bool TClientDataSet::Locate(const std::string& keyFields, const Variant& keyValu
         }
     }
     LocateMatcher matcher(def, key, options);
-    std::size_t row = firstMatchingRow(matcher, static_cast<std::size_t>(field));
+    std::size_t row = firstMatchingRow(matcher, t.store, t.order, static_cast<std::size_t>(field));
     if (row == t.order.size())
         return false;
     setCurrent(static_cast<int>(row));
     return true;
-}
-
-std::size_t TClientDataSet::firstMatchingRow(const LocateMatcher& matcher,
-                                             std::size_t field) const {
-    const OpenTable& t = *open_;
-    // The column is read in slot order, which is memory order however edits have scattered
-    // the records; each match is placed by its row. Past a few matches the first one in
-    // row order is near the start, and walking the rows finds it sooner.
-    constexpr int kMatchesBeforeWalkingRows = 32;
-    std::size_t best = t.order.size();
-    int matches = 0;
-    // True to stop the scan: past the matches worth placing one by one.
-    auto place = [&](Slot slot) {
-        if (!t.order.contains(slot))
-            return false;
-        if (++matches > kMatchesBeforeWalkingRows)
-            return true;
-        best = std::min(best, t.order.rowOf(slot));
-        return false;
-    };
-    if (matcher.matchesOnlyText()) {
-        t.store.forEachText(field, [&](Slot slot, std::size_t length, bool ascii) {
-            switch (matcher.screenTextCell(t.store, slot, field, length, ascii)) {
-                case LocateMatcher::Screen::no:
-                    return false;
-                case LocateMatcher::Screen::yes:
-                    return place(slot);
-                case LocateMatcher::Screen::readText:
-                    break;
-            }
-            return matcher.matchesText(t.store.string(slot, field), ascii) && place(slot);
-        });
-    } else {
-        for (Slot slot = 0; slot < t.store.slotLimit(); ++slot) {
-            if (matcher.matches(t.store, slot, field) && place(slot))
-                break;
-        }
-    }
-    if (matches > kMatchesBeforeWalkingRows) {
-        return t.order.findIf(
-            [&](Slot candidate) { return matcher.matches(t.store, candidate, field); });
-    }
-    return best;
 }
 
 // ---- files ----

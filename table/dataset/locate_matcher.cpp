@@ -6,6 +6,7 @@
 #include "dataset/locate_options.h"
 #include "store/value_order.h"
 #include "text/ascii.h"
+#include "text/encoding.h"
 #include "text/numbers.h"
 #include "text/utf8.h"
 
@@ -33,11 +34,19 @@ Variant toNumber(const Variant& key) {
     return {};
 }
 
+// True for the field types whose bytes are a note's text.
+bool isNote(TFieldType type) {
+    return type == TFieldType::ftMemo || type == TFieldType::ftWideMemo ||
+           type == TFieldType::ftFmtMemo;
+}
+
 }  // namespace
 
 LocateMatcher::LocateMatcher(const TFieldDef& field, const Variant& key, unsigned options)
     : caseInsensitive_((options & loCaseInsensitive) != 0),
-      partial_((options & loPartialKey) != 0) {
+      partial_((options & loPartialKey) != 0),
+      note_(isNote(field.DataType)),
+      wideNote_(field.DataType == TFieldType::ftWideMemo) {
     if (key.isNull()) {
         mode_ = Mode::Null;
     } else if (isNumeric(field.DataType)) {
@@ -49,9 +58,15 @@ LocateMatcher::LocateMatcher(const TFieldDef& field, const Variant& key, unsigne
         if (caseInsensitive_)
             key_ = isAsciiText(key_) ? toLowerAscii(key_) : foldCase(key_);
         keyIsAscii_ = isAsciiText(key_);
-        if (keyIsAscii_ && key_.size() <= RecordStore::kInlineTextLimit)
-            std::memcpy(&keyWord_, key_.data(), key_.size());
-        if (!partial_) {
+        twoWordKey_ = keyIsAscii_ && !partial_ && !note_ &&
+                      key_.size() > RecordStore::kInlineTextLimit &&
+                      key_.size() <= 2 * sizeof(std::uint64_t);
+        if (twoWordKey_) {
+            std::memcpy(&keyHead_, key_.data(), sizeof keyHead_);
+            std::memcpy(&keyTail_, key_.data() + key_.size() - sizeof keyTail_, sizeof keyTail_);
+        }
+        // A note's bytes are not its text: their length and ASCII tell nothing.
+        if (!partial_ && !note_) {
             std::optional<TextLengths> lengths;
             if (caseInsensitive_) {
                 lengths = lengthsFoldingTo(key_);
@@ -62,10 +77,32 @@ LocateMatcher::LocateMatcher(const TFieldDef& field, const Variant& key, unsigne
             if (lengths)
                 lengths_ = *lengths;
         }
+        for (std::size_t tag = 0; tag < tagScreen_.size(); ++tag) {
+            const RecordStore::TagSummary cell =
+                RecordStore::summarise(static_cast<std::uint8_t>(tag));
+            tagScreen_[tag] = cell.text && (note_ || mayMatch(cell));
+        }
     }
 }
 
-bool LocateMatcher::matchesFully(const RecordStore& store, Slot slot, std::size_t field) const {
+bool LocateMatcher::mayMatch(const RecordStore::TagSummary& cell) const {
+    // ASCII folds to ASCII, keeping lengths, and cannot hold the key's other letters.
+    if (cell.ascii && !keyIsAscii_)
+        return false;
+    if (cell.ascii)
+        return partial_ ? cell.longest >= key_.size()
+                        : cell.shortest <= key_.size() && key_.size() <= cell.longest;
+    if (partial_ || !lengthsKnown_)
+        return true;
+    const std::size_t longest = std::min(cell.longest, kMostFoldLengths - 1);
+    for (std::size_t length = cell.shortest; length <= longest; ++length) {
+        if (lengths_[length])
+            return true;
+    }
+    return false;
+}
+
+bool LocateMatcher::matches(const RecordStore& store, Slot slot, std::size_t field) const {
     VarType kind = store.kind(slot, field);
     switch (mode_) {
         case Mode::Null:
@@ -83,6 +120,13 @@ bool LocateMatcher::matchesFully(const RecordStore& store, Slot slot, std::size_
 }
 
 bool LocateMatcher::matchesText(std::string_view value, bool valueIsAscii) const {
+    if (!note_)
+        return matchesPlainText(value, valueIsAscii);
+    const std::string text = noteAsUtf8(value, wideNote_);
+    return matchesPlainText(text, isAsciiText(text));
+}
+
+bool LocateMatcher::matchesPlainText(std::string_view value, bool valueIsAscii) const {
     auto compare = [this](std::string_view candidate) {
         return partial_ ? candidate.starts_with(key_) : candidate == key_;
     };

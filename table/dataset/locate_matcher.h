@@ -2,13 +2,16 @@
 // Decides, record by record, whether a field's value equals a locate key.
 //
 // Case-blind comparison is Unicode full case folding: the key is folded once, each value
-// as it is compared, without allocating. Most records are settled on their cell alone: a
-// whole-value key passes over every text whose length no text folding to the key has
-// (lengthsFoldingTo), ASCII text never matches a key that folds to other letters, and ASCII
-// text of up to a cell's bytes is compared in the cell. So a search over a million records
-// reads few texts and stays within a few milliseconds.
+// as it is compared, without allocating. Most records are settled on their cell's tag alone
+// (tagScreen): a whole-value key passes over every text whose length no text folding to the
+// key has (lengthsFoldingTo), and ASCII text never matches a key that folds to other letters.
+// An ASCII text of a key's length is settled on two words of it (twoWordKey). So a search
+// over a million records reads little more than the texts it cannot pass over unread.
+// A note is compared as its text, whatever encoding its bytes are in (noteAsUtf8).
 
 #include <cstdint>
+#include <cstring>
+#include <optional>
 #include <string>
 
 #include "store/field_defs.h"
@@ -26,68 +29,72 @@ public:
     // (RecordStore::cellForm).
     LocateMatcher(const TFieldDef& field, const Variant& key, unsigned options);
 
-    bool matches(const RecordStore& store, Slot slot, std::size_t field) const {
-        if (mode_ == Mode::Text && store.kind(slot, field) == VarType::String)
-            return matchesTextCell(store, slot, field, store.textLength(slot, field),
-                                   store.isAscii(slot, field));
-        return matchesFully(store, slot, field);
-    }
+    bool matches(const RecordStore& store, Slot slot, std::size_t field) const;
 
     // True when only text cells can match, so that a scan may visit those alone.
     bool matchesOnlyText() const { return mode_ == Mode::Text; }
+    // For a key that matchesOnlyText: true for the tags of the cells that may match.
+    const RecordStore::TagScreen& tagScreen() const { return tagScreen_; }
 
-    // What a text cell of `length` bytes, ASCII or not, tells of a match without its text.
-    enum class Screen { no, yes, readText };
-    Screen screenTextCell(const RecordStore& store, Slot slot, std::size_t field,
-                          std::size_t length, bool ascii) const {
-        // ASCII folds to ASCII: it cannot hold the key's other letters.
-        if (ascii && !keyIsAscii_)
-            return Screen::no;
-        if (partial_)
-            return Screen::readText;
-        if (lengthsKnown_ && (length >= kMostFoldLengths || !lengths_[length]))
-            return Screen::no;
-        if (!ascii)
-            return Screen::readText;
-        // ASCII folding keeps lengths.
-        if (length != key_.size())
-            return Screen::no;
-        if (length > RecordStore::kInlineTextLimit)
-            return Screen::readText;
-        std::uint64_t word = store.shortText(slot, field);
-        return (caseInsensitive_ ? toLowerAsciiWord(word) : word) == keyWord_ ? Screen::yes
-                                                                              : Screen::no;
+    // A whole-value ASCII key of 9 to 16 bytes, as two words that overlap where it is shorter
+    // than 16: its first eight bytes and its last eight (folded when case-insensitive). An
+    // ASCII text of the key's length matches it when its two words, folded alike, are these.
+    struct TwoWordKey {
+        std::size_t length;
+        std::uint64_t head;
+        std::uint64_t tail;
+        bool caseInsensitive;
+    };
+    std::optional<TwoWordKey> twoWordKey() const {
+        if (!twoWordKey_)
+            return std::nullopt;
+        return TwoWordKey{key_.size(), keyHead_, keyTail_, caseInsensitive_};
     }
 
     // matches() for a text cell, given its text.
     bool matchesText(std::string_view value, bool valueIsAscii) const;
 
-    // matches() for a text cell of `length` bytes, ASCII or not.
-    bool matchesTextCell(const RecordStore& store, Slot slot, std::size_t field, std::size_t length,
-                         bool ascii) const {
-        switch (screenTextCell(store, slot, field, length, ascii)) {
-            case Screen::no:
-                return false;
-            case Screen::yes:
-                return true;
-            case Screen::readText:
-                break;
+    // matchesText, inline for a scan of every cell that its tag does not settle.
+    bool matchesTextFast(std::string_view value, bool valueIsAscii) const {
+        if (valueIsAscii && twoWordKey_) {
+            // ASCII folds to ASCII and keeps lengths.
+            return value.size() == key_.size() && wordMatches(value.data(), keyHead_) &&
+                   wordMatches(value.data() + value.size() - sizeof(std::uint64_t), keyTail_);
         }
-        return matchesText(store.string(slot, field), ascii);
+        if (!partial_ && lengthsKnown_ &&
+            (value.size() >= kMostFoldLengths || !lengths_[value.size()]))
+            return false;
+        return matchesText(value, valueIsAscii);
     }
 
 private:
-    bool matchesFully(const RecordStore& store, Slot slot, std::size_t field) const;
+    // True when the eight ASCII bytes at `bytes` match `keyWord`.
+    bool wordMatches(const char* bytes, std::uint64_t keyWord) const {
+        std::uint64_t word;
+        std::memcpy(&word, bytes, sizeof word);
+        return (caseInsensitive_ ? toLowerAsciiWord(word) : word) == keyWord;
+    }
+    // True when a text cell of the tag `cell` sums up may match.
+    bool mayMatch(const RecordStore::TagSummary& cell) const;
+    // matchesText for text the cell holds as it is.
+    bool matchesPlainText(std::string_view value, bool valueIsAscii) const;
 
     enum class Mode { Null, Number, Text, Never } mode_;
     bool caseInsensitive_;
     bool partial_;
+    // A note's bytes, which are compared as their text: UTF-16LE for a wide one.
+    bool note_ = false;
+    bool wideNote_ = false;
     std::string key_;  // the key as text (folded when case-insensitive)
     bool keyIsAscii_ = true;
-    std::uint64_t keyWord_ = 0;  // an ASCII key of up to kInlineTextLimit bytes, zero-padded
+    // For a whole-value ASCII key of 9 to 16 bytes (twoWordKey_): its first and its last eight.
+    bool twoWordKey_ = false;
+    std::uint64_t keyHead_ = 0;
+    std::uint64_t keyTail_ = 0;
     bool lengthsKnown_ = false;  // for a whole-value key not too long for `lengths_`:
     TextLengths lengths_;        // the only lengths a matching text may have
     Variant number_;             // the key as a number, for numeric fields
+    RecordStore::TagScreen tagScreen_{};
 };
 
 }  // namespace table

@@ -6,8 +6,9 @@
 // not, where no new file can be made. It is overwritten in place, as any editor would, once
 // the room for its new content is reserved, so that a full disk refuses the save with the
 // file as it was; a failure after that (EIO) can leave it incomplete, and the message says so.
-// The packet's XML form is made and written piece by piece, so a save needs no buffer as large
-// as the file.
+// The packet's XML form is made and written piece by piece, each piece written on a thread of
+// its own while the next is made (WrittenBehind), so a save needs no buffer as large as the
+// file and takes about the longer of the making and the writing.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -26,6 +27,7 @@
 #include "save_errors.h"
 #include "save_target.h"
 #include "temporary_file.h"
+#include "written_behind.h"
 
 namespace table {
 namespace {
@@ -33,36 +35,20 @@ namespace {
 // Bytes handed to each write(): few enough system calls, and a buffer that is no burden.
 constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
 
-// Writes all of `bytes` to `fd` with `calls`, resuming after partial writes. Returns 0, or the
-// error number of the failure.
-int writeAll(int fd, std::string_view bytes, SystemCalls& calls) {
-    while (!bytes.empty()) {
-        // Linux writes at most about 2 GB in one call.
-        std::size_t piece = std::min<std::size_t>(bytes.size(), std::size_t{1} << 30);
-        SystemResult<std::size_t> written = calls.write(fd, bytes.data(), piece);
-        if (written.error == EINTR)
-            continue;
-        if (!written)
-            return written.error;
-        if (written.value == 0)
-            return EIO;  // a write that moves nothing would never end
-        bytes.remove_prefix(written.value);
-    }
-    return 0;
-}
-
 // Writes the packet that `settle` gives to `fd`, throwing as `fail` does on the first error.
 // Returns the number of bytes written.
 template <class Fail>
 std::size_t writePacket(int fd, SystemCalls& calls, const std::function<PacketRef()>& settle,
                         Fail fail) {
-    std::size_t written = 0;
+    // Memory that runs out is the caller's to report: it knows what became of the file.
+    WrittenBehind writer(fd, calls);
     writePacketXmlInPieces(settle(), kPieceBytes, [&](std::string& piece) {
-        if (int error = writeAll(fd, piece, calls))
+        if (int error = writer.take(piece))
             fail(std::strerror(error));
-        written += piece.size();
     });
-    return written;
+    if (int error = writer.finish())
+        fail(std::strerror(error));
+    return writer.written();
 }
 
 // Flushes the folder holding `target`, so that the rename is on disk too. The file is in

@@ -100,6 +100,10 @@ int SystemCalls::fsync(int fd) {
     return status(::fsync(fd));
 }
 
+int SystemCalls::startWriteBack(int fd, off_t offset, off_t length) {
+    return status(::sync_file_range(fd, offset, length, SYNC_FILE_RANGE_WRITE));
+}
+
 int SystemCalls::ftruncate(int fd, off_t length) {
     return status(::ftruncate(fd, length));
 }

@@ -170,7 +170,7 @@ void RecordStore::setString(Slot slot, std::size_t field, std::string_view value
     }
     // Appending moves nothing, so `value` may lie in the arena.
     payload(slot, field) = arena_.append(value);
-    tag(slot, field) = kindTag(VarType::String) | (isAsciiText(value) ? kAscii : 0);
+    tag(slot, field) = arenaTextTag(value.size(), isAsciiText(value));
 }
 
 void RecordStore::set(Slot slot, std::size_t field, const Variant& value) {

@@ -1,9 +1,12 @@
 #include "text/encoding.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
 #include <unicode/utf8.h>
+
+#include "text/utf8.h"
 
 namespace table {
 namespace {
@@ -98,6 +101,23 @@ void appendWindows1251AsUtf8(std::string_view bytes, std::string& out) {
         } else {
             appendUtf8(kWindows1251High[b - 0x80], out);
         }
+    }
+}
+
+std::string noteAsUtf8(std::string_view bytes, bool wide) {
+    std::string text;
+    if (!wide) {
+        if (isValidUtf8(bytes))
+            return std::string(bytes);
+        appendWindows1251AsUtf8(bytes, text);
+        return text;
+    }
+    for (;;) {
+        const std::size_t bad = appendUtf16AsUtf8(bytes, false, text);
+        if (bad == std::string_view::npos)
+            return text;
+        appendUtf8(0xFFFD, text);
+        bytes.remove_prefix(std::min(bad + 2, bytes.size()));
     }
 }
 

@@ -499,6 +499,13 @@ TEST_F(ContactTableTest, LocateFoldsCaseFullyInEveryScript) {
         // Around the length held in a cell, and the bytes beside the Latin capitals.
         {"ABCDEFGH", "abcdefgh", 0, true},
         {"ABCDEFGHI", "abcdefghi", 0, true},
+        {"ABCDEFGHIJKL", "abcdefghijkl", 0, true},
+        {"ABCDEFGHIJKL", "abcdefghijkx", 0, false},
+        {"ABCDEFGHIJKLMNOP", "abcdefghijklmnop", 0, true},
+        {"ABCDEFGHIJKLMNOP", "abcdefgxijklmnop", 0, false},
+        {"ABCDEFGHIJKLMNOP", "abcdefghijklmnopq", 0, false},
+        {"ABCDEFGHIJKLMNOPQ", "abcdefghijklmnopq", 0, true},
+        {"ABCDEFGHIJKLMNOPQ", "abcdefghijklmnop", loPartialKey, true},
         {"ZYXWVUTA", "zyxwvuta", 0, true},
         {"@@@@", "````", 0, false},
         {"[[[[", "{{{{", 0, false},
@@ -610,6 +617,54 @@ TEST_F(ContactTableTest, LocateFindsTheFirstMatchInRowOrderAfterEdits) {
         if (expected >= 0) {
             EXPECT_EQ(table.RecNo(), expected) << key;
         }
+    }
+}
+
+// However many records hold a phone of the common length, and wherever they stand in Name
+// order and in memory, Locate finds the first of them in Name order: rows come out of Name
+// order, so memory order is another, and there are enough of them for the scan to be split
+// among threads.
+TEST_F(ContactTableTest, LocateFindsTheFirstHolderInNameOrderHoweverManyHoldTheKey) {
+    constexpr int kRecords = 70'000;
+    std::vector<ContactRow> rows;
+    for (int id = 1; id <= kRecords; ++id) {
+        const int name = (id * 7919) % kRecords;  // a permutation: 7919 is prime
+        rows.push_back({id, "n" + std::to_string(10'000 + name),
+                        "+7 916 " + std::to_string(1'000'000 + id).substr(1, 3) + "-" +
+                            std::to_string(100 + id % 100).substr(1) + "-" +
+                            std::to_string(100 + id / 100 % 100).substr(1)});
+    }
+    open(rows);
+    const std::string key = "+7 999 123-45-67";
+    struct Case {
+        int holders;
+        int firstRow;
+        int step;  // between holders, in rows
+    } cases[] = {
+        {1, kRecords - 1, 1},   {32, kRecords - 32, 1},     {33, kRecords - 33, 1},
+        {65, kRecords - 65, 1}, {1000, kRecords - 1000, 1}, {33, 40, 87},
+        {1000, 2, 3},           {kRecords, 0, 1},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::pair<int, std::string>> changed;
+        for (int i = 0; i < c.holders; ++i) {
+            const int row = c.firstRow + i * c.step;
+            changed.emplace_back(row, table.viewValue(row, 2).toString());
+            table.MoveTo(row);
+            table.Edit();
+            table.Fields[2].SetValue(key);
+            table.Post();
+        }
+        table.MoveTo(kRecords - 1);
+        EXPECT_TRUE(table.Locate("Phone", key, loCaseInsensitive)) << c.holders;
+        EXPECT_EQ(table.RecNo(), c.firstRow) << c.holders << " from row " << c.firstRow;
+        for (const auto& [row, phone] : changed) {
+            table.MoveTo(row);
+            table.Edit();
+            table.Fields[2].SetValue(phone);
+            table.Post();
+        }
+        EXPECT_FALSE(table.Locate("Phone", key, loCaseInsensitive));
     }
 }
 

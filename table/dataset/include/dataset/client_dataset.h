@@ -34,8 +34,6 @@ enum class TDataPacketFormat { dfBinary = 0, dfXML = 1 };
 
 using TParams = std::vector<std::pair<std::string, Variant>>;
 
-class LocateMatcher;
-
 class TClientDataSet : private FieldValues, private AggregateOwner {
 public:
     explicit TClientDataSet(std::string name);
@@ -138,8 +136,6 @@ private:
     void postInsert();
     void postEdit();
     void finishPost(int row, bool moved);
-    // The first row whose `field` matches, or RecordCount() when none does.
-    std::size_t firstMatchingRow(const LocateMatcher& matcher, std::size_t field) const;
     // The row before which a record with `key`, in its cells' form (RecordStore::cellForm),
     // goes: after every record with an equal key.
     int upperBound(const Variant& key) const;

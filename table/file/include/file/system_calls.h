@@ -52,6 +52,10 @@ public:
     virtual SystemResult<std::size_t> read(int fd, void* data, std::size_t size);
     virtual SystemResult<std::size_t> write(int fd, const void* data, std::size_t size);
     virtual int fsync(int fd);
+    // Starts writing `length` bytes of the file from `offset` to the disk and returns without
+    // waiting for them (sync_file_range with SYNC_FILE_RANGE_WRITE): a hint that leaves less
+    // for a later fsync to wait for, and no promise of anything.
+    virtual int startWriteBack(int fd, off_t offset, off_t length);
     virtual int ftruncate(int fd, off_t length);
     // Reserves the disk space for bytes `offset` to `offset + length` of the file, as
     // fallocate(2) does with FALLOC_FL_KEEP_SIZE: its size and content stay as they are.

@@ -2,7 +2,8 @@
 // Compact storage for the records of one table or data packet.
 //
 // A record is a slot: a cell in each field's column, nine bytes (an eight-byte payload
-// and a byte that holds the kind of value and whether its text is ASCII). A text of up to
+// and a byte that holds the kind of value, whether its text is ASCII and about how long
+// it is, so that a scan settles most cells on that byte alone). A text of up to
 // eight bytes lives in the payload itself, its length in the tag; a longer one lives in a
 // TextArena that the payload names. So a record costs nine bytes a field plus its longer
 // texts, with no allocation of its own, and a scan of one field reads its column in slot
@@ -91,7 +92,9 @@ public:
         }
         if (value.size() > UINT32_MAX)
             throw std::length_error("A text value is too long");
-        fill(slot, field, arena_.append(value), VarType::String, ascii);
+        std::uint64_t* payloads = columns_[field][slot >> blockShift_];
+        payloads[slot & blockMask()] = arena_.append(value);
+        tagsOf(payloads)[slot & blockMask()] = arenaTextTag(value.size(), ascii);
     }
     void appendInteger(Slot slot, std::size_t field, std::int64_t value) {
         fill(slot, field, static_cast<std::uint64_t>(value), VarType::Integer, false);
@@ -138,28 +141,66 @@ public:
     // time, a date and time, an exact decimal): cellForm makes them integers.
     static bool packsIntoWholeNumber(VarType type);
 
-    // Calls visit(slot, length, ascii) for each slot below slotLimit(), live or free, whose
-    // cell in `field` holds text, in slot order, with the text's length in bytes and whether
-    // it is ASCII, until visit returns true. Reads the column block by block, and the text
-    // itself never: a scan that can reject on length settles most cells on nine bytes.
+    // Blocks of slots, for a scan split among threads: each column holds blockCount() blocks
+    // of blockSlots() slots, the last one filled up to slotLimit().
+    struct BlockRange {
+        std::size_t begin;
+        std::size_t end;
+    };
+    static constexpr BlockRange kAllBlocks = {0, SIZE_MAX};
+    std::size_t blockCount() const { return columns_.empty() ? 0 : columns_.front().size(); }
+    std::size_t blockSlots() const { return blockMask() + 1; }
+
+    // What a cell's tag, one byte, tells of it: whether it holds text, whether that is ASCII,
+    // and the bounds of its length in bytes.
+    struct TagSummary {
+        bool text;
+        bool ascii;
+        std::size_t shortest;
+        std::size_t longest;
+    };
+    static TagSummary summarise(std::uint8_t tag) {
+        if ((tag & kKindMask) != static_cast<std::uint8_t>(VarType::String))
+            return {false, false, 0, 0};
+        const std::size_t length = tag >> kInlineLengthShift;
+        const bool exact = (tag & kInline) != 0 || length < kLongTextLengthClass;
+        return {true, (tag & kAscii) != 0, length, exact ? length : SIZE_MAX};
+    }
+    // For each tag, true when a scan is to look at a cell with that tag.
+    using TagScreen = std::array<bool, 256>;
+
+    // Calls visit(slot, text, ascii) for each slot below slotLimit(), live or free, whose cell
+    // in `field` holds text and whose tag `screen` passes, in slot order, with a view of its
+    // text and whether it is ASCII. A scan whose screen settles most cells reads one byte of
+    // each. The views stay valid while the store is unchanged.
+    // Only the slots of blocks `blocks.begin` to `blocks.end` - 1 when told (blockCount()).
     template <class Visit>
-    void forEachText(std::size_t field, Visit&& visit) const {
-        const Column& column = columns_[field];
-        const std::size_t slotsPerBlock = blockMask() + 1;
-        for (std::size_t b = 0; b < column.size(); ++b) {
-            const std::uint64_t* payloads = column[b];
-            const std::uint8_t* tags = tagsOf(payloads);
-            std::size_t count = std::min(slotsPerBlock, slotCount_ - b * slotsPerBlock);
-            for (std::size_t i = 0; i < count; ++i) {
-                std::uint8_t t = tags[i];
-                if ((t & kKindMask) != static_cast<std::uint8_t>(VarType::String))
-                    continue;
-                std::size_t length =
-                    (t & kInline) != 0 ? inlineLength(t) : arena_.length(payloads[i]);
-                if (visit(static_cast<Slot>(b * slotsPerBlock + i), length, (t & kAscii) != 0))
-                    return;
+    void forEachTextView(std::size_t field, const TagScreen& screen, Visit&& visit,
+                         BlockRange blocks = kAllBlocks) const {
+        forEachCell(field, blocks, [&](Slot slot, const std::uint64_t& payload, std::uint8_t t) {
+            if (screen[t] && (t & kKindMask) == static_cast<std::uint8_t>(VarType::String))
+                visit(slot, textOf(payload, t), (t & kAscii) != 0);
+        });
+    }
+
+    // forEachTextView for a scan that looks at ASCII texts of `length` bytes alone, 9 bytes
+    // or more, and at the non-ASCII texts `screen` passes: calls exact(slot, bytes) for each
+    // of the first with the address of its text, and visit(slot, text, false) for each of
+    // the others. Inline, with one test of the tag for most cells.
+    template <class Exact, class Visit>
+    void forEachAsciiTextOfLength(std::size_t field, std::size_t length, const TagScreen& screen,
+                                  Exact&& exact, Visit&& visit,
+                                  BlockRange blocks = kAllBlocks) const {
+        const std::uint8_t wanted = arenaTextTag(length, true);
+        forEachCell(field, blocks, [&](Slot slot, const std::uint64_t& payload, std::uint8_t t) {
+            if (t == wanted) {
+                if (const char* text = arena_.textOfLength(payload, length))
+                    exact(slot, text);
+            } else if (screen[t] && (t & kAscii) == 0 &&
+                       (t & kKindMask) == static_cast<std::uint8_t>(VarType::String)) {
+                visit(slot, textOf(payload, t), false);
             }
-        }
+        });
     }
 
     // A compact copy holding the records of `slots`, the record of slots[i] in slot i.
@@ -172,10 +213,40 @@ private:
     static constexpr std::uint8_t kKindMask = 3;  // a VarType
     static constexpr std::uint8_t kAscii = 4;
     // A string cell whose text is in its payload; the text's length is the tag's high nibble.
+    // For a text in the arena, the high nibble is its length up to kLongTextLengthClass, which
+    // stands for that length and all longer ones, so that a scan can settle cells on tags.
     static constexpr std::uint8_t kInline = 8;
     static constexpr unsigned kInlineLengthShift = 4;
+    static constexpr std::size_t kLongTextLengthClass = 15;
+    static std::uint8_t arenaTextTag(std::size_t length, bool ascii) {
+        return static_cast<std::uint8_t>(
+            static_cast<std::uint8_t>(VarType::String) | (ascii ? kAscii : 0) |
+            std::min(length, kLongTextLengthClass) << kInlineLengthShift);
+    }
 
     static std::size_t inlineLength(std::uint8_t tag) { return tag >> kInlineLengthShift; }
+
+    // Calls f(slot, payload, tag) for each slot below slotLimit() in `field`, block by block,
+    // in the blocks of `blocks`.
+    template <class F>
+    void forEachCell(std::size_t field, BlockRange blocks, F&& f) const {
+        const Column& column = columns_[field];
+        const std::size_t slotsPerBlock = blockMask() + 1;
+        for (std::size_t b = blocks.begin; b < std::min(blocks.end, column.size()); ++b) {
+            const std::uint64_t* payloads = column[b];
+            const std::uint8_t* tags = tagsOf(payloads);
+            const std::size_t count = std::min(slotsPerBlock, slotCount_ - b * slotsPerBlock);
+            const Slot first = static_cast<Slot>(b * slotsPerBlock);
+            for (std::size_t i = 0; i < count; ++i)
+                f(static_cast<Slot>(first + i), payloads[i], tags[i]);
+        }
+    }
+    // The text of a string cell of payload `payload` (in its block) and tag `tag`.
+    std::string_view textOf(const std::uint64_t& payload, std::uint8_t tag) const {
+        if ((tag & kInline) != 0)
+            return {reinterpret_cast<const char*>(&payload), inlineLength(tag)};
+        return arena_.view(payload);
+    }
     // True when a cell with this tag names a text in the arena.
     static bool holdsArenaText(std::uint8_t tag) {
         return (tag & kKindMask) == static_cast<std::uint8_t>(VarType::String) &&

@@ -51,6 +51,13 @@ public:
         std::size_t length = ref & kLengthMask;
         return length == kLengthMask ? sizes_[ref >> kBlockShift] : length;
     }
+    // Where the text of `ref` starts when it is `length` bytes long, else null.
+    // REQUIRES: 0 < length < kLengthMask.
+    const char* textOfLength(TextRef ref, std::size_t length) const {
+        if ((ref & kLengthMask) != length)
+            return nullptr;
+        return blocks_[ref >> kBlockShift] + (ref >> kOffsetShift & kOffsetMask);
+    }
     std::string_view view(TextRef ref) const {
         std::size_t size = length(ref);
         if (size == 0)

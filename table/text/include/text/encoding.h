@@ -1,6 +1,6 @@
 #pragma once
 // Conversion of table-file bytes to UTF-8: from UTF-16 in either byte order and from
-// windows-1251. The converters append to `out`.
+// windows-1251. The converters append to `out`. And the text of a note's bytes.
 
 #include <cstddef>
 #include <string>
@@ -22,5 +22,9 @@ void appendUtf8AsUtf16LE(std::string_view text, std::string& out);
 // Converts windows-1251. The one byte the code page leaves unassigned, 0x98, becomes U+0098,
 // as the system's own and ICU's converters have it.
 void appendWindows1251AsUtf8(std::string_view bytes, std::string& out);
+
+// The text of a note's bytes: UTF-16LE for a wide note, each unit that is not UTF-16
+// becoming U+FFFD; for any other, the bytes themselves when they are UTF-8, else windows-1251.
+std::string noteAsUtf8(std::string_view bytes, bool wide);
 
 }  // namespace table
