@@ -1,7 +1,9 @@
 #include "written_behind.h"
 
 #include <cerrno>
+#include <new>
 #include <string_view>
+#include <system_error>
 #include <utility>
 
 namespace table {
@@ -45,6 +47,8 @@ int WrittenBehind::take(std::string& piece) {
 #ifdef CONTACTS_WITHOUT_SAVE_THREAD
     return write(piece);
 #endif
+    if (writesHere_)
+        return write(piece);
     if (!thread_.joinable()) {
         if (!held_) {
             held_.emplace();
@@ -53,7 +57,15 @@ int WrittenBehind::take(std::string& piece) {
         }
         queued_.push_back(std::move(*held_));
         held_.reset();
-        thread_ = std::thread([this] { run(); });
+        try {
+            thread_ = std::thread([this] { run(); });
+        } catch (const std::system_error&) {
+            // No thread to be had: the pieces are written here, one after the other.
+            writesHere_ = true;
+            const int error = write(queued_.front());
+            queued_.clear();
+            return error != 0 ? error : write(piece);
+        }
     }
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [&] { return error_ != 0 || queued_.size() < kQueuedPieces; });
@@ -93,7 +105,11 @@ void WrittenBehind::run() {
         lock.lock();
         writing_ = false;
         error_ = error;
-        spare_.push_back(std::move(piece));
+        try {
+            spare_.push_back(std::move(piece));
+        } catch (const std::bad_alloc&) {
+            // A spare only spares the caller an allocation: this thread must not throw.
+        }
         changed_.notify_all();
     }
 }

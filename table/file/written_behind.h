@@ -54,6 +54,7 @@ private:
     std::vector<std::string> spare_;  // written, for the caller to fill again
     bool writing_ = false;            // the thread is writing a piece it took off queued_
     bool stopping_ = false;
+    bool writesHere_ = false;  // no thread could be started
     int error_ = 0;
     std::size_t written_ = 0;
     std::thread thread_;

@@ -13,7 +13,7 @@ std::atomic<std::size_t> counted{0};
 std::atomic<std::size_t> countedOnWorkers{0};
 std::atomic<std::size_t> failing{0};  // the allocation that fails; 0 for none
 std::atomic<bool> failed{false};
-std::atomic<bool> onlyWorkers{false};
+std::atomic<Threads> counts{Threads::any};
 std::thread::id startedBy;
 
 void countOne() {
@@ -22,7 +22,8 @@ void countOne() {
     const bool onWorker = std::this_thread::get_id() != startedBy;
     if (onWorker)
         ++countedOnWorkers;
-    if (onlyWorkers.load() && !onWorker)
+    if ((counts.load() == Threads::workers && !onWorker) ||
+        (counts.load() == Threads::caller && onWorker))
         return;
     const std::size_t n = counted.fetch_add(1) + 1;
     if (n == failing.load()) {
@@ -47,7 +48,7 @@ void* allocate(std::size_t bytes, std::size_t alignment) {
 void start(std::size_t failAt, Threads threads) {
     counting = false;
     startedBy = std::this_thread::get_id();
-    onlyWorkers = threads == Threads::workers;
+    counts = threads;
     counted = 0;
     countedOnWorkers = 0;
     failed = false;

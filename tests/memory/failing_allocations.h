@@ -11,6 +11,7 @@ namespace memory_testing {
 enum class Threads {
     any,
     workers,  // all but the one that started counting
+    caller,   // the one that started counting alone
 };
 
 // Counts the allocations from here on, failing none.

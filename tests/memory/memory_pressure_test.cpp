@@ -286,14 +286,16 @@ TEST_F(MemoryPressure, ASaveInPlaceThatRunsOutOfMemorySaysTheFileMayBeIncomplete
         NoNewFile noNewFile;
         table::writePacketFile(path, packet.ref(), noNewFile);
     };
-    // The last allocation is the writer's, once it has written a piece.
-    const std::size_t saving = allocationsOf(saveInPlace);
-    EXPECT_EQ(errorWhenAllocationFails(saving, Threads::any, saveInPlace, [] {}),
+    // Three quarters into the caller's allocations the new content is being made and written,
+    // after the room for it was reserved. The writer thread's allocations, and the buffers it
+    // hands back, depend on how the two threads meet, so only the caller's are counted; for
+    // the same reason, how much of the file was overwritten by then is not fixed.
+    const std::size_t saving = allocationsOf(saveInPlace, Threads::caller);
+    EXPECT_EQ(errorWhenAllocationFails(saving * 3 / 4, Threads::caller, saveInPlace, [] {}),
               "Not enough memory to save \"" + path +
                   "\". The file was being overwritten in place, as its folder allows no new "
                   "file, and may now be incomplete. Close other programs to free memory, then "
                   "save again");
-    EXPECT_NE(file_testing::readBytes(path), "old table\n");
     EXPECT_EQ(folder.entries(), std::vector<std::string>{"table.xml"});
 }
 
