@@ -10,13 +10,16 @@
 // - Scrolling to an arbitrary row and painting it: the same at 1M records as at 10k.
 // - The commands a user gives a window showing a table opened from its file
 //   (BM_Command/COMMAND/RECORDS): each timed from the event, or the engine calls of its
-//   handler, to the grid having repainted, at most 5 ms at 10M records; kept_per_file_byte is
-//   the memory the open and the commands keep, per byte of the file.
+//   handler, to the grid having repainted, at most 5 ms at 10M records;
+//   open_kept_per_file_byte and kept_per_file_byte are the memory kept after the open and
+//   after the commands, per byte of the file.
 // - Repainting the row of a record whose note is megabytes on one line, against repainting
 //   the row of a record of short values in the same window: ratio at most 2 at 20 MB. Run
 //   on a real X server (QT_QPA_PLATFORM=xcb) to time what a user's screen is sent.
 
 #include <benchmark/benchmark.h>
+
+#include <malloc.h>
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -290,6 +293,7 @@ struct OpenedWindow {
     long records = 0;
     double fileBytes = 0;
     double residentBefore = 0;  // the window shown, nothing open
+    double residentOpen = 0;    // once the table is open and shown
     std::unique_ptr<TForm1> form;
 };
 
@@ -329,11 +333,14 @@ OpenedWindow& openedWindow(long records) {
     opened.form.reset(Form1);
     opened.form->show();
     QApplication::processEvents();
+    // The heap gives back what making the file freed, so that the open cannot reuse it unseen.
+    ::malloc_trim(0);
     opened.residentBefore = residentBytes();
     // What the Open button does once its dialog has given the file's name.
     opened.form->ClientDataSet1.LoadFromFile(path);
     opened.form->ClientDataSet1.SetActive(true);
     QApplication::processEvents();
+    opened.residentOpen = residentBytes();
     std::filesystem::remove(path);
     return opened;
 }
@@ -438,6 +445,8 @@ void BM_Command(benchmark::State& state) {
         state.SetIterationTime(seconds);
     }
     state.counters["worst_us"] = worst * 1e6;
+    state.counters["open_kept_per_file_byte"] =
+        (opened.residentOpen - opened.residentBefore) / opened.fileBytes;
     state.counters["kept_per_file_byte"] =
         (residentBytes() - opened.residentBefore) / opened.fileBytes;
 }
