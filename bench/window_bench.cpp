@@ -19,7 +19,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <malloc.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -27,10 +28,12 @@
 #include <QWindow>
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -309,7 +312,9 @@ OpenedWindow& openedWindow(long records) {
     opened.form.reset();
     opened = {};
     const std::string path = bench_support::benchFilePath("window-commands");
-    {
+    // Made in a child process, so that this one's heap meets the open as a user's does.
+    const pid_t maker = ::fork();
+    if (maker == 0) {
         bench_support::ContactGenerator phones(7);
         bench_support::DistinctNameGenerator names;
         table::DataPacket packet;
@@ -326,15 +331,18 @@ OpenedWindow& openedWindow(long records) {
         }
         packet.order.assign(rowSlots);
         table::writePacketFile(path, packet.ref());
+        std::_Exit(0);
     }
+    int status = 0;
+    if (maker < 0 || ::waitpid(maker, &status, 0) != maker || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0)
+        throw std::runtime_error("the table file for the commands could not be made");
     opened.records = records;
     opened.fileBytes = static_cast<double>(std::filesystem::file_size(path));
     Application->CreateForm(Form1);
     opened.form.reset(Form1);
     opened.form->show();
     QApplication::processEvents();
-    // The heap gives back what making the file freed, so that the open cannot reuse it unseen.
-    ::malloc_trim(0);
     opened.residentBefore = residentBytes();
     // What the Open button does once its dialog has given the file's name.
     opened.form->ClientDataSet1.LoadFromFile(path);
