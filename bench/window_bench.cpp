@@ -9,21 +9,38 @@
 //   table no window shows: grid_us under 1000 at 1M records for each; also at 10M
 //   (CONTACTS_BENCH_10M), and with a screen reader listening (with_screen_reader.sh).
 // - Scrolling to an arbitrary row and painting it: the same at 1M records as at 10k.
+// - The commands a user gives a window showing a table opened from its file
+//   (BM_Command/COMMAND/RECORDS): each timed from the event, or the engine calls of its
+//   handler, to the grid having repainted, at most 5 ms at 10M records;
+//   open_kept_per_file_byte and kept_per_file_byte are the memory kept after the open and
+//   after the commands, per byte of the file.
 // - Repainting the row of a record whose note is megabytes on one line, against repainting
 //   the row of a record of short values in the same window: ratio at most 2 at 20 MB. Run
 //   on a real X server (QT_QPA_PLATFORM=xcb) to time what a user's screen is sent.
 
 #include <benchmark/benchmark.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QWindow>
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "bench_files.h"
 #include "contact_data.h"
+#include "distinct_names.h"
 #include "schema/contact_table.h"
 #include "ui/Unit1.h"
 #include "ui/application.h"
@@ -270,6 +287,201 @@ BENCHMARK(BM_RepaintRowWithLongNote)
     ->Unit(benchmark::kMicrosecond)
     ->UseManualTime();
 
+// ----- the commands on a table opened from its file -----
+
+// The memory this process holds, in bytes.
+double residentBytes() {
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0;
+    long resident = 0;
+    statm >> pages >> resident;
+    return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE));
+}
+
+// The window showing a table of `records` records of distinct names, in the order they were
+// entered, opened from its file as the Open command opens it. One window at a time is kept
+// for all the commands at its size, so that ten million records are made and opened once.
+struct OpenedWindow {
+    long records = 0;
+    double fileBytes = 0;
+    double residentBefore = 0;  // the window shown, nothing open
+    double residentOpen = 0;    // once the table is open and shown
+    std::unique_ptr<TForm1> form;
+};
+
+OpenedWindow& keptWindow() {
+    static OpenedWindow opened;
+    return opened;
+}
+
+OpenedWindow& openedWindow(long records) {
+    OpenedWindow& opened = keptWindow();
+    if (opened.records == records)
+        return opened;
+    opened.form.reset();
+    opened = {};
+    const std::string path = bench_support::benchFilePath("window-commands");
+    // Made in a child process, so that this one's heap meets the open as a user's does.
+    const pid_t maker = ::fork();
+    if (maker == 0) {
+        bench_support::ContactGenerator phones(7);
+        bench_support::DistinctNameGenerator names;
+        table::DataPacket packet;
+        packet.fields = schema::contactFieldDefs();
+        packet.rows = table::RecordStore(3);
+        std::vector<table::Slot> rowSlots;
+        rowSlots.reserve(static_cast<std::size_t>(records));
+        for (long i = 0; i < records; ++i) {
+            const table::Slot slot = packet.rows.add();
+            packet.rows.setInteger(slot, 0, i + 1);
+            packet.rows.setString(slot, 1, names.name());
+            packet.rows.setString(slot, 2, phones.phone());
+            rowSlots.push_back(slot);
+        }
+        packet.order.assign(rowSlots);
+        table::writePacketFile(path, packet.ref());
+        std::_Exit(0);
+    }
+    int status = 0;
+    if (maker < 0 || ::waitpid(maker, &status, 0) != maker || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0)
+        throw std::runtime_error("the table file for the commands could not be made");
+    opened.records = records;
+    opened.fileBytes = static_cast<double>(std::filesystem::file_size(path));
+    Application->CreateForm(Form1);
+    opened.form.reset(Form1);
+    opened.form->show();
+    QApplication::processEvents();
+    opened.residentBefore = residentBytes();
+    // What the Open button does once its dialog has given the file's name.
+    opened.form->ClientDataSet1.LoadFromFile(path);
+    opened.form->ClientDataSet1.SetActive(true);
+    QApplication::processEvents();
+    opened.residentOpen = residentBytes();
+    std::filesystem::remove(path);
+    return opened;
+}
+
+void sendKey(QWidget* widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QKeyEvent press(QEvent::KeyPress, key, modifiers);
+    QApplication::sendEvent(widget, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers);
+    QApplication::sendEvent(widget, &release);
+}
+
+// A press and a release of the left button on `row`'s Name cell, which must be in view.
+void clickRow(TDBGrid* grid, int row) {
+    const QPointF at(grid->columnViewportPosition(1) + 4,
+                     grid->rowViewportPosition(row) + grid->rowHeight(row) / 2);
+    const QPointF global = grid->viewport()->mapToGlobal(at);
+    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(grid->viewport(), &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(grid->viewport(), &release);
+}
+
+enum Command { kClick, kDown, kPageDown, kCtrlEnd, kInsert, kEdit, kDelete, kSum };
+
+// Times `command` in each iteration, the events it leaves processed and the grid repainted:
+// the mouse or key events to the grid; the engine calls of the Insert, Edit and Delete
+// handlers without their autosave; Сумма's read of the aggregate and its conversion to text,
+// without the message box or the error box. Before each but a click and Сумма, untimed, the
+// current record moves to a record drawn at random.
+void BM_Command(benchmark::State& state) {
+    OpenedWindow& opened = openedWindow(state.range(1));
+    TForm1& form = *opened.form;
+    TClientDataSet& table = form.ClientDataSet1;
+    TDBGrid* grid = form.DBGrid1;
+    const auto command = static_cast<Command>(state.range(0));
+    std::uint32_t random = 12345;
+    const auto moveAnywhere = [&] {
+        random = random * 1664525u + 1013904223u;
+        table.MoveTo(static_cast<int>(random % static_cast<std::uint32_t>(table.RecordCount())));
+        QApplication::processEvents();
+    };
+    bool upper = false;
+    const std::function<void()> run = [&]() -> std::function<void()> {
+        switch (command) {
+            case kClick:
+                return [&] {
+                    const int first = grid->rowAt(0);
+                    clickRow(grid, first + ((upper = !upper) ? 1 : 3));
+                };
+            case kDown:
+                return [&] { sendKey(grid, Qt::Key_Down); };
+            case kPageDown:
+                return [&] { sendKey(grid, Qt::Key_PageDown); };
+            case kCtrlEnd:
+                return [&] { sendKey(grid, Qt::Key_End, Qt::ControlModifier); };
+            case kInsert:
+                return [&] {
+                    table.Insert();
+                    table.Fields[1].SetValue("best");
+                    table.Fields[2].SetValue("best");
+                    table.Post();
+                };
+            case kEdit:
+                return [&] {
+                    table.Edit();
+                    table.Fields[1].SetValue("test2");
+                    table.Fields[2].SetValue("test2");
+                    table.Post();
+                };
+            case kDelete:
+                return [&] { table.Delete(); };
+            case kSum:
+                // A sum past 32 bits, as of a million IDs, fails the conversion: the command
+                // then shows the error box instead of the message.
+                return [&] {
+                    try {
+                        const QString text =
+                            QString::number(table::toInt32(table.Aggregates[0].Value()));
+                        benchmark::DoNotOptimize(text.size());
+                    } catch (const std::exception& error) {
+                        benchmark::DoNotOptimize(error.what());
+                    }
+                };
+        }
+        return nullptr;
+    }();
+    const bool movesFirst = command == kCtrlEnd || command == kInsert || command == kEdit ||
+                            command == kDelete || command == kDown || command == kPageDown;
+    moveAnywhere();
+    double worst = 0;
+    for (auto _ : state) {
+        if (movesFirst)
+            moveAnywhere();
+        const auto start = std::chrono::steady_clock::now();
+        run();
+        QApplication::processEvents();
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        worst = std::max(worst, seconds);
+        state.SetIterationTime(seconds);
+    }
+    state.counters["worst_us"] = worst * 1e6;
+    state.counters["open_kept_per_file_byte"] =
+        (opened.residentOpen - opened.residentBefore) / opened.fileBytes;
+    state.counters["kept_per_file_byte"] =
+        (residentBytes() - opened.residentBefore) / opened.fileBytes;
+}
+BENCHMARK(BM_Command)
+    ->ArgNames({"command", "records"})
+    ->ArgsProduct({{kClick, kDown, kPageDown, kCtrlEnd, kInsert, kEdit, kDelete, kSum},
+                   {1'000'000, 10'000'000}})
+    ->Iterations(100)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseManualTime()
+    ->ComputeStatistics("min",
+                        [](const std::vector<double>& v) {
+                            return *std::min_element(v.begin(), v.end());
+                        })
+    ->ComputeStatistics("max", [](const std::vector<double>& v) {
+        return *std::max_element(v.begin(), v.end());
+    });
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -280,6 +492,7 @@ int main(int argc, char** argv) {
     TApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    keptWindow().form.reset();  // before the application goes
     benchmark::Shutdown();
     return 0;
 }

@@ -195,6 +195,42 @@ TEST_F(GridTest, SelectionFollowsInsertEditDeleteAndLocateMadeThroughTheTable) {
     }
 }
 
+// The indicator column handles rows removed at its end itself; it must come out as Qt's own
+// header would: one row per record, the scroll range of that many rows, the last row painted.
+TEST_F(GridTest, TheIndicatorColumnKeepsOneRowPerRecordAsRecordsAreDeleted) {
+    open(numberedRows(40));
+    QHeaderView* indicator = grid().verticalHeader();
+    const int rowHeight = indicator->defaultSectionSize();
+    const int rowsInPage = grid().model()->rowCount() - grid().verticalScrollBar()->maximum();
+    const struct {
+        const char* what;
+        int row;
+    } deletions[] = {{"a middle record", 20}, {"the last", 38}, {"the first", 0}};
+    const auto expectRowPerRecord = [&](const char* after) {
+        const int records = table().RecordCount();
+        EXPECT_EQ(grid().model()->rowCount(), records) << after;
+        EXPECT_EQ(indicator->count(), records) << after;
+        EXPECT_EQ(indicator->length(), records * rowHeight) << after;
+        // The grid scrolls a row at a step: the rows past its last page.
+        if (records > rowsInPage) {
+            EXPECT_EQ(grid().verticalScrollBar()->maximum(), records - rowsInPage) << after;
+        }
+    };
+    for (const auto& deletion : deletions) {
+        table().MoveTo(deletion.row);
+        table().Delete();
+        QApplication::processEvents();
+        expectRowPerRecord(deletion.what);
+        expectSelectionIsCurrent(deletion.what);
+    }
+    table().MoveTo(table().RecordCount() - 1);
+    EXPECT_EQ(cell(table().RecNo(), 1).toStdString(), table().Fields[1].AsString());
+    while (!table().IsEmpty())
+        table().Delete();
+    QApplication::processEvents();
+    expectRowPerRecord("every record");
+}
+
 TEST_F(GridTest, LocateCentresARecordOutOfSightAndLeavesOneInSightWhereItIs) {
     open(numberedRows(1000));
     QScrollBar* scroll = grid().verticalScrollBar();
