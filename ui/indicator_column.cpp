@@ -18,9 +18,11 @@ void TIndicatorColumn::setModel(QAbstractItemModel* model) {
     QHeaderView::setModel(model);
     if (!model)
         return;
-    disconnect(model, SIGNAL(rowsRemoved(QModelIndex, int, int)), this,
-               SLOT(_q_sectionsRemoved(QModelIndex, int, int)));
-    connect(model, &QAbstractItemModel::rowsRemoved, this, &TIndicatorColumn::rowsRemoved);
+    // Qt's own handler is reached by its name alone; where a Qt names it otherwise, it stays
+    // and this one is not added, so that no removal is ever counted twice.
+    if (disconnect(model, SIGNAL(rowsRemoved(QModelIndex, int, int)), this,
+                   SLOT(_q_sectionsRemoved(QModelIndex, int, int))))
+        connect(model, &QAbstractItemModel::rowsRemoved, this, &TIndicatorColumn::rowsRemoved);
 }
 
 void TIndicatorColumn::rowsRemoved(const QModelIndex& parent, int first, int last) {
