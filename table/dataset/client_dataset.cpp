@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 #include <numeric>
+#include <system_error>
 
 #include "file/packet_file.h"
 #include "locate_matcher.h"
@@ -287,7 +288,17 @@ void TClientDataSet::openFromData() {
 
     std::unique_ptr<OpenTable> table;
     bool takenOver = false;
+    bool releaseReplaced = false;
+    replaced_.wait();
     try {
+        if (!fromKept && kept_) {
+            try {
+                replaced_.begin();
+                releaseReplaced = true;
+            } catch (const std::system_error&) {
+                // No thread to spare: the kept packet is freed here instead.
+            }
+        }
         table = std::make_unique<OpenTable>();
         std::vector<std::pair<const TAggregate*, AggregateAccumulator>> plans;
         // Everything that can fail is checked before the packet's data is taken over.
@@ -340,11 +351,14 @@ void TClientDataSet::openFromData() {
         }
         if (!fromKept)
             incoming_.reset();
+        replaced_.wait();
         throw;
     }
 
     // The new data replaces what was kept: only a failed opening needs the old records back.
     incoming_.reset();
+    if (releaseReplaced)
+        replaced_.hand(std::move(*kept_));
     kept_.reset();
     notify([](TDataSetListener& l) { l.beginReset(); });
     open_ = std::move(table);

@@ -22,6 +22,7 @@
 #include "dataset/fields.h"
 #include "dataset/locate_options.h"
 #include "packet/data_packet.h"
+#include "store/background_release.h"
 #include "store/field_defs.h"
 #include "store/variant.h"
 
@@ -152,6 +153,9 @@ private:
     std::optional<DataPacket> kept_;      // kept at the last close
     std::unique_ptr<OpenTable> open_;
     std::vector<TDataSetListener*> listeners_;
+    // The kept packet that an opening replaced, freed off the caller's thread; waited for
+    // before the next opening and at destruction.
+    BackgroundRelease<DataPacket> replaced_;
 };
 
 }  // namespace table
