@@ -365,7 +365,7 @@ void TClientDataSet::openFromData() {
     // The new data replaces what was kept: only a failed opening needs the old records back.
     incoming_.reset();
     if (replaced_.awaiting())
-        replaced_.hand(std::move(*kept_));
+        replaced_.hand({std::move(*kept_), std::move(keptRows_)});
     kept_.reset();
     keptRows_.reset();
     notify([](TDataSetListener& l) { l.beginReset(); });

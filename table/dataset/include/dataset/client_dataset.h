@@ -162,9 +162,9 @@ private:
     // alone, a tenth of its tree, and the tree is freed: a failed opening gives the packet
     // back with that order, which the next opening of it builds again.
     std::optional<std::vector<Slot>> keptRows_;
-    // The kept packet that an opening replaced and the kept order's tree, freed off the
-    // caller's thread; waited for before the next opening and at destruction.
-    BackgroundRelease<DataPacket> replaced_;
+    // The kept packet that an opening replaced, with its rows, and the kept order's tree,
+    // freed off the caller's thread; waited for before the next opening and at destruction.
+    BackgroundRelease<std::pair<DataPacket, std::optional<std::vector<Slot>>>> replaced_;
     BackgroundRelease<RowOrder> keptTree_;
 };
 
