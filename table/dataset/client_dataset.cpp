@@ -895,17 +895,8 @@ void TClientDataSet::SaveToFile(const std::string& fileName, TDataPacketFormat f
 void TClientDataSet::LoadFromFile(const std::string& fileName) {
     try {
         Close();
-        // Begun before the file is read, so that the heap's free memory goes back to the
-        // system while it is.
-        beginReplacing();
         shrinkKeptOrder();
-        std::optional<DataPacket> packet;
-        try {
-            packet = readPacketFile(fileName);
-        } catch (...) {
-            replaced_.wait();
-            throw;
-        }
+        std::optional<DataPacket> packet = readPacketFile(fileName);
         if (packet)
             incoming_ = std::move(packet);
         openFromData();

@@ -2,11 +2,6 @@
 // Frees what its owner no longer needs on a thread of its own, so that the owner's thread
 // does not wait for it: a table of ten million records takes some 90 ms to free.
 //
-// The thread also gives the heap's free memory back to the system, as it starts (what work
-// before left there, such as a sort's temporaries, while the owner goes on) and once it has
-// freed what it was handed: the heap keeps what is freed below its top, and the free memory
-// of the table being replaced would otherwise add to the peak of the one being read.
-//
 // begin() starts the thread, after the one before has ended (and does nothing while a thread
 // begun awaits its hand), and is the only step that can fail; hand() gives the thread what
 // to free and allocates nothing, so that work which has succeeded can end by it without a
@@ -21,9 +16,6 @@
 #include <utility>
 
 namespace table {
-
-// Gives the pages of the heap's free memory back to the system.
-void giveBackFreeHeap() noexcept;
 
 template <class T>
 class BackgroundRelease {
@@ -67,20 +59,13 @@ public:
 
 private:
     void run() {
-        giveBackFreeHeap();
-        {
-            std::optional<T> taken;
-            {
-                std::unique_lock lock(mutex_);
-                handed_.wait(lock, [this] { return garbage_.has_value() || ending_; });
-                if (garbage_)
-                    taken.emplace(std::move(*garbage_));
-                garbage_.reset();
-            }
-            if (!taken)
-                return;
-        }
-        giveBackFreeHeap();
+        std::optional<T> taken;
+        std::unique_lock lock(mutex_);
+        handed_.wait(lock, [this] { return garbage_.has_value() || ending_; });
+        if (garbage_)
+            taken.emplace(std::move(*garbage_));
+        garbage_.reset();
+        lock.unlock();
     }
 
     std::mutex mutex_;
