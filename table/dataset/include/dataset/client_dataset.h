@@ -159,7 +159,7 @@ private:
     std::unique_ptr<OpenTable> open_;
     std::vector<TDataSetListener*> listeners_;
     // While a file is read to replace the kept packet, the kept order is held as its rows
-    // alone, a tenth of its tree, and the tree is freed: a failed opening gives the packet
+    // alone, an eighth of its tree, and the tree is freed: a failed opening gives the packet
     // back with that order, which the next opening of it builds again.
     std::optional<std::vector<Slot>> keptRows_;
     // The kept packet that an opening replaced, with its rows, and the kept order's tree,
