@@ -47,6 +47,7 @@
 #include <pugixml.hpp>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "contact_data.h"
@@ -241,7 +242,11 @@ int runOnce(int argc, char** argv) {
             const std::string first = file(1);
             const std::string second = file(2);
             open(first);
-            report(millisecondsOf([&] { open(second); }));
+            const double milliseconds = millisecondsOf([&] { open(second); });
+            // The table it replaced is freed on a worker once the Open has returned; what is
+            // kept is read after that.
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            report(milliseconds);
         }
         std::fflush(stdout);
         return 0;

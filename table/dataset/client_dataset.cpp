@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 #include <numeric>
+#include <system_error>
 
 #include "file/packet_file.h"
 #include "locate_matcher.h"
@@ -289,6 +290,18 @@ void TClientDataSet::openFromData() {
     std::unique_ptr<OpenTable> table;
     bool takenOver = false;
     try {
+        if (fromKept) {
+            replaced_.wait();
+        } else {
+            beginReplacing();
+        }
+        keptTree_.wait();
+        // Built before anything is taken over, so that its failure leaves the rows kept.
+        std::optional<RowOrder> keptOrder;
+        if (fromKept && keptRows_) {
+            keptOrder.emplace();
+            keptOrder->assign(*keptRows_);
+        }
         table = std::make_unique<OpenTable>();
         std::vector<std::pair<const TAggregate*, AggregateAccumulator>> plans;
         // Everything that can fail is checked before the packet's data is taken over.
@@ -320,7 +333,12 @@ void TClientDataSet::openFromData() {
 
         table->fields = std::move(packet.fields);
         table->store = std::move(packet.rows);
-        table->order = std::move(packet.order);
+        if (keptOrder) {
+            table->order = std::move(*keptOrder);
+            keptRows_.reset();
+        } else {
+            table->order = std::move(packet.order);
+        }
         takenOver = true;
         for (std::size_t f = 0; f < table->fields.size(); ++f) {
             const TFieldDef& def = table->fields[f];
@@ -341,18 +359,49 @@ void TClientDataSet::openFromData() {
         }
         if (!fromKept)
             incoming_.reset();
+        replaced_.wait();
         throw;
     }
 
     // The new data replaces what was kept: only a failed opening needs the old records back.
     incoming_.reset();
+    if (replaced_.awaiting())
+        replaced_.hand({std::move(*kept_), std::move(keptRows_)});
     kept_.reset();
+    keptRows_.reset();
     notify([](TDataSetListener& l) { l.beginReset(); });
     open_ = std::move(table);
     state_ = TDataSetState::dsBrowse;
     notify([](TDataSetListener& l) { l.endReset(); });
     notify([this](TDataSetListener& l) { l.currentChanged(open_->current); });
     notify([](TDataSetListener& l) { l.stateChanged(); });
+}
+
+void TClientDataSet::beginReplacing() {
+    if (!kept_) {
+        replaced_.wait();
+        return;
+    }
+    try {
+        replaced_.begin();
+    } catch (const std::system_error&) {
+        // No thread to spare: the kept packet is freed on this one instead.
+    }
+}
+
+void TClientDataSet::shrinkKeptOrder() {
+    if (!kept_ || keptRows_)
+        return;
+    std::vector<Slot> rows = kept_->order.toVector();
+    RowOrder tree;
+    try {
+        keptTree_.begin();
+    } catch (const std::system_error&) {
+        return;  // no thread to spare: the tree stays
+    }
+    std::swap(tree, kept_->order);
+    keptRows_ = std::move(rows);
+    keptTree_.hand(std::move(tree));
 }
 
 const TIndexDef* TClientDataSet::activeIndex(const TIndexDefs& fromData) const {
@@ -403,6 +452,7 @@ void TClientDataSet::Close() {
     packet.params.autoIncValue = open_->nextId;
     packet.rows = std::move(open_->store);
     packet.order = std::move(open_->order);
+    keptRows_.reset();
     kept_ = std::move(packet);
     open_.reset();
     state_ = TDataSetState::dsInactive;
@@ -803,6 +853,7 @@ void TClientDataSet::SaveToFile(const std::string& fileName, TDataPacketFormat f
 void TClientDataSet::LoadFromFile(const std::string& fileName) {
     try {
         Close();
+        shrinkKeptOrder();
         std::optional<DataPacket> packet = readPacketFile(fileName);
         if (packet)
             incoming_ = std::move(packet);

@@ -128,6 +128,42 @@ TEST_F(TableFileTest, ALoadOfAMissingFileNamesItsFullPathAndClosesTheTable) {
     EXPECT_EQ(names(), std::vector<std::string>{"Anna"});
 }
 
+// A file that fails to load while a table is shown leaves that table to come back at the
+// next Open as it was: its records in Name order, equal names in the order they held (here
+// not the order their slots have, as the last "Anna" took the slot of a deleted one), and the
+// next ID.
+TEST_F(TableFileTest, AFailedLoadLeavesTheShownTableToComeBackInItsOrder) {
+    open({{1, "Anna", "1"}, {2, "Anna", "2"}, {3, "Vera", "3"}, {4, "Anna", "4"}});
+    table.MoveTo(0);  // Anna 1
+    table.Delete();
+    insert("Anna", "5");
+    auto rows = [&] {
+        std::vector<std::pair<std::int64_t, std::string>> shown;
+        for (int row = 0; row < table.viewRowCount(); ++row)
+            shown.emplace_back(table.viewValue(row, 0).integer(),
+                               table.viewValue(row, 1).toString());
+        return shown;
+    };
+    const std::vector<std::pair<std::int64_t, std::string>> before = rows();
+    ASSERT_EQ(before, (std::vector<std::pair<std::int64_t, std::string>>{
+                          {2, "Anna"}, {4, "Anna"}, {5, "Anna"}, {3, "Vera"}}));
+    const std::string path = folder.path("cut.xml");
+    table.SaveToFile(path);
+    const std::string whole = readBytes(path);
+    writeBytes(path, whole.substr(0, whole.size() / 2));
+
+    testing_support::expectThrowWithMessage<table::EPacketError>(
+        [&] { table.LoadFromFile(path); },
+        "Cannot read table file \"" + path +
+            "\" at line 7, column 48: the XML is malformed: error parsing element attribute; "
+            "the file ends before its rows, so it is cut short");
+    EXPECT_FALSE(table.Active());
+    table.Open();
+    EXPECT_EQ(rows(), before);
+    insert("Boris", "6");
+    EXPECT_EQ(table.Fields[0].Value(), table::Variant(6));
+}
+
 TEST_F(TableFileTest, AFailedSaveLeavesTheFileAndTheTableAsTheyWere) {
     open({{1, "Anna", "1"}, {2, "Boris", "2"}});
     const std::string path = folder.path("table.xml");

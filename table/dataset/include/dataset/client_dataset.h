@@ -22,6 +22,7 @@
 #include "dataset/fields.h"
 #include "dataset/locate_options.h"
 #include "packet/data_packet.h"
+#include "store/background_release.h"
 #include "store/field_defs.h"
 #include "store/variant.h"
 
@@ -129,6 +130,11 @@ private:
     const TIndexDef* activeIndex(const TIndexDefs& fromData) const;
     // Open() but for its out-of-memory message, which names the file when one is read.
     void openFromData();
+    // Starts the thread that frees the kept packet once an opening replaces it; without a
+    // kept packet, waits for the one before. The thread's start is the step that can fail.
+    void beginReplacing();
+    // Holds the kept order as its rows and frees its tree off this thread.
+    void shrinkKeptOrder();
     static void prepare(OpenTable& table);
     static void startAggregate(OpenTable& table, const TAggregate& aggregate,
                                AggregateAccumulator accumulator);
@@ -148,6 +154,14 @@ private:
     std::optional<DataPacket> kept_;      // kept at the last close
     std::unique_ptr<OpenTable> open_;
     std::vector<TDataSetListener*> listeners_;
+    // While a file is read to replace the kept packet, the kept order is held as its rows
+    // alone, an eighth of its tree, and the tree is freed: a failed opening gives the packet
+    // back with that order, which the next opening of it builds again.
+    std::optional<std::vector<Slot>> keptRows_;
+    // The kept packet that an opening replaced, with its rows, and the kept order's tree,
+    // freed off the caller's thread; waited for before the next opening and at destruction.
+    BackgroundRelease<std::pair<DataPacket, std::optional<std::vector<Slot>>>> replaced_;
+    BackgroundRelease<RowOrder> keptTree_;
 };
 
 }  // namespace table
