@@ -74,12 +74,7 @@ private:
         text += pick(kCyrillicMiddles);
         const bool female = random_() % 2 == 0;
         text += female ? pick(kCyrillicFemaleEndings) : pick(kCyrillicMaleEndings);
-        text += ' ';
-        text += pick(kCyrillicInitials);
-        text += '.';
-        text += pick(kCyrillicInitials);
-        text += '.';
-        return std::string(table::utf8Prefix(text, 20));
+        return withInitials(std::move(text), kCyrillicInitials);
     }
 
     std::string latinName() {
@@ -88,12 +83,18 @@ private:
         text += pick(kLatinConsonants);
         text += pick(kLatinMiddles);
         text += pick(kLatinEndings);
-        text += ' ';
-        text += pick(kLatinInitials);
-        text += '.';
-        text += pick(kLatinInitials);
-        text += '.';
-        return std::string(table::utf8Prefix(text, 20));
+        return withInitials(std::move(text), kLatinInitials);
+    }
+
+    // "Surname I.O." of `surname`, cut to the 20 characters a Name holds.
+    template <std::size_t N>
+    std::string withInitials(std::string surname, const std::array<std::string_view, N>& initials) {
+        surname += ' ';
+        surname += pick(initials);
+        surname += '.';
+        surname += pick(initials);
+        surname += '.';
+        return std::string(table::utf8Prefix(surname, 20));
     }
 
     static constexpr std::array<std::string_view, 20> kCyrillicFirstConsonants = {

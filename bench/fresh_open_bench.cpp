@@ -337,11 +337,11 @@ std::string spread(const std::vector<double>& values, const char* format) {
     return out;
 }
 
-int compare(int rounds, const std::vector<std::string>& specs) {
-    const std::size_t n = specs.size();
+int compare(int rounds, const std::vector<std::string>& workLines) {
+    const std::size_t n = workLines.size();
     std::vector<std::vector<std::string>> works;
-    for (const auto& spec : specs)
-        works.push_back(words(spec));
+    for (const auto& line : workLines)
+        works.push_back(words(line));
     auto baselineOf = [](const std::vector<std::string>& work) {
         const std::string& mode = work[work[0].find('/') != std::string::npos ? 1 : 0];
         return mode.rfind("window", 0) == 0 ? std::string("window-none") : std::string("none");
@@ -389,8 +389,9 @@ int compare(int rounds, const std::vector<std::string>& specs) {
             kept.push_back((o.keptBytes - baseKept) / mb);
         }
         std::printf("%-48s ms %s  /last %s  peak MB %s (%.2f of file)  kept MB %.1f (%.2f)\n",
-                    specs[i].c_str(), spread(times, "%.1f").c_str(), spread(ratios, "%.2f").c_str(),
-                    spread(peaks, "%.0f").c_str(), median(peaks) * mb / largestFile, median(kept),
+                    workLines[i].c_str(), spread(times, "%.1f").c_str(),
+                    spread(ratios, "%.2f").c_str(), spread(peaks, "%.0f").c_str(),
+                    median(peaks) * mb / largestFile, median(kept),
                     median(kept) * mb / largestFile);
     }
     return 0;

@@ -382,6 +382,14 @@ void clickRow(TDBGrid* grid, int row) {
     QApplication::sendEvent(grid->viewport(), &release);
 }
 
+// What the Insert and Edit handlers do once the record is being inserted or edited, short
+// of their autosave: Name and Phone set to `value`, and the record posted.
+void postNameAndPhone(TClientDataSet& table, const char* value) {
+    table.Fields[1].SetValue(value);
+    table.Fields[2].SetValue(value);
+    table.Post();
+}
+
 enum Command { kClick, kDown, kPageDown, kCtrlEnd, kInsert, kEdit, kDelete, kSum };
 
 // Times `command` in each iteration, the events it leaves processed and the grid repainted:
@@ -418,16 +426,12 @@ void BM_Command(benchmark::State& state) {
             case kInsert:
                 return [&] {
                     table.Insert();
-                    table.Fields[1].SetValue("best");
-                    table.Fields[2].SetValue("best");
-                    table.Post();
+                    postNameAndPhone(table, "best");
                 };
             case kEdit:
                 return [&] {
                     table.Edit();
-                    table.Fields[1].SetValue("test2");
-                    table.Fields[2].SetValue("test2");
-                    table.Post();
+                    postNameAndPhone(table, "test2");
                 };
             case kDelete:
                 return [&] { table.Delete(); };
