@@ -121,12 +121,18 @@ public:
     }
 
 private:
-    // "median (least to most)".
+    // "median (least to most)"; the median alone where only aggregates were reported
+    // (--benchmark_report_aggregates_only), which leave the repetitions unseen.
     std::string figure(const std::string& name) const {
         char text[64];
-        const Range& range = ranges_.at(name);
-        std::snprintf(text, sizeof text, "%.1f (%.1f to %.1f)",
-                      results_.at(name).GetAdjustedRealTime(), range.least, range.most);
+        const double median = results_.at(name).GetAdjustedRealTime();
+        const auto range = ranges_.find(name);
+        if (range == ranges_.end()) {
+            std::snprintf(text, sizeof text, "%.1f", median);
+        } else {
+            std::snprintf(text, sizeof text, "%.1f (%.1f to %.1f)", median, range->second.least,
+                          range->second.most);
+        }
         return text;
     }
 };
