@@ -107,6 +107,31 @@ TEST_F(ErrorBoxTest, AQuotedValueOrFieldNameShowsItsControlsOfDirectionByName) {
     EXPECT_EQ(modal.seen().size(), std::size(cases));
 }
 
+TEST_F(ErrorBoxTest, MemoryRunningOutInAClickSaysSoAndWhatToDo) {
+    const struct {
+        std::function<void()> click;
+        const char* shown;
+    } cases[] = {
+        {[] { throw std::bad_alloc(); },
+         "Not enough memory to finish this action; the table keeps what its completed steps "
+         "did. Close other programs to free memory, then try again."},
+        {[] { throw std::bad_array_new_length(); },
+         "Not enough memory to finish this action; the table keeps what its completed steps "
+         "did. Close other programs to free memory, then try again."},
+        {[] { throw table::EOutOfMemory::opening("big.xml"); },
+         "Not enough memory to open \"big.xml\". Close other programs to free memory, then "
+         "open it again."},
+    };
+    for (const auto& c : cases) {
+        form->Button3->OnClick = c.click;
+        modal.press(QMessageBox::Ok);
+        QTest::mouseClick(form->Button3, Qt::LeftButton);
+        ASSERT_FALSE(modal.seen().empty());
+        EXPECT_EQ(modal.seen().back().text, QString::fromUtf8(c.shown));
+    }
+    EXPECT_EQ(modal.seen().size(), std::size(cases));
+}
+
 // An object whose event handler fails, as a faulty widget's would.
 class FailingReceiver : public QObject {
 public:
