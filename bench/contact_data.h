@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "dataset/client_dataset.h"
+#include "records_in_order.h"
 #include "schema/contact_table.h"
 #include "store/value_order.h"
 #include "text/collation.h"
@@ -112,7 +113,7 @@ inline table::DataPacket contactPacket(long records, bool nameOrder = false) {
     }
     if (nameOrder) {
         sortByName(packet.rows, order);
-        packet.rows = packet.rows.copyInOrder(order);
+        packet.rows = testing_support::copyInOrder(packet.rows, order);
         for (std::size_t i = 0; i < order.size(); ++i)
             order[i] = static_cast<table::Slot>(i);
     }

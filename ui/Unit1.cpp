@@ -18,11 +18,11 @@ TForm1::TForm1(QWidget* parent) : TForm(parent) {
     Button1 = newButton(QStringLiteral("Button1"), {8, 160, 75, 25}, QStringLiteral("Сохранить"),
                         &TForm1::Button1Click);
     SaveDialog1 = new TSaveDialog(this, QStringLiteral("SaveDialog1"));
-    DBGrid1 = new TDBGrid(this, QStringLiteral("DBGrid1"));
+    DBGrid1 = &grid_.emplace(this, QStringLiteral("DBGrid1"));
     DBGrid1->setGeometry(0, 0, 617, 153);
     Button2 = newButton(QStringLiteral("Button2"), {88, 160, 75, 25}, QStringLiteral("Открыть"),
                         &TForm1::Button2Click);
-    DataSource1 = new TDataSource(this, QStringLiteral("DataSource1"));
+    DataSource1 = &dataSource_.emplace(this, QStringLiteral("DataSource1"));
     DataSource1->SetDataSet(&ClientDataSet1);
     DBGrid1->SetDataSource(DataSource1);
     OpenDialog1 = new TOpenDialog(this, QStringLiteral("OpenDialog1"));
@@ -43,12 +43,6 @@ TForm1::TForm1(QWidget* parent) : TForm(parent) {
 
     SetBounds(210, 131, 626, 230);
     OnCreate = [this] { FormCreate(); };
-}
-
-TForm1::~TForm1() {
-    // The components that watch the table go before it.
-    delete DBGrid1;
-    delete DataSource1;
 }
 
 TButton* TForm1::newButton(const QString& name, const QRect& bounds, const QString& caption,

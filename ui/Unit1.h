@@ -5,8 +5,12 @@
 // The window owns every component for its whole life: the contact table, the grid and its
 // data source, the seven command buttons and the two file dialogs. Its stored settings
 // create and place them; FormCreate then completes the table. The members are declared in
-// the order the window loads them. Button1Click to Button7Click are the commands (defined
-// in commands/); any exception they throw goes to the error box.
+// the order the window loads them; the grid and its data source, which watch the table, are
+// held as members declared after it, so that they go before it. Button1Click to
+// Button7Click are the commands (defined in commands/); any exception they throw goes to the
+// error box.
+
+#include <optional>
 
 #include "button.h"
 #include "data_source.h"
@@ -20,7 +24,6 @@ class TForm1 : public TForm {
 public:
     // Loads the window's stored settings: the components, closed table included.
     explicit TForm1(QWidget* parent = nullptr);
-    ~TForm1() override;
 
     table::TClientDataSet ClientDataSet1{"ClientDataSet1"};
     TButton* Button1;
@@ -53,6 +56,11 @@ public:
     void FormCreate();
 
 private:
+    // What DBGrid1 and DataSource1 point to: created where the window loads them, destroyed
+    // before ClientDataSet1, the grid first.
+    std::optional<TDataSource> dataSource_;
+    std::optional<TDBGrid> grid_;
+
     TButton* newButton(const QString& name, const QRect& bounds, const QString& caption,
                        void (TForm1::*handler)());
 };

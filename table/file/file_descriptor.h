@@ -6,7 +6,7 @@
 
 #include <utility>
 
-#include "file/system_calls.h"
+#include "system/system_calls.h"
 
 namespace table {
 

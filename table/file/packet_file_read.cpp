@@ -1,7 +1,6 @@
 #include "file/packet_file.h"
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,16 +14,10 @@
 #include "file_descriptor.h"
 #include "packet/packet_xml.h"
 #include "store/errors.h"
+#include "system/open_budget.h"
 
 namespace table {
 namespace {
-
-// Opening a UTF-8 file takes at most four times its size at the peak (its bytes, the records
-// and their order; bench/open_memory_bench.cpp measures each shape); refuse a file that cannot
-// fit rather than run out of memory halfway. A file in another encoding holds its bytes and
-// their UTF-8 form, which then takes the UTF-8 file's part: it is refused, once its encoding
-// is known, when its bytes and four times its UTF-8 form would not fit.
-constexpr std::size_t kOpeningMemoryPerFileByte = 4;
 
 std::string quoted(const std::string& path) {
     return "\"" + path + "\"";
@@ -36,31 +29,6 @@ std::string quoted(const std::string& path) {
 
 std::string megabytes(std::size_t bytes) {
     return std::to_string((bytes + (1 << 20) - 1) >> 20) + " MB";
-}
-
-// The memory this process can have, from the memory of the machine and its limits.
-std::size_t availableMemory() {
-    std::size_t memory = SIZE_MAX;
-    long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
-    if (pages > 0 && pageSize > 0) {
-        memory = static_cast<std::size_t>(pages) * static_cast<std::size_t>(pageSize);
-    }
-    rlimit limit{};
-    if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
-        memory = std::min<std::size_t>(memory, limit.rlim_cur);
-    }
-    return memory;
-}
-
-// The largest UTF-8 file this process can open.
-std::size_t largestOpenableFile() {
-    return std::min<std::size_t>(availableMemory() / kOpeningMemoryPerFileByte, PTRDIFF_MAX);
-}
-
-// The largest UTF-8 form a file of `fileBytes` in another encoding may convert to.
-std::size_t largestConvertedText(std::size_t fileBytes) {
-    std::size_t memory = availableMemory();
-    return memory > fileBytes ? (memory - fileBytes) / kOpeningMemoryPerFileByte : 0;
 }
 
 // Refuses all but a regular file: a named pipe would block the open until a writer comes,
@@ -92,8 +60,8 @@ FileDescriptor openRegularFile(const std::string& path, struct stat& info, Syste
 
 // The whole content of the open regular file `fd`, described by `info`, read into `buffer`.
 std::string_view readAll(int fd, const struct stat& info, const std::string& path,
-                         FileBuffer& buffer, SystemCalls& calls) {
-    const std::size_t limit = largestOpenableFile();
+                         FileBuffer& buffer, const OpenBudget& budget, SystemCalls& calls) {
+    const std::size_t limit = budget.largestFile();
     auto reserve = [&](std::size_t bytes) {
         if (bytes > limit || !buffer.reserve(bytes)) {
             failOpen(path, "The file is " + megabytes(bytes) +
@@ -135,11 +103,12 @@ std::optional<DataPacket> readPacketFile(const std::string& fileName, SystemCall
     try {
         struct stat info {};
         FileDescriptor file = openRegularFile(path, info, calls);
+        const OpenBudget budget = OpenBudget::of(calls);
         FileBuffer buffer;
-        std::string_view bytes = readAll(file.get(), info, path, buffer, calls);
+        std::string_view bytes = readAll(file.get(), info, path, buffer, budget, calls);
         if (bytes.empty())
             return std::nullopt;
-        return readPacketXml(bytes, path, largestConvertedText(bytes.size()));
+        return readPacketXml(bytes, path, budget);
     } catch (const std::bad_alloc&) {
         throw EOutOfMemory::opening(path);
     }

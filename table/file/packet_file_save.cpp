@@ -72,7 +72,7 @@ void flushFolder(const std::string& path, const std::string& target, SystemCalls
 // (a change of owner clears set-user-ID bits, so it comes first), and its mode.
 void keepOwnerAndMode(int fd, const struct stat& existing, const std::string& path,
                       SystemCalls& calls) {
-    if (existing.st_uid != geteuid() || existing.st_gid != getegid()) {
+    if (existing.st_uid != calls.effectiveUser() || existing.st_gid != calls.effectiveGroup()) {
         // Only the owner's own user may give a file away: the saved file is then the user's.
         calls.fchown(fd, existing.st_uid, existing.st_gid);
     }

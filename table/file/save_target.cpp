@@ -23,7 +23,7 @@ void checkLinkMayBeFollowed(const std::string& path, const std::string& link,
     if (int error = calls.stat(folderOf(link).c_str(), folder))
         failCreate(path, std::strerror(error));
     const bool shared = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
-    if (shared && linkInfo.st_uid != geteuid() && linkInfo.st_uid != folder.st_uid) {
+    if (shared && linkInfo.st_uid != calls.effectiveUser() && linkInfo.st_uid != folder.st_uid) {
         failCreate(path,
                    "It is a symbolic link of another user in a folder that others may write to");
     }
@@ -45,7 +45,7 @@ void checkWritable(const std::string& path, const std::string& file, const struc
                    SystemCalls& calls) {
     if (int error = calls.access(file.c_str(), W_OK))
         failCreate(path, std::strerror(error));
-    if (geteuid() == 0 && (info.st_mode & 0222) == 0)
+    if (calls.effectiveUser() == 0 && (info.st_mode & 0222) == 0)
         failCreate(path, std::strerror(EACCES));
 }
 

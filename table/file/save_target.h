@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "file/system_calls.h"
+#include "system/system_calls.h"
 
 namespace table {
 

@@ -10,8 +10,8 @@
 
 #include <string>
 
-#include "file/system_calls.h"
 #include "file_descriptor.h"
+#include "system/system_calls.h"
 
 namespace table {
 

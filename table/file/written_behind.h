@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "file/system_calls.h"
+#include "system/system_calls.h"
 
 namespace table {
 

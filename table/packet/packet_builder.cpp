@@ -7,8 +7,6 @@
 #include <optional>
 #include <string>
 
-#include <unistd.h>
-
 #include "name_table.h"
 #include "packet_format.h"
 #include "store/base64_codec.h"
@@ -50,15 +48,6 @@ constexpr std::size_t kMostFieldParams = 100'000;
 std::string overLimit(std::size_t most, const char* what, const char* holder = "the table has") {
     return std::string(holder) + " more than " + std::to_string(most) + " " + what +
            ", more than this program opens";
-}
-
-// Half the machine's memory: the most the records of one table may take. Asked once per
-// file, since the system answers with a call of its own.
-std::size_t halfTheMachinesMemory() {
-    long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
-    if (pages <= 0 || pageSize <= 0)
-        return SIZE_MAX;
-    return static_cast<std::size_t>(pages) / 2 * static_cast<std::size_t>(pageSize);
 }
 
 // The same as `a == b`, without first measuring `b`: names are short, and a call to the C
@@ -266,10 +255,10 @@ std::size_t NodeOffsets::operator()(pugi::xml_node node) const {
     return at(offset);
 }
 
-PacketBuilder::PacketBuilder(const PacketSource& source)
+PacketBuilder::PacketBuilder(const PacketSource& source, std::size_t largestRecords)
     : source_(source),
       maxCells_(source.text().size() / kFileBytesPerCell + kMinCellLimit),
-      maxCellBytes_(halfTheMachinesMemory()) {}
+      maxCellBytes_(largestRecords) {}
 
 // Calls f(child) for each child element of `parent`, failing on text or other markup.
 template <class F>
@@ -703,10 +692,15 @@ void PacketBuilder::addRow(pugi::xml_node row, const NodeOffsets& offsets) {
     beginRow(offsets(row));
     if (pugi::xml_node child = row.first_child())
         failRowContent(offsets(child), describe(child));
+    // The parser has made raw white space blanks already.
+    parsedAttributes_.clear();
     for (pugi::xml_attribute a = row.first_attribute(); a; a = a.next_attribute()) {
         std::string_view value = a.value();
-        addRowAttribute(a.name(), value, value.find_first_of("&<") != std::string_view::npos);
+        parsedAttributes_.push_back({ScannedAttribute::kNoField, a.name(), value, false,
+                                     value.find_first_of("&<") != std::string_view::npos,
+                                     isAsciiText(value)});
     }
+    addRowAttributes(parsedAttributes_.data(), parsedAttributes_.size());
 }
 
 void PacketBuilder::checkCells(std::size_t rows, std::size_t offset) const {
@@ -730,20 +724,40 @@ void PacketBuilder::beginRow(std::size_t offset) {
     slot_ = packet_.rows.add();
     slots_.push_back(slot_);
     rowOffset_ = offset;
-    attributePosition_ = 0;
 }
 
-void PacketBuilder::addRowAttribute(std::string_view name, std::string_view value,
-                                    bool references) {
-    int field = fieldIndex(name, attributePosition_++);
-    if (field < 0) {
-        if (isSameName(name, pf::kRowState)) {
-            setRowState(value);
-            return;
+// Flattened, as the scanner is: storing a value costs no call of its own.
+[[gnu::flatten]] void PacketBuilder::addRowAttributes(const ScannedAttribute* attributes,
+                                                      std::size_t count) {
+    // The scanner knows fields by their starts in field order, so a row whose attributes it
+    // knew all by their starts names no field twice; the parser's rows are all looked up.
+    bool allKnown = true;
+    for (std::size_t i = 0; i < count; ++i)
+        allKnown &= attributes[i].field != ScannedAttribute::kNoField;
+    for (std::size_t i = 0; i < count; ++i) {
+        const ScannedAttribute& a = attributes[i];
+        std::string_view value = a.value;
+        if (a.rawSpace)
+            value = normaliseSpace(value, normalised_);
+        if (allKnown) {
+            addUniqueValue(a.field, value, a.references, a.ascii);
+            continue;
         }
-        failInRow("the attribute " + quoteForMessage(name) + " names no field of the table");
+        std::size_t field = a.field;
+        if (field == ScannedAttribute::kNoField) {
+            const int found = fieldIndex(a.name, i);
+            if (found < 0) {
+                if (!isSameName(a.name, pf::kRowState)) {
+                    failInRow("the attribute " + quoteForMessage(a.name) +
+                              " names no field of the table");
+                }
+                setRowState(value);
+                continue;
+            }
+            field = static_cast<std::size_t>(found);
+        }
+        addRowValue(field, value, a.references, a.ascii);
     }
-    addRowValue(static_cast<std::size_t>(field), value, references, isAsciiText(value));
 }
 
 void PacketBuilder::addRowValue(std::size_t f, std::string_view value, bool references,
@@ -810,28 +824,11 @@ void PacketBuilder::failValue(std::size_t f, std::string_view value) const {
               " field " + quoteForMessage(def.Name) + " is not " + expected);
 }
 
-// Flattened, as the scanner is: storing a value costs no call of its own.
 [[gnu::flatten]] void PacketBuilder::addScannedRow(std::size_t offset,
                                                    const ScannedAttribute* attributes,
                                                    std::size_t count) {
     beginRow(offset);
-    // The scanner knows fields by their starts in field order, so a row whose attributes it
-    // knows them all by names no field twice.
-    bool allKnown = true;
-    for (std::size_t i = 0; i < count; ++i)
-        allKnown &= attributes[i].field != ScannedAttribute::kNoField;
-    for (std::size_t i = 0; i < count; ++i) {
-        const ScannedAttribute& a = attributes[i];
-        std::string_view value = a.value;
-        if (a.rawSpace)
-            value = normaliseSpace(value, normalised_);
-        if (allKnown)
-            addUniqueValue(a.field, value, a.references, a.ascii);
-        else if (a.field != ScannedAttribute::kNoField)
-            addRowValue(a.field, value, a.references, a.ascii);
-        else
-            addRowAttribute(a.name, value, a.references);
-    }
+    addRowAttributes(attributes, count);
 }
 
 void PacketBuilder::setRowState(std::string_view raw) {

@@ -36,7 +36,8 @@ struct NodeOffsets {
 };
 
 // An attribute of a row as the row scanner found it in the text, its value raw (references
-// unresolved, white space not normalised).
+// unresolved, white space not normalised), or as the parser found it, its white space then
+// normalised. Rows of either reader go through the same rules.
 struct ScannedAttribute {
     static constexpr std::size_t kNoField = SIZE_MAX;
     // The field, when the scanner knew it by the start the writer gives it; else kNoField,
@@ -50,7 +51,8 @@ struct ScannedAttribute {
 
 class PacketBuilder {
 public:
-    explicit PacketBuilder(const PacketSource& source);
+    // The records may take at most `largestRecords` bytes of memory.
+    PacketBuilder(const PacketSource& source, std::size_t largestRecords);
 
     // Reads the document's root, its field list and parameters. Returns the ROWDATA element,
     // a null node when the file has none (a table without records).
@@ -68,24 +70,11 @@ public:
     static bool isRow(pugi::xml_node node);
     // Adds the record of a parsed ROW element. REQUIRES: readMetadata has run.
     void addRow(pugi::xml_node row, const NodeOffsets& offsets);
-
-    // Starts the record of the ROW element whose "<" is at `offset`. REQUIRES: readMetadata
-    // has run.
-    void beginRow(std::size_t offset);
-    // Adds the attribute `name` of the row begun, its value `raw` as the file has it (with
-    // its references unresolved); `references` tells whether it holds "&" or "<".
-    void addRowAttribute(std::string_view name, std::string_view raw, bool references);
-    // Adds the value of field `field` to the row begun, as addRowAttribute does; `ascii`
-    // tells whether `raw` is 7-bit ASCII.
-    void addRowValue(std::size_t field, std::string_view raw, bool references, bool ascii);
     // Adds the record of the well-formed ROW element whose "<" is at `offset`, its attributes
-    // as scanned; the same as beginRow and an addRowAttribute or addRowValue for each.
+    // as scanned. REQUIRES: readMetadata has run.
     void addScannedRow(std::size_t offset, const ScannedAttribute* attributes, std::size_t count);
     // The fields read from the metadata.
     const TFieldDefs& fields() const { return packet_.fields; }
-    // Fails: the row begun holds `what` (a description such as "the element <Name>") at
-    // `offset`.
-    [[noreturn]] void failRowContent(std::size_t offset, const std::string& what) const;
 
     // The packet built, with its change log applied. REQUIRES: readMetadata has run.
     DataPacket finish();
@@ -127,6 +116,18 @@ private:
     void readChangeLog(std::string_view list, std::size_t offset);
     void setRowState(std::string_view raw);
     int fieldIndex(std::string_view name, std::size_t position) const;
+    // Starts the record of the ROW element whose "<" is at `offset`.
+    void beginRow(std::size_t offset);
+    // Fails: the row begun holds `what` (a description such as "the element <Name>") at
+    // `offset`.
+    [[noreturn]] void failRowContent(std::size_t offset, const std::string& what) const;
+    // Adds the attributes of the row begun, whichever reader found them: every rule a row's
+    // attributes keep, with its message, is here or in what it calls.
+    void addRowAttributes(const ScannedAttribute* attributes, std::size_t count);
+    // Adds the value of field `field` to the row begun, its value `raw` as the file has it
+    // (with its references unresolved); `references` tells whether it holds "&" or "<",
+    // `ascii` whether it is 7-bit ASCII.
+    void addRowValue(std::size_t field, std::string_view raw, bool references, bool ascii);
     // addRowValue for a field the row has given no value yet.
     void addUniqueValue(std::size_t field, std::string_view raw, bool references, bool ascii);
     // Stores `value` as field `field` of the record; false when it does not fit the type.
@@ -162,16 +163,17 @@ private:
     NameTable indexNames_;                    // of packet_.params.indexDefs
     std::vector<std::uint64_t> rowLastSeen_;  // per field: the last row that gave it a value
     std::size_t maxCells_;
-    std::size_t maxCellBytes_;  // what the records may take of the machine's memory
+    std::size_t maxCellBytes_;  // what the records may take of the open's budget
     std::size_t maxRows_ = 0;   // the most rows both allow, once the fields are known
     std::size_t textBytes_ = 0;
     std::string resolved_;    // an attribute value with its references resolved
     std::string normalised_;  // a scanned value with its raw white space made blanks
     std::string decoded_;     // the bytes of a base64 value
+    // The attributes of a parsed row, as the scanner hands over its own.
+    std::vector<ScannedAttribute> parsedAttributes_;
     // The row being read.
     Slot slot_ = 0;
     std::size_t rowOffset_ = 0;
-    std::size_t attributePosition_ = 0;
     std::uint64_t rowStateSeen_ = 0;  // the last row that had a RowState
     // The change log: the CHANGE_LOG entries and each row's RowState, kept only once a row
     // has one, and where to report a log that does not add up.

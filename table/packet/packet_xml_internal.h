@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "packet/data_packet.h"
+#include "system/open_budget.h"
 
 namespace table::internal {
 
@@ -20,8 +21,8 @@ struct PacketReadOptions {
     std::size_t chunkBytes = std::size_t{16} << 10;
     // Parses the whole document as one tree from the start.
     bool wholeDocument = false;
-    // The largest UTF-8 text a file in another encoding may convert to.
-    std::size_t largestText = SIZE_MAX;
+    // The memory the open may take.
+    OpenBudget budget = OpenBudget::of(SystemCalls::system());
     // Rows scanned before the records are reserved for as many more as the rest holds.
     std::size_t sampleBytes = std::size_t{64} << 10;
 };

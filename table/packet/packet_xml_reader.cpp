@@ -181,7 +181,7 @@ std::string cutShortNote(std::string_view text, std::size_t offset) {
                      : "; the file ends after row " + std::to_string(rows) + ", so it is cut short";
 }
 
-DataPacket readWholeDocument(const PacketSource& source) {
+DataPacket readWholeDocument(const PacketSource& source, const OpenBudget& budget) {
     const std::string_view text = source.text();
     MetadataCount(source).scan(text.substr(0, text.find("<ROWDATA")), 0);
     pugi::xml_document document;
@@ -191,7 +191,7 @@ DataPacket readWholeDocument(const PacketSource& source) {
         source.fail(offset, "the XML is malformed: " + lowerFirst(result.description()) +
                                 cutShortNote(source.text(), offset));
     }
-    PacketBuilder builder(source);
+    PacketBuilder builder(source, budget.largestRecords());
     NodeOffsets offsets;
     pugi::xml_node rowData = builder.readMetadata(document, offsets);
     std::size_t rows = 0, textBytes = 0;
@@ -383,7 +383,7 @@ std::optional<DataPacket> readAlongTheRows(const PacketSource& source,
     std::optional<RowRegion> region = findRowRegion(source.text());
     if (!region)
         return std::nullopt;
-    PacketBuilder builder(source);
+    PacketBuilder builder(source, options.budget.largestRecords());
     if (region->rowsEnd == npos || !readOutline(source, *region, builder))
         return readMalformed(source, *region);
 
@@ -420,13 +420,13 @@ namespace internal {
 DataPacket readPacketXml(std::string_view bytes, const std::string& fileName,
                          const PacketReadOptions& options) {
     try {
-        PacketSource source(bytes, options.largestText);
+        PacketSource source(bytes, options.budget.largestConvertedText(bytes.size()));
         if (!options.wholeDocument) {
             if (std::optional<DataPacket> packet = readAlongTheRows(source, options)) {
                 return std::move(*packet);
             }
         }
-        return readWholeDocument(source);
+        return readWholeDocument(source, options.budget);
     } catch (const PacketProblem& problem) {
         throw EPacketError(problemText(fileName, problem));
     } catch (const std::bad_alloc&) {
@@ -440,9 +440,9 @@ DataPacket readPacketXml(std::string_view bytes, const std::string& fileName,
 }  // namespace internal
 
 DataPacket readPacketXml(std::string_view bytes, const std::string& fileName,
-                         std::size_t largestText) {
+                         const OpenBudget& budget) {
     internal::PacketReadOptions options;
-    options.largestText = largestText;
+    options.budget = budget;
     return internal::readPacketXml(bytes, fileName, options);
 }
 

@@ -1,16 +1,16 @@
 #include "store/large_buffer.h"
 
-#include <sys/mman.h>
+#include "system/system_calls.h"
 
 namespace table {
 
 void* mapLargeBuffer(std::size_t bytes) {
-    void* memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    return memory == MAP_FAILED ? nullptr : memory;
+    const SystemResult<void*> mapped = SystemCalls::system().mapMemory(bytes);
+    return mapped ? mapped.value : nullptr;
 }
 
 void unmapLargeBuffer(void* memory, std::size_t bytes) {
-    munmap(memory, bytes);
+    SystemCalls::system().unmapMemory(memory, bytes);
 }
 
 }  // namespace table

@@ -293,22 +293,6 @@ void RecordStore::compactArena() {
     deadTextBytes_ = 0;
 }
 
-RecordStore RecordStore::copyInOrder(const std::vector<Slot>& slots) const {
-    RecordStore copy(fieldCount_);
-    copy.types_ = types_;
-    copy.reserve(slots.size(), arena_.size() - deadTextBytes_);
-    for (std::size_t i = 0; i < slots.size(); ++i) {
-        Slot to = copy.add();
-        for (std::size_t f = 0; f < fieldCount_; ++f) {
-            std::uint8_t t = tag(slots[i], f);
-            copy.tag(to, f) = t;
-            copy.payload(to, f) =
-                holdsArenaText(t) ? copy.arena_.append(string(slots[i], f)) : payload(slots[i], f);
-        }
-    }
-    return copy;
-}
-
 std::size_t RecordStore::memoryBytes() const {
     std::size_t bytes = freeSlots_.capacity() * sizeof(Slot) + arena_.memoryBytes();
     for (const auto& column : columns_)

@@ -18,12 +18,15 @@
 #include "faulty_calls.h"
 #include "file/packet_file.h"
 #include "file_test_support.h"
+#include "machine_calls.h"
 #include "other_user.h"
 #include "process_guards.h"
 #include "store/errors.h"
 
 namespace {
 
+using file_testing::Machine;
+using file_testing::MachineCalls;
 using file_testing::readBytes;
 using file_testing::TempFolder;
 using file_testing::writeBytes;
@@ -33,6 +36,8 @@ using testing_support::expectThrowWithMessage;
 
 const table::DataPacket kTable = contactPacket({{1, "Anna", "1"}, {2, "Boris", "2"}});
 const std::string kOldContent = "the previous file\n";
+constexpr std::uint64_t kNoLimit = table::SystemCalls::kNoLimit;
+constexpr std::uint64_t kLargeMachine = std::uint64_t{64} << 30;
 
 mode_t modeOf(const std::string& path) {
     struct stat info {};
@@ -94,24 +99,57 @@ TEST(ReadPacketFile, ReportsTheFailureOfEachCallAndResumesAnInterruptedRead) {
     }
 }
 
+// A file larger than a quarter of the memory the process can have is refused before it is
+// read, whether the machine or the process's limit is the smaller.
 TEST(ReadPacketFile, RefusesAFileLargerThanMemoryCanHold) {
     TempFolder folder;
-    const std::string huge = folder.path("huge.xml");
-    // A sparse file as large as the machine's memory takes no room on disk.
-    long long memory = static_cast<long long>(sysconf(_SC_PHYS_PAGES)) * sysconf(_SC_PAGESIZE);
-    writeBytes(huge, "");
-    ASSERT_EQ(truncate(huge.c_str(), memory), 0) << std::strerror(errno);
-    try {
-        table::readPacketFile(huge);
-        ADD_FAILURE() << "a file as large as memory was read";
-    } catch (const table::EFOpenError& e) {
-        EXPECT_EQ(std::string(e.what()).rfind("Cannot open file \"" + huge + "\". The file is ", 0),
-                  0u)
-            << e.what();
-        EXPECT_NE(std::string(e.what()).find("too large to open with the memory available"),
-                  std::string::npos)
-            << e.what();
+    const std::string path = folder.path("table.xml");
+    writeBytes(path, xmlOf(kTable));
+    // The read asks for one byte more than the file, to find its end.
+    const std::uint64_t fits = 4 * (xmlOf(kTable).size() + 1);
+    const Machine machines[] = {
+        {fits - 4, kNoLimit, kNoLimit},
+        {kLargeMachine, fits - 4, kNoLimit},
+        {kLargeMachine, kNoLimit, fits - 4},
+    };
+    for (const Machine& machine : machines) {
+        MachineCalls calls(machine);
+        expectThrowWithMessage<table::EFOpenError>(
+            [&] { table::readPacketFile(path, calls); },
+            "Cannot open file \"" + path +
+                "\". The file is 1 MB or more, too large to open with the memory available");
     }
+    MachineCalls calls({fits, kNoLimit, kNoLimit});
+    EXPECT_EQ(xmlOf(*table::readPacketFile(path, calls)), xmlOf(kTable));
+}
+
+// Records larger than half of what the process may have are refused before they take their
+// memory, the process's limit counting as the machine's does.
+TEST(ReadPacketFile, RefusesRecordsLargerThanHalfTheMemory) {
+    // Empty rows of three fields: each takes some eighty bytes of records for seven of file.
+    std::string rows;
+    for (int i = 0; i < 200'000; ++i)
+        rows += "<ROW/>\n";
+    std::string text = xmlOf(contactPacket({}));
+    text.insert(text.find("</ROWDATA>"), rows);
+    TempFolder folder;
+    const std::string path = folder.path("empty-rows.xml");
+    writeBytes(path, text);
+    const std::uint64_t fileFits = 4 * (text.size() + 1);
+    for (const Machine& machine :
+         {Machine{fileFits, kNoLimit, kNoLimit}, Machine{kLargeMachine, fileFits, kNoLimit},
+          Machine{kLargeMachine, kNoLimit, fileFits}}) {
+        MachineCalls calls(machine);
+        expectThrowWithMessage<table::EPacketError>(
+            [&] { table::readPacketFile(path, calls); },
+            "Cannot read table file \"" + path +
+                "\" at line 11, column 10: the table is too large "
+                "to open with the memory available: its 3 fields by 200000 rows would need 15 MB "
+                "or "
+                "more");
+    }
+    MachineCalls large({kLargeMachine, kNoLimit, kNoLimit});
+    EXPECT_EQ(table::readPacketFile(path, large)->rows.liveCount(), 200'000u);
 }
 
 TEST(WritePacketFile, CreatesANewFileWithTheUmasksPermissions) {

@@ -16,11 +16,11 @@
 
 #include "faulty_calls.h"
 #include "file/packet_file.h"
-#include "file/system_calls.h"
 #include "file_test_support.h"
 #include "other_user.h"
 #include "process_guards.h"
 #include "store/errors.h"
+#include "system/system_calls.h"
 
 namespace {
 

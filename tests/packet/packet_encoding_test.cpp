@@ -76,6 +76,12 @@ TEST(TableFileEncodings, OptionalParametersMayBeAbsent) {
     EXPECT_TRUE(file_testing::rowsOf(noRows).empty());
 }
 
+// The budget of a machine on which a file of `fileBytes` bytes may convert to at most
+// `largestText` bytes of UTF-8: its bytes and four times their UTF-8 form.
+table::OpenBudget convertingUpTo(std::size_t fileBytes, std::size_t largestText) {
+    return table::OpenBudget(fileBytes + 4 * largestText);
+}
+
 // A file in another encoding is refused before it is converted when its UTF-8 form would
 // not fit the room given; a UTF-8 file is not converted and so never refused for it.
 TEST(TableFileEncodings, AConversionThatCannotFitIsRefusedBeforeItIsMade) {
@@ -102,17 +108,20 @@ TEST(TableFileEncodings, AConversionThatCannotFitIsRefusedBeforeItIsMade) {
     };
     for (const Case& c : cases) {
         const std::string bytes = readBytes(dataFile(c.name));
-        EXPECT_EQ(xmlOf(table::readPacketXml(bytes, c.name, bytes.size() * 3)),
+        EXPECT_EQ(xmlOf(table::readPacketXml(bytes, c.name,
+                                             convertingUpTo(bytes.size(), bytes.size() * 3))),
                   readBytes(dataFile("good/example.xml")))
             << c.name;
         testing_support::expectThrowWithMessage<table::EPacketError>(
-            [&] { table::readPacketXml(bytes, c.name, c.utf8Bytes - 1); },
+            [&] {
+                table::readPacketXml(bytes, c.name, convertingUpTo(bytes.size(), c.utf8Bytes - 1));
+            },
             std::string("Cannot read table file \"") + c.name +
                 "\": in UTF-8 it takes 1 MB or more, too large to open with the memory available",
             c.name);
     }
     const std::string utf8 = readBytes(dataFile("good/utf8-bom.xml"));
-    EXPECT_EQ(xmlOf(table::readPacketXml(utf8, "utf8-bom.xml", 0)),
+    EXPECT_EQ(xmlOf(table::readPacketXml(utf8, "utf8-bom.xml", convertingUpTo(utf8.size(), 0))),
               readBytes(dataFile("good/example.xml")));
 }
 

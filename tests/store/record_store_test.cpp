@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "records_in_order.h"
+
 namespace table {
 namespace {
 
@@ -92,7 +94,7 @@ TEST(RecordStoreTest, TextOfEverySizeRoundTripsThroughCopies) {
     std::vector<Slot> reversed;
     for (Slot s = static_cast<Slot>(texts.size()); s-- > 0;)
         reversed.push_back(s);
-    RecordStore reordered = store.copyInOrder(reversed);
+    RecordStore reordered = testing_support::copyInOrder(store, reversed);
     store.setString(0, 0, "changed");
     store.setString(1, 1, std::string(40, 'z'));
     for (Slot s = 0; s < texts.size(); ++s) {

@@ -6,7 +6,7 @@
 #include <map>
 #include <vector>
 
-#include "file/system_calls.h"
+#include "system/system_calls.h"
 
 namespace file_testing {
 

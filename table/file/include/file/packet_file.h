@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "file/system_calls.h"
 #include "packet/data_packet.h"
+#include "system/system_calls.h"
 
 namespace table {
 

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "packet/data_packet.h"
+#include "system/open_budget.h"
 
 namespace table {
 
@@ -26,9 +27,9 @@ void writePacketXmlInPieces(const PacketRef& packet, std::size_t pieceBytes,
 // UTF-16 with one, or windows-1251 (declared, or detected because the bytes are not valid
 // UTF-8). No DTD and no entity beyond XML's own is expanded. Throws EPacketError whose text
 // names `fileName` and, for malformed XML, the line and column; the result is either a
-// whole, consistent packet or an exception. A file in another encoding than UTF-8 whose
-// UTF-8 form may exceed `largestText` bytes is refused before it is converted.
+// whole, consistent packet or an exception. What `budget` does not allow, a file in another
+// encoding than UTF-8 or records too large, is refused before it takes the memory.
 DataPacket readPacketXml(std::string_view bytes, const std::string& fileName,
-                         std::size_t largestText = SIZE_MAX);
+                         const OpenBudget& budget = OpenBudget::of(SystemCalls::system()));
 
 }  // namespace table

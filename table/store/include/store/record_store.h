@@ -203,9 +203,6 @@ public:
         });
     }
 
-    // A compact copy holding the records of `slots`, the record of slots[i] in slot i.
-    RecordStore copyInOrder(const std::vector<Slot>& slots) const;
-
     // Bytes held, for memory accounting.
     std::size_t memoryBytes() const;
 

@@ -2,8 +2,6 @@
 // Work spread over threads: a large table's keys are sorted or checked, and its order built,
 // on several.
 
-#include <sched.h>
-
 #include <algorithm>
 #include <cstddef>
 #include <exception>
@@ -11,6 +9,8 @@
 #include <system_error>
 #include <thread>
 #include <vector>
+
+#include "system/system_calls.h"
 
 namespace table {
 
@@ -30,9 +30,8 @@ constexpr std::size_t kMostWorkers = 8;
 // (taskset, a container's CPU set). More threads than these only take turns on them, each
 // evicting the others' data from the caches.
 inline std::size_t usableCores() {
-    cpu_set_t cores;
-    if (sched_getaffinity(0, sizeof cores, &cores) == 0)
-        return static_cast<std::size_t>(CPU_COUNT(&cores));
+    if (const SystemResult<std::size_t> cores = SystemCalls::system().usableCores())
+        return cores.value;
     return std::thread::hardware_concurrency();
 }
 

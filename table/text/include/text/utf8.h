@@ -1,5 +1,5 @@
 #pragma once
-// UTF-8 text helpers for the engine: lengths in characters and case-blind matching.
+// UTF-8 text helpers for the engine: prefixes in characters and case-blind matching.
 
 #include <cstddef>
 #include <string>
@@ -8,9 +8,6 @@
 namespace table {
 
 bool isValidUtf8(std::string_view text);
-
-// Number of characters (code points) in valid UTF-8 text.
-std::size_t utf8Length(std::string_view text);
 
 // The first `characters` characters of valid UTF-8 text (all of it when shorter).
 std::string_view utf8Prefix(std::string_view text, std::size_t characters);

@@ -1,8 +1,11 @@
-#include "file/system_calls.h"
+#include "system/system_calls.h"
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -166,6 +169,48 @@ int SystemCalls::lstatAt(int folder, const char* name, struct stat& info) {
 
 int SystemCalls::unlinkAt(int folder, const char* name) {
     return status(::unlinkat(folder, name, 0));
+}
+
+SystemResult<std::uint64_t> SystemCalls::physicalMemory() {
+    errno = 0;
+    const long pages = ::sysconf(_SC_PHYS_PAGES), pageSize = ::sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || pageSize <= 0)
+        return {0, errno != 0 ? errno : EINVAL};  // a system that cannot tell sets no error
+    return {static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize), 0};
+}
+
+SystemResult<std::uint64_t> SystemCalls::resourceLimit(int resource) {
+    rlimit limit{};
+    if (::getrlimit(resource, &limit) != 0)
+        return {0, errno};
+    return {limit.rlim_cur == RLIM_INFINITY ? kNoLimit : limit.rlim_cur, 0};
+}
+
+uid_t SystemCalls::effectiveUser() {
+    return ::geteuid();
+}
+
+gid_t SystemCalls::effectiveGroup() {
+    return ::getegid();
+}
+
+SystemResult<std::size_t> SystemCalls::usableCores() {
+    cpu_set_t cores;
+    if (::sched_getaffinity(0, sizeof cores, &cores) != 0)
+        return {0, errno};
+    return {static_cast<std::size_t>(CPU_COUNT(&cores)), 0};
+}
+
+SystemResult<void*> SystemCalls::mapMemory(std::size_t bytes) {
+    void* memory =
+        ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED)
+        return {nullptr, errno};
+    return {memory, 0};
+}
+
+int SystemCalls::unmapMemory(void* memory, std::size_t bytes) {
+    return status(::munmap(memory, bytes));
 }
 
 }  // namespace table

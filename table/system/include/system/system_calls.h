@@ -1,8 +1,10 @@
 #pragma once
-// SystemCalls is the file system as the file layer sees it: every call that reads a table
-// file, saves one or cleans up after a save goes through it, and nothing bypasses it. Reads
-// and saves take one, the system's own unless told otherwise, so that a test can hand them
-// calls that fail at any chosen step without changing anything the rest of the program uses.
+// SystemCalls is the system as the engine sees it: every call that reads a table file, saves
+// one or cleans up after a save goes through it, and so does every question about the machine
+// (its memory, the process's limits, its user, the cores it may run on) and every mapping of
+// memory; nothing bypasses it. Reads and saves take one, the system's own unless told
+// otherwise, so that a test can hand them calls that fail at any chosen step, or a machine of
+// any size, without changing anything the rest of the program uses.
 //
 // Errors are values: a call without a result returns 0 or the system's error number (an
 // errno value), one with a result returns a SystemResult. Nothing is left in errno, so a
@@ -12,6 +14,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -74,6 +77,24 @@ public:
     virtual SystemResult<int> openAt(int folder, const char* name, int flags);
     virtual int lstatAt(int folder, const char* name, struct stat& info);
     virtual int unlinkAt(int folder, const char* name);
+
+    // The machine and the process. physicalMemory() is the machine's memory in bytes
+    // (sysconf's _SC_PHYS_PAGES pages of _SC_PAGESIZE); resourceLimit() is getrlimit's soft
+    // limit of `resource` (RLIMIT_AS, ...), kNoLimit when there is none. The user and group
+    // are the effective ones, which the kernel checks rights against. usableCores() counts
+    // the cores the process may run on (sched_getaffinity), fewer than the machine's when it
+    // is bound to some.
+    static constexpr std::uint64_t kNoLimit = UINT64_MAX;
+    virtual SystemResult<std::uint64_t> physicalMemory();
+    virtual SystemResult<std::uint64_t> resourceLimit(int resource);
+    virtual uid_t effectiveUser();
+    virtual gid_t effectiveGroup();
+    virtual SystemResult<std::size_t> usableCores();
+
+    // Memory. mapMemory() maps `bytes` of zeroed, private memory for reading and writing
+    // (mmap of anonymous pages); unmapMemory() gives back a mapping with its `bytes`.
+    virtual SystemResult<void*> mapMemory(std::size_t bytes);
+    virtual int unmapMemory(void* memory, std::size_t bytes);
 };
 
 }  // namespace table
