@@ -13,6 +13,7 @@
 
 #include "file_buffer.h"
 #include "file_descriptor.h"
+#include "mapped_file.h"
 #include "packet/packet_xml.h"
 #include "store/errors.h"
 
@@ -90,12 +91,60 @@ FileDescriptor openRegularFile(const std::string& path, struct stat& info, Syste
     return file;
 }
 
+// A file from this size on is mapped rather than read into memory of the process's own: the
+// reader then gives back the pages it has passed, so that the file and its records are not
+// both held whole. A smaller file is read: its copy costs less than a mapping.
+constexpr std::size_t kMappedFrom = std::size_t{1} << 20;
+
+// Refuses a file of `bytes` or more that cannot be opened with the memory available.
+void checkOpenable(std::size_t bytes, const std::string& path) {
+    if (bytes > largestOpenableFile()) {
+        failOpen(path, "The file is " + megabytes(bytes) +
+                           " or more, too large to open with the memory available");
+    }
+}
+
+bool sameTime(const timespec& a, const timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// Whether the open file `fd` is still as `before` describes it: no write or truncation since.
+bool unchanged(int fd, const struct stat& before, SystemCalls& calls) {
+    struct stat now {};
+    return calls.fstat(fd, now) == 0 && now.st_size == before.st_size &&
+           sameTime(now.st_mtim, before.st_mtim) && sameTime(now.st_ctim, before.st_ctim);
+}
+
+// Reads the packet from the mapped file `fd`, described by `info` when it was mapped. What was
+// read counts only if the file stayed as it was meanwhile, the reader's errors included, for
+// another program's write may have caused them.
+DataPacket readMapped(MappedFile& mapped, int fd, const struct stat& info, const std::string& path,
+                      SystemCalls& calls) {
+    auto checkUnchanged = [&] {
+        if (mapped.cutShort() || !unchanged(fd, info, calls)) {
+            failOpen(path,
+                     "It changed while it was being read; open it again once no other "
+                     "program is writing it");
+        }
+    };
+    try {
+        DataPacket packet =
+            readPacketXml(mapped.bytes(), path, largestConvertedText(mapped.bytes().size()),
+                          [&](const char* at) { mapped.passed(at); });
+        checkUnchanged();
+        return packet;
+    } catch (const EPacketError&) {
+        checkUnchanged();
+        throw;
+    }
+}
+
 // The whole content of the open regular file `fd`, described by `info`, read into `buffer`.
 std::string_view readAll(int fd, const struct stat& info, const std::string& path,
                          FileBuffer& buffer, SystemCalls& calls) {
-    const std::size_t limit = largestOpenableFile();
     auto reserve = [&](std::size_t bytes) {
-        if (bytes > limit || !buffer.reserve(bytes)) {
+        checkOpenable(bytes, path);
+        if (!buffer.reserve(bytes)) {
             failOpen(path, "The file is " + megabytes(bytes) +
                                " or more, too large to open with the memory available");
         }
@@ -135,6 +184,14 @@ std::optional<DataPacket> readPacketFile(const std::string& fileName, SystemCall
     try {
         struct stat info {};
         FileDescriptor file = openRegularFile(path, info, calls);
+        const auto size = static_cast<std::size_t>(info.st_size);
+        if (size >= kMappedFrom) {
+            // One byte more, as a read would need it: the same files are refused either way.
+            checkOpenable(size + 1, path);
+            MappedFile mapped(file.get(), size, calls);
+            if (mapped.mapped())
+                return readMapped(mapped, file.get(), info, path, calls);
+        }
         FileBuffer buffer;
         std::string_view bytes = readAll(file.get(), info, path, buffer, calls);
         if (bytes.empty())

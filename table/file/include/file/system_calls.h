@@ -68,6 +68,14 @@ public:
     virtual SystemResult<int> duplicate(int fd);
     virtual int close(int fd);
 
+    // Mapped files. mapForReading() maps `length` bytes of the open file `fd` from its start,
+    // read-only and private, as mmap does; releasePages() lets the kernel take back the pages
+    // of `length` bytes from `address` (madvise with MADV_DONTNEED), which read the file's
+    // content again when next touched; unmap() is munmap.
+    virtual SystemResult<void*> mapForReading(int fd, std::size_t length);
+    virtual int releasePages(void* address, std::size_t length);
+    virtual int unmap(void* address, std::size_t length);
+
     // Open folders. entries() lists the names in the folder `folder` (without "." and "..");
     // the others behave as openat, fstatat without following a link, and unlinkat.
     virtual SystemResult<std::vector<std::string>> entries(int folder);

@@ -22,13 +22,18 @@ void writePacketXml(const PacketRef& packet, std::string& out);
 void writePacketXmlInPieces(const PacketRef& packet, std::size_t pieceBytes,
                             const std::function<void(std::string&)>& sink);
 
+// Told by the reader, as it goes, where it has got to in the bytes it reads: it looks at the
+// bytes before that place again only to report an error, and they must stay readable.
+using ReadProgress = std::function<void(const char* passed)>;
+
 // Parses a packet from the bytes of a table file: UTF-8 with or without a byte-order mark,
 // UTF-16 with one, or windows-1251 (declared, or detected because the bytes are not valid
 // UTF-8). No DTD and no entity beyond XML's own is expanded. Throws EPacketError whose text
 // names `fileName` and, for malformed XML, the line and column; the result is either a
 // whole, consistent packet or an exception. A file in another encoding than UTF-8 whose
-// UTF-8 form may exceed `largestText` bytes is refused before it is converted.
+// UTF-8 form may exceed `largestText` bytes is refused before it is converted. `progress`, when
+// given, is told where the reader has got to every megabyte or so.
 DataPacket readPacketXml(std::string_view bytes, const std::string& fileName,
-                         std::size_t largestText = SIZE_MAX);
+                         std::size_t largestText = SIZE_MAX, const ReadProgress& progress = {});
 
 }  // namespace table
