@@ -117,7 +117,8 @@ bool unchanged(int fd, const struct stat& before, SystemCalls& calls) {
 
 // Reads the packet from the mapped file `fd`, described by `info` when it was mapped. What was
 // read counts only if the file stayed as it was meanwhile, the reader's errors included, for
-// another program's write may have caused them.
+// another program's write may have caused them. The file is looked at again as the reader goes
+// too: a reader that meets what its earlier passes ruled out could go on forever.
 DataPacket readMapped(MappedFile& mapped, int fd, const struct stat& info, const std::string& path,
                       SystemCalls& calls) {
     auto checkUnchanged = [&] {
@@ -128,9 +129,11 @@ DataPacket readMapped(MappedFile& mapped, int fd, const struct stat& info, const
         }
     };
     try {
-        DataPacket packet =
-            readPacketXml(mapped.bytes(), path, largestConvertedText(mapped.bytes().size()),
-                          [&](const char* at) { mapped.passed(at); });
+        DataPacket packet = readPacketXml(
+            mapped.bytes(), path, largestConvertedText(mapped.bytes().size()), [&](const char* at) {
+                checkUnchanged();
+                mapped.passed(at);
+            });
         checkUnchanged();
         return packet;
     } catch (const EPacketError&) {

@@ -23,7 +23,8 @@ void writePacketXmlInPieces(const PacketRef& packet, std::size_t pieceBytes,
                             const std::function<void(std::string&)>& sink);
 
 // Told by the reader, as it goes, where it has got to in the bytes it reads: it looks at the
-// bytes before that place again only to report an error, and they must stay readable.
+// bytes before that place again only to report an error, and they must stay readable. What it
+// throws ends the read and comes out of it as it is.
 using ReadProgress = std::function<void(const char* passed)>;
 
 // Parses a packet from the bytes of a table file: UTF-8 with or without a byte-order mark,
