@@ -4,7 +4,9 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <functional>
@@ -104,6 +106,23 @@ TEST_F(MappedRead, AFileCutShortOrWrittenWhileItIsReadIsRefused) {
                 "\". It changed while it was being read; open it again once no other program is "
                 "writing it");
     }
+}
+
+// The guard answers only the faults of the files it guards: any other bus error still ends
+// the process, as it would without one (by the signal, or by a sanitizer's report of it).
+TEST_F(MappedRead, ABusErrorOutsideTheReadStillEndsTheProcess) {
+    const auto ended = [](int status) { return !(WIFEXITED(status) && WEXITSTATUS(status) == 0); };
+    EXPECT_EXIT(
+        {
+            table::readPacketFile(path_);  // puts the guard's handler in place
+            const int fd = ::open(path_.c_str(), O_RDONLY);
+            auto* page = static_cast<volatile const char*>(
+                ::mmap(nullptr, 4096, PROT_READ, MAP_PRIVATE, fd, 0));
+            if (::truncate(path_.c_str(), 0) == 0)
+                static_cast<void>(page[0]);
+            std::exit(0);
+        },
+        ended, "");
 }
 
 }  // namespace
