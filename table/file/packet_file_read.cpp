@@ -96,12 +96,15 @@ FileDescriptor openRegularFile(const std::string& path, struct stat& info, Syste
 // both held whole. A smaller file is read: its copy costs less than a mapping.
 constexpr std::size_t kMappedFrom = std::size_t{1} << 20;
 
+[[noreturn]] void failTooLarge(std::size_t bytes, const std::string& path) {
+    failOpen(path, "The file is " + megabytes(bytes) +
+                       " or more, too large to open with the memory available");
+}
+
 // Refuses a file of `bytes` or more that cannot be opened with the memory available.
 void checkOpenable(std::size_t bytes, const std::string& path) {
-    if (bytes > largestOpenableFile()) {
-        failOpen(path, "The file is " + megabytes(bytes) +
-                           " or more, too large to open with the memory available");
-    }
+    if (bytes > largestOpenableFile())
+        failTooLarge(bytes, path);
 }
 
 bool sameTime(const timespec& a, const timespec& b) {
@@ -147,10 +150,8 @@ std::string_view readAll(int fd, const struct stat& info, const std::string& pat
                          FileBuffer& buffer, SystemCalls& calls) {
     auto reserve = [&](std::size_t bytes) {
         checkOpenable(bytes, path);
-        if (!buffer.reserve(bytes)) {
-            failOpen(path, "The file is " + megabytes(bytes) +
-                               " or more, too large to open with the memory available");
-        }
+        if (!buffer.reserve(bytes))
+            failTooLarge(bytes, path);
     };
     // One byte more than the file's size, so that the read that finds its end needs no room.
     reserve(static_cast<std::size_t>(info.st_size) + 1);
