@@ -68,11 +68,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::optional<std::string> whole = readAndWrite(bytes, {0, true});
     std::optional<std::string> afterSample =
         readAndWrite(bytes, {.chunkBytes = 61, .sampleBytes = 64});
-    if (inPieces.has_value() != whole.has_value() || afterSample.has_value() != whole.has_value())
+    std::optional<std::string> inSteps = readAndWrite(
+        bytes, {.chunkBytes = 61, .progress = [](const char*) {}, .progressBytes = 53});
+    if (inPieces.has_value() != whole.has_value() || afterSample.has_value() != whole.has_value() ||
+        inSteps.has_value() != whole.has_value())
         fail("the reading paths disagree");
     if (!inPieces)
         return 0;
-    if (*inPieces != *whole || *afterSample != *whole)
+    if (*inPieces != *whole || *afterSample != *whole || *inSteps != *whole)
         fail("the reading paths read different packets");
     std::optional<std::string> again = readAndWrite(*inPieces, {});
     if (!again)

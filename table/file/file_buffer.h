@@ -1,5 +1,6 @@
 #pragma once
-// FileBuffer holds the bytes of a file while it is read and parsed. A large file's memory
+// FileBuffer holds the bytes of a file that is read rather than mapped (mapped_file.h): a small
+// one, or one the system cannot map. A large file's memory
 // comes straight from the system (store/large_buffer.h) and goes back to it whole; a small
 // file's comes from the heap, whose memory earlier opens have touched.
 

@@ -12,6 +12,7 @@
 
 #include "file_buffer.h"
 #include "file_descriptor.h"
+#include "mapped_file.h"
 #include "packet/packet_xml.h"
 #include "store/errors.h"
 #include "system/open_budget.h"
@@ -58,15 +59,66 @@ FileDescriptor openRegularFile(const std::string& path, struct stat& info, Syste
     return file;
 }
 
+// A file from this size on is mapped rather than read into memory of the process's own: the
+// reader then gives back the pages it has passed, so that the file and its records are not
+// both held whole. A smaller file is read: its copy costs less than a mapping.
+constexpr std::size_t kMappedFrom = std::size_t{1} << 20;
+
+[[noreturn]] void failTooLarge(std::size_t bytes, const std::string& path) {
+    failOpen(path, "The file is " + megabytes(bytes) +
+                       " or more, too large to open with the memory available");
+}
+
+// Refuses a file of `bytes` or more that `budget` does not let an open take.
+void checkOpenable(std::size_t bytes, const OpenBudget& budget, const std::string& path) {
+    if (bytes > budget.largestFile())
+        failTooLarge(bytes, path);
+}
+
+bool sameTime(const timespec& a, const timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// Whether the open file `fd` is still as `before` describes it: no write or truncation since.
+bool unchanged(int fd, const struct stat& before, SystemCalls& calls) {
+    struct stat now {};
+    return calls.fstat(fd, now) == 0 && now.st_size == before.st_size &&
+           sameTime(now.st_mtim, before.st_mtim) && sameTime(now.st_ctim, before.st_ctim);
+}
+
+// Reads the packet from the mapped file `fd`, described by `info` when it was mapped. What was
+// read counts only if the file stayed as it was meanwhile, the reader's errors included, for
+// another program's write may have caused them. The file is looked at again as the reader goes
+// too: a reader that meets what its earlier passes ruled out could go on forever.
+DataPacket readMapped(MappedFile& mapped, int fd, const struct stat& info, const std::string& path,
+                      const OpenBudget& budget, SystemCalls& calls) {
+    auto checkUnchanged = [&] {
+        if (mapped.cutShort() || !unchanged(fd, info, calls)) {
+            failOpen(path,
+                     "It changed while it was being read; open it again once no other "
+                     "program is writing it");
+        }
+    };
+    try {
+        DataPacket packet = readPacketXml(mapped.bytes(), path, budget, [&](const char* at) {
+            checkUnchanged();
+            mapped.passed(at);
+        });
+        checkUnchanged();
+        return packet;
+    } catch (const EPacketError&) {
+        checkUnchanged();
+        throw;
+    }
+}
+
 // The whole content of the open regular file `fd`, described by `info`, read into `buffer`.
 std::string_view readAll(int fd, const struct stat& info, const std::string& path,
                          FileBuffer& buffer, const OpenBudget& budget, SystemCalls& calls) {
-    const std::size_t limit = budget.largestFile();
     auto reserve = [&](std::size_t bytes) {
-        if (bytes > limit || !buffer.reserve(bytes)) {
-            failOpen(path, "The file is " + megabytes(bytes) +
-                               " or more, too large to open with the memory available");
-        }
+        checkOpenable(bytes, budget, path);
+        if (!buffer.reserve(bytes))
+            failTooLarge(bytes, path);
     };
     // One byte more than the file's size, so that the read that finds its end needs no room.
     reserve(static_cast<std::size_t>(info.st_size) + 1);
@@ -104,6 +156,14 @@ std::optional<DataPacket> readPacketFile(const std::string& fileName, SystemCall
         struct stat info {};
         FileDescriptor file = openRegularFile(path, info, calls);
         const OpenBudget budget = OpenBudget::of(calls);
+        const auto size = static_cast<std::size_t>(info.st_size);
+        if (size >= kMappedFrom) {
+            // One byte more, as a read would need it: the same files are refused either way.
+            checkOpenable(size + 1, budget, path);
+            MappedFile mapped(file.get(), size, calls);
+            if (mapped.mapped())
+                return readMapped(mapped, file.get(), info, path, budget, calls);
+        }
         FileBuffer buffer;
         std::string_view bytes = readAll(file.get(), info, path, buffer, budget, calls);
         if (bytes.empty())

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "packet/data_packet.h"
+#include "packet/packet_xml.h"
 #include "system/open_budget.h"
 
 namespace table::internal {
@@ -25,6 +26,9 @@ struct PacketReadOptions {
     OpenBudget budget = OpenBudget::of(SystemCalls::system());
     // Rows scanned before the records are reserved for as many more as the rest holds.
     std::size_t sampleBytes = std::size_t{64} << 10;
+    // Told where the reader has got to, every progressBytes of rows or so.
+    ReadProgress progress = nullptr;
+    std::size_t progressBytes = std::size_t{1} << 20;
 };
 
 // readPacketXml with the given options.

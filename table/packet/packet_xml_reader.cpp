@@ -9,6 +9,7 @@
 // data cannot be told by its tags is parsed as one tree.
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <optional>
@@ -363,9 +364,24 @@ RowsNeed rowsNeed(std::size_t bytes, std::size_t marks, double markupPerRow) {
     return {marks, static_cast<std::size_t>(std::max(textBytes, 0.0) * 1.02) + 64};
 }
 
+// Scans the rows from `from` on, telling the progress where the scan has got to every
+// progressBytes.
+RowScanner::Stop scanInSteps(const PacketSource& source, RowScanner& scanner, std::size_t from,
+                             const internal::PacketReadOptions& options) {
+    if (!options.progress)
+        return scanner.scan(from);
+    RowScanner::Stop stop{from, RowScanner::Outcome::paused};
+    while (stop.outcome == RowScanner::Outcome::paused) {
+        stop = scanner.scan(stop.offset, stop.offset + options.progressBytes);
+        options.progress(source.text().data() + stop.offset);
+    }
+    return stop;
+}
+
 // Reserves what the rows from `from` on need, and scans them.
 RowScanner::Stop scanTheRest(const PacketSource& source, const RowRegion& region,
-                             RowScanner& scanner, PacketBuilder& builder, std::size_t from) {
+                             RowScanner& scanner, PacketBuilder& builder, std::size_t from,
+                             const internal::PacketReadOptions& options) {
     std::string_view text = source.text();
     const std::size_t marks = source.lessThanCount() -
                               countByte(text.substr(0, region.rowsBegin), '<') -
@@ -373,7 +389,7 @@ RowScanner::Stop scanTheRest(const PacketSource& source, const RowRegion& region
     RowsNeed need =
         rowsNeed(region.rowsEnd - region.rowsBegin, marks, markupPerRow(region, from, builder));
     builder.reserve(need.rows, need.textBytes, region.rowsBegin);
-    return scanner.scan(from);
+    return scanInSteps(source, scanner, from, options);
 }
 
 // Reads the file along its rows. Returns nullopt when the whole document has to be parsed
@@ -391,17 +407,24 @@ std::optional<DataPacket> readAlongTheRows(const PacketSource& source,
     RowScanner::Stop stop =
         scanner.scan(region->rowsBegin, region->rowsBegin + options.sampleBytes);
     if (stop.outcome == RowScanner::Outcome::paused) {
-        stop = scanTheRest(source, *region, scanner, builder, stop.offset);
+        stop = scanTheRest(source, *region, scanner, builder, stop.offset, options);
     }
     while (stop.outcome == RowScanner::Outcome::refused) {
         std::size_t next = readPiece(source, *region, stop.offset, options.chunkBytes, builder);
         if (next == npos)
             return readFromRow(source, *region, stop.offset, &builder);
-        stop = scanner.scan(next);
+        stop = scanInSteps(source, scanner, next, options);
     }
     if (stop.offset != region->rowsEnd)
         return std::nullopt;  // the last "</ROWDATA" is not the end of the row data
     return builder.finish();
+}
+
+// Whether `part` lies inside `whole`.
+bool holds(std::string_view whole, std::string_view part) {
+    const auto begin = reinterpret_cast<std::uintptr_t>(whole.data());
+    const auto at = reinterpret_cast<std::uintptr_t>(part.data());
+    return at >= begin && at + part.size() <= begin + whole.size();
 }
 
 std::string problemText(const std::string& fileName, const PacketProblem& problem) {
@@ -421,6 +444,9 @@ DataPacket readPacketXml(std::string_view bytes, const std::string& fileName,
                          const PacketReadOptions& options) {
     try {
         PacketSource source(bytes, options.budget.largestConvertedText(bytes.size()));
+        // Converted, the text is a copy: the bytes are done with.
+        if (options.progress && !holds(bytes, source.text()))
+            options.progress(bytes.data() + bytes.size());
         if (!options.wholeDocument) {
             if (std::optional<DataPacket> packet = readAlongTheRows(source, options)) {
                 return std::move(*packet);
@@ -440,9 +466,10 @@ DataPacket readPacketXml(std::string_view bytes, const std::string& fileName,
 }  // namespace internal
 
 DataPacket readPacketXml(std::string_view bytes, const std::string& fileName,
-                         const OpenBudget& budget) {
+                         const OpenBudget& budget, const ReadProgress& progress) {
     internal::PacketReadOptions options;
     options.budget = budget;
+    options.progress = progress;
     return internal::readPacketXml(bytes, fileName, options);
 }
 

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "store/large_buffer.h"
 #include "store/workers.h"
 #include "text_words.h"
 
@@ -171,7 +172,7 @@ private:
 // An allocator whose resize leaves trivial elements unset, for arrays that are written
 // whole, on the workers, right after: a million summaries are not cleared first on one thread.
 template <class T>
-struct UnsetAllocator : std::allocator<T> {
+struct UnsetAllocator : LargeBufferAllocator<T> {
     template <class U>
     void construct(U* at) noexcept {
         ::new (static_cast<void*>(at)) U;
@@ -201,12 +202,12 @@ class KeyOrderer {
     // first rows came.
     struct ShareKeys {
         // Each key's summary, its first row and its number in the share.
-        std::vector<Identity> keys;
+        LargeVector<Identity> keys;
         // Of the first kMostJoinedKeys keys alone, which is all a share that is joined
         // holds: its hash in the KeyTable and the text of its first row, read once.
         std::vector<KeyText> firstText;
         std::vector<std::uint64_t> hash;
-        std::vector<std::uint32_t> rows;  // how many rows hold it
+        LargeVector<std::uint32_t> rows;  // how many rows hold it
         std::size_t told = 0;             // rows told apart
         // Whether each row from here on is a key of its own, not looked up: past
         // kMostIdentifiedKeys keys, when more than half the rows told apart had new keys.
@@ -227,12 +228,12 @@ public:
           keys_(keys),
           order_(order),
           slots_(order.toVector()),
-          summaries_(std::make_unique_for_overwrite<KeyPrefix[]>(slots_.size())),
+          summaries_(slots_.size()),
           summarised_(slots_.size()),
           workers_(workersFor(slots_.size())),
           shares_(workers_),
           told_(workers_, 0),
-          keyOf_(std::make_unique_for_overwrite<std::uint32_t[]>(slots_.size())) {}
+          keyOf_(slots_.size()) {}
 
     void run() {
         if (summariseAndCheck()) {
@@ -419,7 +420,7 @@ private:
         for (std::size_t worker = 0; worker < workers; ++worker)
             offset[worker + 1] = offset[worker] + shares_[worker].rows.size();
         const std::size_t total = offset[workers];
-        auto identities = std::make_unique_for_overwrite<Identity[]>(total);
+        LargeArray<Identity> identities(total);
         std::vector<IdentityRange> ranges;
         for (std::size_t worker = 0; worker < workers; ++worker)
             ranges.push_back({shares_[worker].keys.data(), shares_[worker].keys.size(),
@@ -427,7 +428,7 @@ private:
         std::vector<std::pair<std::size_t, std::size_t>> parts =
             layOut(ranges, identities.get(), total);
         // Each identity's count of rows, by its number; then, once sorted, where its rows start.
-        auto startOf = std::make_unique_for_overwrite<std::uint32_t[]>(total);
+        LargeArray<std::uint32_t> startOf(total);
         runOnWorkers(workers, [&](std::size_t worker) {
             ShareKeys& share = shares_[worker];
             std::copy(share.rows.begin(), share.rows.end(), startOf.get() + offset[worker]);
@@ -817,14 +818,14 @@ private:
     RowOrder& order_;
     std::vector<Slot> slots_;  // in the order they came
     // Left unset until the summaries are written: a million of them are not cleared first.
-    std::unique_ptr<KeyPrefix[]> summaries_;
+    LargeArray<KeyPrefix> summaries_;
     std::vector<char> summarised_;
     bool allSummarised_ = true;
     const std::size_t workers_;      // that summarise and check, and tell keys apart
     std::vector<ShareKeys> shares_;  // the keys of each worker's share, once told apart
     std::vector<char> told_;         // whether they are
     // A summarised row's key in its share, written for each before it is read.
-    std::unique_ptr<std::uint32_t[]> keyOf_;
+    LargeArray<std::uint32_t> keyOf_;
 };
 
 }  // namespace

@@ -107,6 +107,16 @@ int SystemCalls::startWriteBack(int fd, off_t offset, off_t length) {
     return status(::sync_file_range(fd, offset, length, SYNC_FILE_RANGE_WRITE));
 }
 
+SystemResult<void*> SystemCalls::mapForReading(int fd, std::size_t length) {
+    void* address = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE, fd, 0);
+    return address == MAP_FAILED ? SystemResult<void*>{nullptr, errno}
+                                 : SystemResult<void*>{address, 0};
+}
+
+int SystemCalls::releasePages(void* address, std::size_t length) {
+    return status(::madvise(address, length, MADV_DONTNEED));
+}
+
 int SystemCalls::ftruncate(int fd, off_t length) {
     return status(::ftruncate(fd, length));
 }

@@ -248,6 +248,28 @@ TEST(PacketXml, ReadingInPiecesGivesWhatReadingTheWholeDocumentGives) {
     EXPECT_EQ(xmlOf(read(lured)), xml);
 }
 
+// A read told of its progress pauses its scan every so many bytes: it reads the same packet,
+// and the places it reports only move on, through the rows, to their end.
+TEST(PacketXml, AReadThatReportsItsProgressReadsWhatOneWithoutItReads) {
+    std::string xml = manyRows(3000);
+    // A row the scanner refuses, read by the parser between the scans.
+    xml.replace(xml.find("<ROW ID=\"1500\""), 0, "<ROW Name='Zed' ID='0'/>\n");
+    const std::string whole = xmlOf(read(xml, {0, true}));
+    for (std::size_t progressBytes : {1, 97, 4096, 1 << 20}) {
+        std::vector<const char*> places;
+        table::internal::PacketReadOptions options;
+        options.progress = [&](const char* at) { places.push_back(at); };
+        options.progressBytes = progressBytes;
+        EXPECT_EQ(xmlOf(read(xml, options)), whole) << progressBytes;
+        ASSERT_FALSE(places.empty()) << progressBytes;
+        EXPECT_TRUE(std::is_sorted(places.begin(), places.end())) << progressBytes;
+        EXPECT_EQ(places.back(), xml.data() + xml.rfind("</ROWDATA>")) << progressBytes;
+        if (progressBytes == 4096) {
+            EXPECT_GT(places.size(), xml.size() / 4096 / 2);
+        }
+    }
+}
+
 // The row scanner looks at values through windows of 64 bytes: values of every length up to
 // past two windows, each with raw white space, a reference or a Cyrillic letter somewhere in
 // it, read as the parser of the whole document reads them, wherever a window starts or ends.

@@ -35,6 +35,7 @@ enum class Call {
     OpenAt,
     LstatAt,
     UnlinkAt,
+    MapForReading,
 };
 
 // The `nth` call (from 1) of its kind fails with `error`.
@@ -127,6 +128,10 @@ public:
     }
     int unlinkAt(int folder, const char* name) override {
         return fails(Call::UnlinkAt, [&] { return SystemCalls::unlinkAt(folder, name); });
+    }
+    table::SystemResult<void*> mapForReading(int fd, std::size_t length) override {
+        return fails<void*>(Call::MapForReading,
+                            [&] { return SystemCalls::mapForReading(fd, length); });
     }
 
 private:

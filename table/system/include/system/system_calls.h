@@ -71,6 +71,13 @@ public:
     virtual SystemResult<int> duplicate(int fd);
     virtual int close(int fd);
 
+    // Mapped files. mapForReading() maps `length` bytes of the open file `fd` from its start,
+    // read-only and private, as mmap does; releasePages() lets the kernel take back the pages
+    // of `length` bytes from `address` (madvise with MADV_DONTNEED), which read the file's
+    // content again when next touched. unmapMemory() (below) gives back such a mapping.
+    virtual SystemResult<void*> mapForReading(int fd, std::size_t length);
+    virtual int releasePages(void* address, std::size_t length);
+
     // Open folders. entries() lists the names in the folder `folder` (without "." and "..");
     // the others behave as openat, fstatat without following a link, and unlinkat.
     virtual SystemResult<std::vector<std::string>> entries(int folder);
@@ -92,7 +99,8 @@ public:
     virtual SystemResult<std::size_t> usableCores();
 
     // Memory. mapMemory() maps `bytes` of zeroed, private memory for reading and writing
-    // (mmap of anonymous pages); unmapMemory() gives back a mapping with its `bytes`.
+    // (mmap of anonymous pages); unmapMemory() gives back a mapping of either kind with its
+    // `bytes`.
     virtual SystemResult<void*> mapMemory(std::size_t bytes);
     virtual int unmapMemory(void* memory, std::size_t bytes);
 };
