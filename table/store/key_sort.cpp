@@ -1,6 +1,7 @@
 #include "store/key_sort.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <bit>
 #include <cstdint>
@@ -26,11 +27,17 @@ constexpr std::size_t kSplitFrom = SIZE_MAX;  // for the A/B figure alone
 constexpr std::size_t kSplitFrom = std::size_t{1} << 14;
 #endif
 constexpr std::size_t kSplitParts = std::size_t{1} << 16;
+// From this many identities on, a part is distributed further by its summaries' next bytes
+// before the rest is sorted by comparing.
+constexpr std::size_t kDistributeFrom = 64;
 
 // The most distinct keys a worker tells apart in its share of the rows (or that are told
 // apart in all of them, when the workers' lists are joined): past these, names repeat
 // little, and each further row whose key is new is a key of its own.
 constexpr std::size_t kMostIdentifiedKeys = std::size_t{1} << 16;
+// The rows of a share after which, when seven in eight of them held a key seen in none
+// before, the rest are taken as keys of their own without looking them up.
+constexpr std::size_t kDistinctSeenAfter = std::size_t{1} << 14;
 // The most keys of all shares that are joined into one list of identities.
 constexpr std::size_t kMostJoinedKeys = 2 * kMostIdentifiedKeys;
 
@@ -211,6 +218,14 @@ class KeyOrderer {
         // Whether each row from here on is a key of its own, not looked up: past
         // kMostIdentifiedKeys keys, when more than half the rows told apart had new keys.
         bool ownKeys = false;
+        // The summarised rows from ownFrom to the share's end are keys of their own, numbered
+        // after those of `keys` in the order they came, ownCount of them. Their summaries
+        // stay in summaries_, where rows in order keep theirs too: distinct names fill no
+        // list of identities and counts besides, a fault on each fresh page of it.
+        std::size_t ownFrom = SIZE_MAX;
+        std::size_t ownCount = 0;
+
+        std::size_t keyCount() const { return keys.size() + ownCount; }
 
         // Room for as many keys as the share has rows, taken only as keys come: growing
         // would copy, touching fresh memory twice over for names that rarely repeat.
@@ -347,7 +362,7 @@ private:
         });
         std::size_t total = 0;
         for (const ShareKeys& share : shares)
-            total += share.rows.size();
+            total += share.keyCount();
         const bool ownKeys = std::any_of(shares.begin(), shares.end(),
                                          [](const ShareKeys& share) { return share.ownKeys; });
         if (workers == 1 || total > kMostJoinedKeys || ownKeys)
@@ -417,20 +432,25 @@ private:
         const std::size_t workers = workers_;
         std::vector<std::size_t> offset(workers + 1, 0);
         for (std::size_t worker = 0; worker < workers; ++worker)
-            offset[worker + 1] = offset[worker] + shares_[worker].rows.size();
+            offset[worker + 1] = offset[worker] + shares_[worker].keyCount();
         const std::size_t total = offset[workers];
         auto identities = std::make_unique_for_overwrite<Identity[]>(total);
         std::vector<IdentityRange> ranges;
-        for (std::size_t worker = 0; worker < workers; ++worker)
-            ranges.push_back({shares_[worker].keys.data(), shares_[worker].keys.size(),
-                              static_cast<std::uint32_t>(offset[worker])});
+        for (std::size_t worker = 0; worker < workers; ++worker) {
+            const ShareKeys& share = shares_[worker];
+            ranges.push_back({share.keys.data(), share.keys.size(),
+                              static_cast<std::uint32_t>(offset[worker]), share.ownFrom,
+                              shareStart(slots_.size(), worker + 1, workers)});
+        }
         std::vector<std::pair<std::size_t, std::size_t>> parts =
             layOut(ranges, identities.get(), total);
         // Each identity's count of rows, by its number; then, once sorted, where its rows start.
         auto startOf = std::make_unique_for_overwrite<std::uint32_t[]>(total);
         runOnWorkers(workers, [&](std::size_t worker) {
             ShareKeys& share = shares_[worker];
-            std::copy(share.rows.begin(), share.rows.end(), startOf.get() + offset[worker]);
+            std::uint32_t* counts =
+                std::copy(share.rows.begin(), share.rows.end(), startOf.get() + offset[worker]);
+            std::fill(counts, startOf.get() + offset[worker + 1], 1);
             share = ShareKeys();
         });
         sortParts(identities.get(), parts);
@@ -548,9 +568,9 @@ private:
             const std::optional<KeyPrefix> own = summaryOfNew();
             if (!own)
                 return false;
-            mine.keys.push_back({*own, static_cast<std::uint32_t>(i), added});
-            mine.rows.push_back(1);
-            keyOf_[i] = added;
+            summaries_[i] = *own;
+            keyOf_[i] = static_cast<std::uint32_t>(mine.keyCount());
+            ++mine.ownCount;
             return true;
         }
         const std::uint64_t hash = hashOf(i, here);
@@ -577,8 +597,13 @@ private:
         mine.rows.push_back(1);
         keyOf_[i] = added;
         // Names that rarely repeat: from here on each row is a key of its own, and the
-        // sort gives equal keys one rank.
-        mine.ownKeys = mine.rows.size() >= kMostIdentifiedKeys && mine.rows.size() * 2 > mine.told;
+        // sort gives equal keys one rank. Where nearly every row so far brought a key of its
+        // own, a list of distinct names is seen long before the table is full.
+        const std::size_t keys = mine.rows.size();
+        mine.ownKeys = (keys >= kMostIdentifiedKeys && keys * 2 > mine.told) ||
+                       (mine.told >= kDistinctSeenAfter && keys * 8 > mine.told * 7);
+        if (mine.ownKeys)
+            mine.ownFrom = i + 1;
         return true;
     }
 
@@ -653,32 +678,44 @@ private:
         return {kind == VarType::String ? text(index) : std::string_view(), kind};
     }
 
-    // Identities of one share, or a piece of a list, numbered on from `firstNumber`.
+    // Identities of one share, or a piece of a list, numbered on from `firstNumber`: `count`
+    // of `identities`, then the summarised rows from ownFrom to ownEnd, keys of their own
+    // (ShareKeys).
     struct IdentityRange {
         const Identity* identities;
         std::size_t count;
         std::uint32_t firstNumber;
+        std::size_t ownFrom = SIZE_MAX;
+        std::size_t ownEnd = 0;
     };
+
+    // Calls f(identity) for each identity of `range`, numbered, in its order.
+    template <class F>
+    void forIdentities(const IdentityRange& range, F&& f) const {
+        std::uint32_t number = range.firstNumber;
+        for (std::size_t k = 0; k < range.count; ++k) {
+            Identity identity = range.identities[k];
+            identity.number = number++;
+            f(identity);
+        }
+        for (std::size_t i = range.ownFrom; i < range.ownEnd; ++i) {
+            if (summarised_[i])
+                f(Identity{summaries_[i], static_cast<std::uint32_t>(i), number++});
+        }
+    }
 
     // Lays the identities of `ranges` out in `laid`, `count` in all, numbered, and returns
     // the parts of `laid` to sort: from kSplitFrom on, the identities are distributed by
     // their summaries' first two bytes, keeping their order within a part, on the workers,
     // one range each, the ranges' pieces of a part laid out in the ranges' order; below, in
     // one part. Either way each identity is moved once, from where it was told apart.
-    static std::vector<std::pair<std::size_t, std::size_t>> layOut(
-        const std::vector<IdentityRange>& ranges, Identity* laid, std::size_t count) {
+    std::vector<std::pair<std::size_t, std::size_t>> layOut(
+        const std::vector<IdentityRange>& ranges, Identity* laid, std::size_t count) const {
         std::vector<std::pair<std::size_t, std::size_t>> parts;  // begin, end
-        auto copyOf = [](const IdentityRange& range, std::size_t k) {
-            Identity identity = range.identities[k];
-            identity.number = range.firstNumber + static_cast<std::uint32_t>(k);
-            return identity;
-        };
         if (count < kSplitFrom) {
             std::size_t at = 0;
-            for (const IdentityRange& range : ranges) {
-                for (std::size_t k = 0; k < range.count; ++k)
-                    laid[at++] = copyOf(range, k);
-            }
+            for (const IdentityRange& range : ranges)
+                forIdentities(range, [&](const Identity& identity) { laid[at++] = identity; });
             parts.emplace_back(0, count);
             return parts;
         }
@@ -688,8 +725,8 @@ private:
         std::vector<std::vector<std::uint32_t>> starts(ranges.size(),
                                                        std::vector<std::uint32_t>(kSplitParts));
         runOnWorkers(ranges.size(), [&](std::size_t r) {
-            for (std::size_t k = 0; k < ranges[r].count; ++k)
-                ++starts[r][partOf(ranges[r].identities[k])];
+            forIdentities(ranges[r],
+                          [&](const Identity& identity) { ++starts[r][partOf(identity)]; });
         });
         std::uint32_t at = 0;
         for (std::size_t part = 0; part < kSplitParts; ++part) {
@@ -701,10 +738,9 @@ private:
         }
         runOnWorkers(ranges.size(), [&](std::size_t r) {
             std::vector<std::uint32_t>& mine = starts[r];
-            for (std::size_t k = 0; k < ranges[r].count; ++k) {
-                const Identity identity = copyOf(ranges[r], k);
+            forIdentities(ranges[r], [&](const Identity& identity) {
                 laid[mine[partOf(identity)]++] = identity;
-            }
+            });
         });
         return parts;
     }
@@ -714,23 +750,68 @@ private:
     void sortParts(Identity* identities,
                    const std::vector<std::pair<std::size_t, std::size_t>>& parts) {
         std::size_t count = parts.empty() ? 0 : parts.back().second;
+        std::size_t largest = 0;
+        for (const auto& [begin, end] : parts)
+            largest = std::max(largest, end - begin);
+        // The bytes that layOut distributed by already.
+        const std::size_t sortedBytes = count >= kSplitFrom ? 2 : 0;
         std::atomic<std::size_t> nextPart{0};
         runOnWorkers(workersFor(count), [&](std::size_t) {
+            auto scratch = std::make_unique_for_overwrite<Identity[]>(largest);
             for (std::size_t p; (p = nextPart.fetch_add(1)) < parts.size();)
-                sortPart(identities + parts[p].first, parts[p].second - parts[p].first);
+                sortPart(identities + parts[p].first, parts[p].second - parts[p].first, sortedBytes,
+                         scratch.get());
         });
     }
 
+    // The `byte`th byte of a summary, the first the most significant.
+    static unsigned byteOf(const KeyPrefix& key, std::size_t byte) {
+        const std::uint64_t word = byte < 8 ? key.high : key.low;
+        return static_cast<unsigned>(word >> (56 - 8 * (byte % 8))) & 0xFF;
+    }
+
+    // Sorts identities whose summaries agree in their first `byte` bytes as Before does: by
+    // the summaries' next bytes, distributing them into `scratch` (room for `count`) and
+    // back, while a run is long, and a short run by comparing. Names share their first
+    // letters with thousands of others, which a sort by comparing would weigh again at each
+    // of a dozen levels.
+    static void sortBySummary(Identity* identities, std::size_t count, std::size_t byte,
+                              Identity* scratch) {
+        for (; count >= kDistributeFrom && byte < sizeof(KeyPrefix); ++byte) {
+            std::array<std::uint32_t, 256> starts{};
+            for (std::size_t i = 0; i < count; ++i)
+                ++starts[byteOf(identities[i].key, byte)];
+            if (starts[byteOf(identities[0].key, byte)] == count)
+                continue;  // one byte for all: the next one decides
+            std::uint32_t at = 0;
+            for (std::uint32_t& start : starts)
+                at += std::exchange(start, at);
+            const std::array<std::uint32_t, 256> begins = starts;
+            for (std::size_t i = 0; i < count; ++i)
+                scratch[starts[byteOf(identities[i].key, byte)]++] = identities[i];
+            std::copy(scratch, scratch + count, identities);
+            for (std::size_t value = 0; value < 256; ++value)
+                sortBySummary(identities + begins[value], starts[value] - begins[value], byte + 1,
+                              scratch);
+            return;
+        }
+        std::sort(identities, identities + count, Before{});
+    }
+
     // Sorts a part by summary, and each run of equal summaries by the keys themselves.
-    void sortPart(Identity* identities, std::size_t count) {
-        std::sort(identities, identities + count, before);
+    // Its identities agree in their summaries' first `sortedBytes` bytes; `scratch` has room
+    // for all of them.
+    void sortPart(Identity* identities, std::size_t count, std::size_t sortedBytes,
+                  Identity* scratch) {
+        sortBySummary(identities, count, sortedBytes, scratch);
         for (std::size_t run = 0, end; run < count; run = end) {
-            bool texts = isText(identities[run].index);
-            for (end = run + 1; end < count && identities[end].key == identities[run].key; ++end)
-                texts = texts && isText(identities[end].index);
+            for (end = run + 1; end < count && identities[end].key == identities[run].key;)
+                ++end;
+            // A key of its own, as most are, is settled without reading its record.
             if (end - run < 2)
                 continue;
-            if (texts) {
+            if (std::all_of(identities + run, identities + end,
+                            [&](const Identity& identity) { return isText(identity.index); })) {
                 const KeyPrefix summary = identities[run].key;
                 orderTexts(identities + run, end - run, kSummarised);
                 for (std::size_t i = run; i < end; ++i)
@@ -751,7 +832,7 @@ private:
             keys_.collation->summarise(text(identities[i].index), bytes, sizeof bytes, depth);
             identities[i].key = prefixOfRanks(bytes, keys_.descending);
         }
-        std::sort(identities, identities + count, before);
+        std::sort(identities, identities + count, Before{});
         for (std::size_t run = 0, end; run < count; run = end) {
             for (end = run + 1; end < count && identities[end].key == identities[run].key;)
                 ++end;
@@ -773,10 +854,13 @@ private:
         });
     }
 
-    // By summary, and identities of equal summaries by their first rows.
-    static bool before(const Identity& a, const Identity& b) {
-        return a.key < b.key || (a.key == b.key && a.index < b.index);
-    }
+    // By summary, and identities of equal summaries by their first rows: a type of its own,
+    // so that the sort inlines it rather than calling through a pointer.
+    struct Before {
+        bool operator()(const Identity& a, const Identity& b) const {
+            return a.key < b.key || (a.key == b.key && a.index < b.index);
+        }
+    };
 
     bool isText(std::size_t index) const {
         return store_.kind(slots_[index], field_) == VarType::String;
