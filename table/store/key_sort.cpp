@@ -9,6 +9,7 @@
 #include <memory>
 #include <numeric>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -195,6 +196,9 @@ struct Identity {
     std::uint32_t index;   // its first row, in the order the rows came
     std::uint32_t number;  // its place in the list of identities before they were sorted
 };
+// The number of an identity that is a row's key of its own (ShareKeys::ownFrom): one row,
+// its index, and no count to look up.
+constexpr std::uint32_t kOwnKey = UINT32_MAX;
 
 // Orders rows by one field. Names repeat: a million rows hold a few thousand names. So the
 // rows' keys are first told apart, in memory order, by their bytes (in a share out of
@@ -218,10 +222,10 @@ class KeyOrderer {
         // Whether each row from here on is a key of its own, not looked up: past
         // kMostIdentifiedKeys keys, when more than half the rows told apart had new keys.
         bool ownKeys = false;
-        // The summarised rows from ownFrom to the share's end are keys of their own, numbered
-        // after those of `keys` in the order they came, ownCount of them. Their summaries
-        // stay in summaries_, where rows in order keep theirs too: distinct names fill no
-        // list of identities and counts besides, a fault on each fresh page of it.
+        // The summarised rows from ownFrom to the share's end are keys of their own, ownCount
+        // of them, each an identity of one row, with no number and no keyOf_ (kOwnKey). Their
+        // summaries stay in summaries_, where rows in order keep theirs too: distinct names
+        // fill no list of identities, counts and keys besides, a fault on each fresh page.
         std::size_t ownFrom = SIZE_MAX;
         std::size_t ownCount = 0;
 
@@ -344,10 +348,11 @@ private:
     }
 
     // Sorted rows as runs of equal keys: rows starts[r] to starts[r + 1] - 1 hold one key,
-    // whose summary is keys[r].
+    // whose summary is keys[r]. The summaries are written over summaries_, which the sort
+    // has read by then: a fresh array of them would fault in as many pages again.
     struct KeyRuns {
         std::vector<std::uint32_t, UnsetAllocator<std::uint32_t>> starts;
-        std::vector<KeyPrefix, UnsetAllocator<KeyPrefix>> keys;
+        std::span<const KeyPrefix> keys;
         std::vector<std::uint32_t> mixed;  // runs of several identities, where the sort lists them
     };
 
@@ -386,15 +391,16 @@ private:
         // The rank of each identity (identities of equal keys share one), and each rank's
         // summary and rows in each share.
         std::vector<std::uint32_t> rankOf(identities.size());
-        auto& summaryOfRank = runs.keys;
+        KeyPrefix* summaryOfRank = summaries_.get();
+        std::size_t ranks = 0;
         for (std::size_t r = 0; r < identities.size(); ++r) {
             const KeyPrefix& summary = summaryOf[identities[r].number];
             if (r == 0 || summaryOf[identities[r - 1].number] != summary ||
                 !sameKey(identities[r - 1].index, identities[r].index))
-                summaryOfRank.push_back(summary);
-            rankOf[identities[r].number] = static_cast<std::uint32_t>(summaryOfRank.size() - 1);
+                summaryOfRank[ranks++] = summary;
+            rankOf[identities[r].number] = static_cast<std::uint32_t>(ranks - 1);
         }
-        const std::size_t ranks = summaryOfRank.size();
+        runs.keys = {summaryOfRank, ranks};
         std::vector<std::vector<std::uint32_t>> next(workers, std::vector<std::uint32_t>(ranks));
         std::vector<std::vector<std::uint32_t>> rankOfKey(workers);
         for (std::size_t worker = 0; worker < workers; ++worker) {
@@ -430,10 +436,13 @@ private:
     // counts before it end, so that no list per rank and share is needed.
     std::size_t sortUnjoined(Slot* slots, KeyRuns& runs) {
         const std::size_t workers = workers_;
+        // Where the numbers of each share's keys start, own keys having none.
         std::vector<std::size_t> offset(workers + 1, 0);
-        for (std::size_t worker = 0; worker < workers; ++worker)
-            offset[worker + 1] = offset[worker] + shares_[worker].keyCount();
-        const std::size_t total = offset[workers];
+        std::size_t total = 0;
+        for (std::size_t worker = 0; worker < workers; ++worker) {
+            offset[worker + 1] = offset[worker] + shares_[worker].keys.size();
+            total += shares_[worker].keyCount();
+        }
         auto identities = std::make_unique_for_overwrite<Identity[]>(total);
         std::vector<IdentityRange> ranges;
         for (std::size_t worker = 0; worker < workers; ++worker) {
@@ -444,23 +453,26 @@ private:
         }
         std::vector<std::pair<std::size_t, std::size_t>> parts =
             layOut(ranges, identities.get(), total);
-        // Each identity's count of rows, by its number; then, once sorted, where its rows start.
-        auto startOf = std::make_unique_for_overwrite<std::uint32_t[]>(total);
+        // Each numbered identity's count of rows; then, once sorted, where its rows start.
+        auto startOf = std::make_unique_for_overwrite<std::uint32_t[]>(offset[workers]);
+        std::vector<std::size_t> ownFrom(workers);
         runOnWorkers(workers, [&](std::size_t worker) {
             ShareKeys& share = shares_[worker];
-            std::uint32_t* counts =
-                std::copy(share.rows.begin(), share.rows.end(), startOf.get() + offset[worker]);
-            std::fill(counts, startOf.get() + offset[worker + 1], 1);
+            std::copy(share.rows.begin(), share.rows.end(), startOf.get() + offset[worker]);
+            ownFrom[worker] = share.ownFrom;
             share = ShareKeys();
         });
         sortParts(identities.get(), parts);
-        const std::uint32_t position = rankUnjoined(identities.get(), total, startOf.get(), runs);
+        const std::uint32_t position =
+            rankUnjoined(identities.get(), total, startOf.get(), slots, runs);
         identities.reset();
-        // The rows' places in the order they came first, their slots once all are placed.
+        // The rows' places in the order they came first, their slots once all are placed;
+        // rankUnjoined placed the keys of their own.
         runOnWorkers(workers, [&](std::size_t worker) {
             std::uint32_t* at = startOf.get() + offset[worker];
             forShare(worker, workers, [&](std::size_t i) {
-                slots[at[keyOf_[i]]++] = static_cast<std::uint32_t>(i);
+                if (i < ownFrom[worker])
+                    slots[at[keyOf_[i]]++] = static_cast<std::uint32_t>(i);
             });
         });
         // Ranks of several identities, equal keys of different bytes as under a case-blind
@@ -477,10 +489,11 @@ private:
     }
 
     // Gives the sorted identities their ranks, on the workers, each a range of them: writes
-    // each rank's first place and summary to `runs`, and turns each identity's count of
-    // rows in `startOf` into its first place. Returns the number of rows.
+    // each rank's first place and summary to `runs`, turns each numbered identity's count
+    // of rows in `startOf` into its first place, and places the row of each key of its own
+    // in `slots`, as its index. Returns the number of rows.
     std::uint32_t rankUnjoined(const Identity* identities, std::size_t total,
-                               std::uint32_t* startOf, KeyRuns& runs) {
+                               std::uint32_t* startOf, Slot* slots, KeyRuns& runs) {
         const std::size_t workers = workersFor(total);
         auto startsRank = [&](std::size_t r) {
             return r == 0 || identities[r - 1].key != identities[r].key ||
@@ -492,7 +505,8 @@ private:
             for (std::size_t r = shareStart(total, worker, workers),
                              end = shareStart(total, worker + 1, workers);
                  r < end; ++r) {
-                rows += startOf[identities[r].number];
+                const std::uint32_t number = identities[r].number;
+                rows += number == kOwnKey ? 1 : startOf[number];
                 ranks += startsRank(r) ? 1 : 0;
             }
             rowsBefore[worker + 1] = rows;
@@ -504,7 +518,8 @@ private:
         }
         const std::uint32_t ranks = ranksBefore[workers];
         runs.starts.resize(ranks + 1);
-        runs.keys.resize(ranks);
+        KeyPrefix* summaryOfRank = summaries_.get();
+        runs.keys = {summaryOfRank, ranks};
         std::vector<std::vector<std::uint32_t>> mixed(workers);
         runOnWorkers(workers, [&](std::size_t worker) {
             std::uint32_t position = rowsBefore[worker];
@@ -515,12 +530,15 @@ private:
                 const Identity& identity = identities[r];
                 if (startsRank(r)) {
                     runs.starts[rank] = position;
-                    runs.keys[rank] = identity.key;
+                    summaryOfRank[rank] = identity.key;
                     ++rank;
                 } else if (mixed[worker].empty() || mixed[worker].back() != rank - 1) {
                     mixed[worker].push_back(rank - 1);
                 }
-                position += std::exchange(startOf[identity.number], position);
+                if (identity.number == kOwnKey)
+                    slots[position++] = identity.index;
+                else
+                    position += std::exchange(startOf[identity.number], position);
             }
         });
         runs.starts[ranks] = rowsBefore[workers];
@@ -569,7 +587,6 @@ private:
             if (!own)
                 return false;
             summaries_[i] = *own;
-            keyOf_[i] = static_cast<std::uint32_t>(mine.keyCount());
             ++mine.ownCount;
             return true;
         }
@@ -678,8 +695,8 @@ private:
         return {kind == VarType::String ? text(index) : std::string_view(), kind};
     }
 
-    // Identities of one share, or a piece of a list, numbered on from `firstNumber`: `count`
-    // of `identities`, then the summarised rows from ownFrom to ownEnd, keys of their own
+    // Identities of one share, or a piece of a list: `count` of `identities`, numbered on
+    // from `firstNumber`, then the summarised rows from ownFrom to ownEnd, keys of their own
     // (ShareKeys).
     struct IdentityRange {
         const Identity* identities;
@@ -689,7 +706,7 @@ private:
         std::size_t ownEnd = 0;
     };
 
-    // Calls f(identity) for each identity of `range`, numbered, in its order.
+    // Calls f(identity) for each identity of `range`, with its number, in its order.
     template <class F>
     void forIdentities(const IdentityRange& range, F&& f) const {
         std::uint32_t number = range.firstNumber;
@@ -700,7 +717,7 @@ private:
         }
         for (std::size_t i = range.ownFrom; i < range.ownEnd; ++i) {
             if (summarised_[i])
-                f(Identity{summaries_[i], static_cast<std::uint32_t>(i), number++});
+                f(Identity{summaries_[i], static_cast<std::uint32_t>(i), kOwnKey});
         }
     }
 
