@@ -795,21 +795,30 @@ private:
     static void sortBySummary(Identity* identities, std::size_t count, std::size_t byte,
                               Identity* scratch) {
         for (; count >= kDistributeFrom && byte < sizeof(KeyPrefix); ++byte) {
+            // Letters' ranks lie close together: only the values from the lowest to the
+            // highest taken are summed and visited.
             std::array<std::uint32_t, 256> starts{};
-            for (std::size_t i = 0; i < count; ++i)
-                ++starts[byteOf(identities[i].key, byte)];
-            if (starts[byteOf(identities[0].key, byte)] == count)
+            unsigned lowest = 255, highest = 0;
+            for (std::size_t i = 0; i < count; ++i) {
+                const unsigned value = byteOf(identities[i].key, byte);
+                ++starts[value];
+                lowest = std::min(lowest, value);
+                highest = std::max(highest, value);
+            }
+            if (lowest == highest)
                 continue;  // one byte for all: the next one decides
             std::uint32_t at = 0;
-            for (std::uint32_t& start : starts)
-                at += std::exchange(start, at);
+            for (unsigned value = lowest; value <= highest; ++value)
+                at += std::exchange(starts[value], at);
             const std::array<std::uint32_t, 256> begins = starts;
             for (std::size_t i = 0; i < count; ++i)
                 scratch[starts[byteOf(identities[i].key, byte)]++] = identities[i];
             std::copy(scratch, scratch + count, identities);
-            for (std::size_t value = 0; value < 256; ++value)
-                sortBySummary(identities + begins[value], starts[value] - begins[value], byte + 1,
-                              scratch);
+            for (unsigned value = lowest; value <= highest; ++value) {
+                if (starts[value] - begins[value] > 1)
+                    sortBySummary(identities + begins[value], starts[value] - begins[value],
+                                  byte + 1, scratch);
+            }
             return;
         }
         std::sort(identities, identities + count, Before{});
