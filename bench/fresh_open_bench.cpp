@@ -9,6 +9,9 @@
 //       entered (as another program writes it, in the order the records were added);
 //       LCID: 1049 (Russian) or none (the desktop's collation). Russian and Latin names,
 //       some in small letters or capitals; phones all of one format.
+//   fresh_open_bench make typed RECORDS FILE
+//       the typed table of typed_table.h: a date, a boolean, a fixed of two decimals and a
+//       40-byte bin.hex note besides ID, Name and Phone, its rows in the names' byte order.
 //   fresh_open_bench once MODE FILE...
 //       one timed piece of work in this process; prints its milliseconds and the memory the
 //       process holds afterwards (bytes). MODE: none (nothing: the baseline of peak memory),
@@ -54,6 +57,7 @@
 #include "distinct_names.h"
 #include "file/packet_file.h"
 #include "text/utf8.h"
+#include "typed_table.h"
 
 #ifdef CONTACTS_FRESH_OPEN_WINDOW
 #include <QApplication>
@@ -123,6 +127,14 @@ void makeFile(const std::string& names, const std::string& order, const std::str
     std::printf("%s: %ld records, %zu distinct names (%.1f%%)\n", path.c_str(), records,
                 distinctCount,
                 100.0 * static_cast<double>(distinctCount) / static_cast<double>(records));
+}
+
+void makeTypedFile(long records, const std::string& path) {
+    const std::string xml = bench_support::typedTableXml(records);
+    std::ofstream out(path, std::ios::binary);
+    if (!out.write(xml.data(), static_cast<std::streamsize>(xml.size())))
+        fail("cannot write " + path);
+    std::printf("%s: %ld typed records\n", path.c_str(), records);
 }
 
 // ----- one piece of work in this process -----
@@ -403,13 +415,16 @@ int main(int argc, char** argv) {
     const std::string command = argc > 1 ? argv[1] : "";
     if (command == "make" && argc == 7)
         makeFile(argv[2], argv[3], argv[4], std::atol(argv[5]), argv[6]);
+    else if (command == "make" && argc == 5 && std::string(argv[2]) == "typed")
+        makeTypedFile(std::atol(argv[3]), argv[4]);
     else if (command == "once")
         return runOnce(argc - 2, argv + 2);
     else if (command == "compare" && argc >= 4)
         return compare(std::atoi(argv[2]), std::vector<std::string>(argv + 3, argv + argc));
     else
         fail(
-            "usage: make NAMES ORDER LCID RECORDS FILE | once MODE FILE... | compare ROUNDS 'MODE "
-            "FILE...'...");
+            "usage: make NAMES ORDER LCID RECORDS FILE | make typed RECORDS FILE | once MODE "
+            "FILE... "
+            "| compare ROUNDS 'MODE FILE...'...");
     return 0;
 }
