@@ -18,7 +18,10 @@
 //       engine FILE (the table as the window sets it up loads FILE and opens), engine-nothp
 //       FILE (the same with transparent huge pages turned off for the process), parse FILE
 //       (read FILE and pugixml's in-place parse of it), touch FILE (read FILE and touch
-//       twice its size of fresh memory); with the window: window-none (the window shown,
+//       twice its size of fresh memory), engine-touched FILE (the engine's open after three
+//       times the file's size of heap memory was touched and freed, untimed, and the heap
+//       told to keep it: what the open costs without the kernel's faults on the heap; the
+//       file's own buffer is mapped fresh as ever); with the window: window-none (the window shown,
 //       nothing opened), window FILE (the window's Open of FILE, the grid laid out and
 //       painted), window-second FILE_A FILE_B (A opened untimed, then B opened as the
 //       second Open).
@@ -32,6 +35,7 @@
 //
 // The processes inherit the caller's CPU set: run under taskset for a number of cores.
 
+#include <malloc.h>
 #include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -41,6 +45,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -190,6 +195,24 @@ int runOnce(int argc, char** argv) {
         // Transparent huge pages turned off for the process, as a program could at its start:
         // the A/B of that device, which the program does not have.
         ::prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0);
+        argv[0] = const_cast<char*>("engine");
+        return runOnce(argc, argv);
+    }
+    if (mode == "engine-touched") {
+        // One heap for every thread, taken from the program break and never given back.
+        ::mallopt(M_MMAP_MAX, 0);
+        ::mallopt(M_TRIM_THRESHOLD, INT_MAX);
+        ::mallopt(M_ARENA_MAX, 1);
+        struct stat info {};
+        if (::stat(file(1).c_str(), &info) != 0)
+            fail("cannot read " + file(1));
+        const auto size = 3 * static_cast<std::size_t>(info.st_size);
+        char* touched = static_cast<char*>(std::malloc(size));
+        if (touched == nullptr)
+            fail("cannot take the memory to touch");
+        for (std::size_t i = 0; i < size; i += static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)))
+            touched[i] = 1;
+        std::free(touched);
         argv[0] = const_cast<char*>("engine");
         return runOnce(argc, argv);
     }
