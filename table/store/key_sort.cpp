@@ -386,7 +386,8 @@ private:
                                   shareStart(count, piece + 1, pieces) - begin,
                                   static_cast<std::uint32_t>(begin)});
             }
-            sortParts(identities.data(), layOut(ranges, identities.data(), count));
+            sortParts(identities.data(), layOut(ranges, identities.data(), count),
+                      [](std::size_t) {});
         }
         // The rank of each identity (identities of equal keys share one), and each rank's
         // summary and rows in each share.
@@ -462,9 +463,18 @@ private:
             ownFrom[worker] = share.ownFrom;
             share = ShareKeys();
         });
-        sortParts(identities.get(), parts);
+        // Each part's rows and ranks, counted while the part is at hand.
+        std::vector<PartTally> tallies(parts.size());
+        sortParts(identities.get(), parts, [&](std::size_t p) {
+            PartTally& tally = tallies[p];
+            for (std::size_t r = parts[p].first; r < parts[p].second; ++r) {
+                const std::uint32_t number = identities[r].number;
+                tally.rows += number == kOwnKey ? 1 : startOf[number];
+                tally.ranks += startsRank(identities.get(), parts[p].first, r) ? 1 : 0;
+            }
+        });
         const std::uint32_t position =
-            rankUnjoined(identities.get(), total, startOf.get(), slots, runs);
+            rankUnjoined(identities.get(), parts, tallies, startOf.get(), slots, runs);
         identities.reset();
         // The rows' places in the order they came first, their slots once all are placed;
         // rankUnjoined placed the keys of their own.
@@ -488,33 +498,47 @@ private:
         return position;
     }
 
-    // Gives the sorted identities their ranks, on the workers, each a range of them: writes
-    // each rank's first place and summary to `runs`, turns each numbered identity's count
-    // of rows in `startOf` into its first place, and places the row of each key of its own
-    // in `slots`, as its index. Returns the number of rows.
-    std::uint32_t rankUnjoined(const Identity* identities, std::size_t total,
-                               std::uint32_t* startOf, Slot* slots, KeyRuns& runs) {
-        const std::size_t workers = workersFor(total);
-        auto startsRank = [&](std::size_t r) {
-            return r == 0 || identities[r - 1].key != identities[r].key ||
-                   !sameKey(identities[r - 1].index, identities[r].index);
-        };
-        std::vector<std::uint32_t> rowsBefore(workers + 1, 0), ranksBefore(workers + 1, 0);
-        runOnWorkers(workers, [&](std::size_t worker) {
-            std::uint32_t rows = 0, ranks = 0;
-            for (std::size_t r = shareStart(total, worker, workers),
-                             end = shareStart(total, worker + 1, workers);
-                 r < end; ++r) {
-                const std::uint32_t number = identities[r].number;
-                rows += number == kOwnKey ? 1 : startOf[number];
-                ranks += startsRank(r) ? 1 : 0;
-            }
-            rowsBefore[worker + 1] = rows;
-            ranksBefore[worker + 1] = ranks;
-        });
+    // The rows of a sorted part of the identities, and the ranks that start in it.
+    struct PartTally {
+        std::uint32_t rows = 0;
+        std::uint32_t ranks = 0;
+    };
+
+    // True when the sorted identity at r, in a part that starts at `begin`, starts a rank.
+    // Parts differ in their summaries' first bytes, so that each starts a rank, and its
+    // worker reads no identity of another part, which another worker may be sorting.
+    bool startsRank(const Identity* identities, std::size_t begin, std::size_t r) const {
+        return r == begin || identities[r - 1].key != identities[r].key ||
+               !sameKey(identities[r - 1].index, identities[r].index);
+    }
+
+    // Gives the sorted identities their ranks, on the workers, each a run of whole parts
+    // (with their `tallies`): writes each rank's first place and summary to `runs`, turns
+    // each numbered identity's count of rows in `startOf` into its first place, and places
+    // the row of each key of its own in `slots`, as its index. Returns the number of rows.
+    std::uint32_t rankUnjoined(const Identity* identities,
+                               const std::vector<std::pair<std::size_t, std::size_t>>& parts,
+                               const std::vector<PartTally>& tallies, std::uint32_t* startOf,
+                               Slot* slots, KeyRuns& runs) {
+        const std::size_t total = parts.back().second;
+        const std::size_t workers = std::min(workersFor(total), parts.size());
+        // Each worker's first part: the first to start in its share of the identities.
+        std::vector<std::size_t> firstPart(workers + 1, parts.size());
         for (std::size_t worker = 0; worker < workers; ++worker) {
-            rowsBefore[worker + 1] += rowsBefore[worker];
-            ranksBefore[worker + 1] += ranksBefore[worker];
+            const std::size_t from = shareStart(total, worker, workers);
+            firstPart[worker] = static_cast<std::size_t>(
+                std::partition_point(parts.begin(), parts.end(),
+                                     [&](const auto& part) { return part.first < from; }) -
+                parts.begin());
+        }
+        std::vector<std::uint32_t> rowsBefore(workers + 1, 0), ranksBefore(workers + 1, 0);
+        for (std::size_t worker = 0; worker < workers; ++worker) {
+            rowsBefore[worker + 1] = rowsBefore[worker];
+            ranksBefore[worker + 1] = ranksBefore[worker];
+            for (std::size_t p = firstPart[worker]; p < firstPart[worker + 1]; ++p) {
+                rowsBefore[worker + 1] += tallies[p].rows;
+                ranksBefore[worker + 1] += tallies[p].ranks;
+            }
         }
         const std::uint32_t ranks = ranksBefore[workers];
         runs.starts.resize(ranks + 1);
@@ -524,21 +548,21 @@ private:
         runOnWorkers(workers, [&](std::size_t worker) {
             std::uint32_t position = rowsBefore[worker];
             std::uint32_t rank = ranksBefore[worker];
-            for (std::size_t r = shareStart(total, worker, workers),
-                             end = shareStart(total, worker + 1, workers);
-                 r < end; ++r) {
-                const Identity& identity = identities[r];
-                if (startsRank(r)) {
-                    runs.starts[rank] = position;
-                    summaryOfRank[rank] = identity.key;
-                    ++rank;
-                } else if (mixed[worker].empty() || mixed[worker].back() != rank - 1) {
-                    mixed[worker].push_back(rank - 1);
+            for (std::size_t p = firstPart[worker]; p < firstPart[worker + 1]; ++p) {
+                for (std::size_t r = parts[p].first; r < parts[p].second; ++r) {
+                    const Identity& identity = identities[r];
+                    if (startsRank(identities, parts[p].first, r)) {
+                        runs.starts[rank] = position;
+                        summaryOfRank[rank] = identity.key;
+                        ++rank;
+                    } else if (mixed[worker].empty() || mixed[worker].back() != rank - 1) {
+                        mixed[worker].push_back(rank - 1);
+                    }
+                    if (identity.number == kOwnKey)
+                        slots[position++] = identity.index;
+                    else
+                        position += std::exchange(startOf[identity.number], position);
                 }
-                if (identity.number == kOwnKey)
-                    slots[position++] = identity.index;
-                else
-                    position += std::exchange(startOf[identity.number], position);
             }
         });
         runs.starts[ranks] = rowsBefore[workers];
@@ -764,8 +788,10 @@ private:
 
     // Puts each part of the identities in key order, those of equal keys in the order of
     // their rows, on the workers. Their summaries stay those of their keys.
+    template <class AfterPart>
     void sortParts(Identity* identities,
-                   const std::vector<std::pair<std::size_t, std::size_t>>& parts) {
+                   const std::vector<std::pair<std::size_t, std::size_t>>& parts,
+                   const AfterPart& afterPart) {
         std::size_t count = parts.empty() ? 0 : parts.back().second;
         std::size_t largest = 0;
         for (const auto& [begin, end] : parts)
@@ -775,9 +801,11 @@ private:
         std::atomic<std::size_t> nextPart{0};
         runOnWorkers(workersFor(count), [&](std::size_t) {
             auto scratch = std::make_unique_for_overwrite<Identity[]>(largest);
-            for (std::size_t p; (p = nextPart.fetch_add(1)) < parts.size();)
+            for (std::size_t p; (p = nextPart.fetch_add(1)) < parts.size();) {
                 sortPart(identities + parts[p].first, parts[p].second - parts[p].first, sortedBytes,
                          scratch.get());
+                afterPart(p);
+            }
         });
     }
 
