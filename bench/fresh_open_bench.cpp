@@ -9,13 +9,19 @@
 //       entered (as another program writes it, in the order the records were added);
 //       LCID: 1049 (Russian) or none (the desktop's collation). Russian and Latin names,
 //       some in small letters or capitals; phones all of one format.
+//   fresh_open_bench make typed RECORDS FILE
+//       the typed table of typed_table.h: a date, a boolean, a fixed of two decimals and a
+//       40-byte bin.hex note besides ID, Name and Phone, its rows in the names' byte order.
 //   fresh_open_bench once MODE FILE...
 //       one timed piece of work in this process; prints its milliseconds and the memory the
 //       process holds afterwards (bytes). MODE: none (nothing: the baseline of peak memory),
 //       engine FILE (the table as the window sets it up loads FILE and opens), engine-nothp
 //       FILE (the same with transparent huge pages turned off for the process), parse FILE
 //       (read FILE and pugixml's in-place parse of it), touch FILE (read FILE and touch
-//       twice its size of fresh memory); with the window: window-none (the window shown,
+//       twice its size of fresh memory), engine-touched FILE (the engine's open after three
+//       times the file's size of heap memory was touched and freed, untimed, and the heap
+//       told to keep it: what the open costs without the kernel's faults on the heap; the
+//       file's own buffer is mapped fresh as ever); with the window: window-none (the window shown,
 //       nothing opened), window FILE (the window's Open of FILE, the grid laid out and
 //       painted), window-second FILE_A FILE_B (A opened untimed, then B opened as the
 //       second Open).
@@ -29,6 +35,7 @@
 //
 // The processes inherit the caller's CPU set: run under taskset for a number of cores.
 
+#include <malloc.h>
 #include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -38,6 +45,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -54,6 +62,7 @@
 #include "distinct_names.h"
 #include "file/packet_file.h"
 #include "text/utf8.h"
+#include "typed_table.h"
 
 #ifdef CONTACTS_FRESH_OPEN_WINDOW
 #include <QApplication>
@@ -125,6 +134,14 @@ void makeFile(const std::string& names, const std::string& order, const std::str
                 100.0 * static_cast<double>(distinctCount) / static_cast<double>(records));
 }
 
+void makeTypedFile(long records, const std::string& path) {
+    const std::string xml = bench_support::typedTableXml(records);
+    std::ofstream out(path, std::ios::binary);
+    if (!out.write(xml.data(), static_cast<std::streamsize>(xml.size())))
+        fail("cannot write " + path);
+    std::printf("%s: %ld typed records\n", path.c_str(), records);
+}
+
 // ----- one piece of work in this process -----
 
 std::string readWhole(const std::string& path) {
@@ -178,6 +195,24 @@ int runOnce(int argc, char** argv) {
         // Transparent huge pages turned off for the process, as a program could at its start:
         // the A/B of that device, which the program does not have.
         ::prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0);
+        argv[0] = const_cast<char*>("engine");
+        return runOnce(argc, argv);
+    }
+    if (mode == "engine-touched") {
+        // One heap for every thread, taken from the program break and never given back.
+        ::mallopt(M_MMAP_MAX, 0);
+        ::mallopt(M_TRIM_THRESHOLD, INT_MAX);
+        ::mallopt(M_ARENA_MAX, 1);
+        struct stat info {};
+        if (::stat(file(1).c_str(), &info) != 0)
+            fail("cannot read " + file(1));
+        const auto size = 3 * static_cast<std::size_t>(info.st_size);
+        char* touched = static_cast<char*>(std::malloc(size));
+        if (touched == nullptr)
+            fail("cannot take the memory to touch");
+        for (std::size_t i = 0; i < size; i += static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)))
+            touched[i] = 1;
+        std::free(touched);
         argv[0] = const_cast<char*>("engine");
         return runOnce(argc, argv);
     }
@@ -403,13 +438,16 @@ int main(int argc, char** argv) {
     const std::string command = argc > 1 ? argv[1] : "";
     if (command == "make" && argc == 7)
         makeFile(argv[2], argv[3], argv[4], std::atol(argv[5]), argv[6]);
+    else if (command == "make" && argc == 5 && std::string(argv[2]) == "typed")
+        makeTypedFile(std::atol(argv[3]), argv[4]);
     else if (command == "once")
         return runOnce(argc - 2, argv + 2);
     else if (command == "compare" && argc >= 4)
         return compare(std::atoi(argv[2]), std::vector<std::string>(argv + 3, argv + argc));
     else
         fail(
-            "usage: make NAMES ORDER LCID RECORDS FILE | once MODE FILE... | compare ROUNDS 'MODE "
-            "FILE...'...");
+            "usage: make NAMES ORDER LCID RECORDS FILE | make typed RECORDS FILE | once MODE "
+            "FILE... "
+            "| compare ROUNDS 'MODE FILE...'...");
     return 0;
 }

@@ -22,44 +22,67 @@ constexpr std::array<std::int8_t, 256> kValues = [] {
 }  // namespace
 
 bool decode(std::string_view text, std::string& bytes) {
-    bytes.clear();
-    bytes.reserve(text.size() / 4 * 3);
+    // Room for every character to be of the alphabet; cut to what was written at the end.
+    bytes.resize(text.size() / 4 * 3 + 2);
+    char* out = bytes.data();
+    const char* at = text.data();
+    const char* const end = at + text.size();
+    // Whole groups of four characters of the alphabet, the form of nearly every value, a
+    // group a step; the first group with a space, padding or anything else ends the run.
+    for (; end - at >= 4; at += 4) {
+        const int first = kValues[static_cast<unsigned char>(at[0])];
+        const int second = kValues[static_cast<unsigned char>(at[1])];
+        const int third = kValues[static_cast<unsigned char>(at[2])];
+        const int fourth = kValues[static_cast<unsigned char>(at[3])];
+        if ((first | second | third | fourth) < 0)
+            break;
+        const auto group =
+            static_cast<std::uint32_t>(first << 18 | second << 12 | third << 6 | fourth);
+        *out++ = static_cast<char>(group >> 16);
+        *out++ = static_cast<char>(group >> 8);
+        *out++ = static_cast<char>(group);
+    }
     std::uint32_t group = 0;
     int inGroup = 0, padding = 0;
-    for (char c : text) {
+    auto finish = [&](bool valid) {
+        bytes.resize(valid ? static_cast<std::size_t>(out - bytes.data()) : 0);
+        return valid;
+    };
+    for (; at < end; ++at) {
+        const char c = *at;
         if (isXmlSpace(c))
             continue;
         if (c == '=') {
             // Padding only completes the last group, after at least two characters of it.
             if (inGroup + padding < 2 || ++padding > 2)
-                return false;
+                return finish(false);
             continue;
         }
         const std::int8_t value = kValues[static_cast<unsigned char>(c)];
         if (value == kNotBase64 || padding > 0)
-            return false;
+            return finish(false);
         group = group << 6 | static_cast<std::uint32_t>(value);
         if (++inGroup == 4) {
-            bytes.push_back(static_cast<char>(group >> 16));
-            bytes.push_back(static_cast<char>(group >> 8));
-            bytes.push_back(static_cast<char>(group));
+            *out++ = static_cast<char>(group >> 16);
+            *out++ = static_cast<char>(group >> 8);
+            *out++ = static_cast<char>(group);
             group = 0;
             inGroup = 0;
         }
     }
     if (inGroup == 0)
-        return padding == 0;
+        return finish(padding == 0);
     if (inGroup + padding != 4)
-        return false;
+        return finish(false);
     // Two characters make one byte and leave four bits, three make two and leave two.
     const int spareBits = inGroup == 2 ? 4 : 2;
     if ((group & ((1u << spareBits) - 1)) != 0)
-        return false;
+        return finish(false);
     group >>= spareBits;
     if (inGroup == 3)
-        bytes.push_back(static_cast<char>(group >> 8));
-    bytes.push_back(static_cast<char>(group));
-    return true;
+        *out++ = static_cast<char>(group >> 8);
+    *out++ = static_cast<char>(group);
+    return finish(true);
 }
 
 char* encode(std::string_view bytes, char* out) {

@@ -1,6 +1,7 @@
 #include "store/key_sort.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <bit>
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <memory>
 #include <numeric>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -27,11 +29,17 @@ constexpr std::size_t kSplitFrom = SIZE_MAX;  // for the A/B figure alone
 constexpr std::size_t kSplitFrom = std::size_t{1} << 14;
 #endif
 constexpr std::size_t kSplitParts = std::size_t{1} << 16;
+// From this many identities on, a part is distributed further by its summaries' next bytes
+// before the rest is sorted by comparing.
+constexpr std::size_t kDistributeFrom = 64;
 
 // The most distinct keys a worker tells apart in its share of the rows (or that are told
 // apart in all of them, when the workers' lists are joined): past these, names repeat
 // little, and each further row whose key is new is a key of its own.
 constexpr std::size_t kMostIdentifiedKeys = std::size_t{1} << 16;
+// The rows of a share after which, when seven in eight of them held a key seen in none
+// before, the rest are taken as keys of their own without looking them up.
+constexpr std::size_t kDistinctSeenAfter = std::size_t{1} << 14;
 // The most keys of all shares that are joined into one list of identities.
 constexpr std::size_t kMostJoinedKeys = 2 * kMostIdentifiedKeys;
 
@@ -189,6 +197,9 @@ struct Identity {
     std::uint32_t index;   // its first row, in the order the rows came
     std::uint32_t number;  // its place in the list of identities before they were sorted
 };
+// The number of an identity that is a row's key of its own (ShareKeys::ownFrom): one row,
+// its index, and no count to look up.
+constexpr std::uint32_t kOwnKey = UINT32_MAX;
 
 // Orders rows by one field. Names repeat: a million rows hold a few thousand names. So the
 // rows' keys are first told apart, in memory order, by their bytes (in a share out of
@@ -212,6 +223,14 @@ class KeyOrderer {
         // Whether each row from here on is a key of its own, not looked up: past
         // kMostIdentifiedKeys keys, when more than half the rows told apart had new keys.
         bool ownKeys = false;
+        // The summarised rows from ownFrom to the share's end are keys of their own, ownCount
+        // of them, each an identity of one row, with no number and no keyOf_ (kOwnKey). Their
+        // summaries stay in summaries_, where rows in order keep theirs too: distinct names
+        // fill no list of identities, counts and keys besides, a fault on each fresh page.
+        std::size_t ownFrom = SIZE_MAX;
+        std::size_t ownCount = 0;
+
+        std::size_t keyCount() const { return keys.size() + ownCount; }
 
         // Room for as many keys as the share has rows, taken only as keys come: growing
         // would copy, touching fresh memory twice over for names that rarely repeat.
@@ -330,10 +349,11 @@ private:
     }
 
     // Sorted rows as runs of equal keys: rows starts[r] to starts[r + 1] - 1 hold one key,
-    // whose summary is keys[r].
+    // whose summary is keys[r]. The summaries are written over summaries_, which the sort
+    // has read by then: a fresh array of them would fault in as many pages again.
     struct KeyRuns {
         std::vector<std::uint32_t, UnsetAllocator<std::uint32_t>> starts;
-        std::vector<KeyPrefix, UnsetAllocator<KeyPrefix>> keys;
+        std::span<const KeyPrefix> keys;
         std::vector<std::uint32_t> mixed;  // runs of several identities, where the sort lists them
     };
 
@@ -348,7 +368,7 @@ private:
         });
         std::size_t total = 0;
         for (const ShareKeys& share : shares)
-            total += share.rows.size();
+            total += share.keyCount();
         const bool ownKeys = std::any_of(shares.begin(), shares.end(),
                                          [](const ShareKeys& share) { return share.ownKeys; });
         if (workers == 1 || total > kMostJoinedKeys || ownKeys)
@@ -367,20 +387,22 @@ private:
                                   shareStart(count, piece + 1, pieces) - begin,
                                   static_cast<std::uint32_t>(begin)});
             }
-            sortParts(identities.data(), layOut(ranges, identities.data(), count));
+            sortParts(identities.data(), layOut(ranges, identities.data(), count),
+                      [](std::size_t) {});
         }
         // The rank of each identity (identities of equal keys share one), and each rank's
         // summary and rows in each share.
         std::vector<std::uint32_t> rankOf(identities.size());
-        auto& summaryOfRank = runs.keys;
+        KeyPrefix* summaryOfRank = summaries_.get();
+        std::size_t ranks = 0;
         for (std::size_t r = 0; r < identities.size(); ++r) {
             const KeyPrefix& summary = summaryOf[identities[r].number];
             if (r == 0 || summaryOf[identities[r - 1].number] != summary ||
                 !sameKey(identities[r - 1].index, identities[r].index))
-                summaryOfRank.push_back(summary);
-            rankOf[identities[r].number] = static_cast<std::uint32_t>(summaryOfRank.size() - 1);
+                summaryOfRank[ranks++] = summary;
+            rankOf[identities[r].number] = static_cast<std::uint32_t>(ranks - 1);
         }
-        const std::size_t ranks = summaryOfRank.size();
+        runs.keys = {summaryOfRank, ranks};
         std::vector<std::vector<std::uint32_t>> next(workers, std::vector<std::uint32_t>(ranks));
         std::vector<std::vector<std::uint32_t>> rankOfKey(workers);
         for (std::size_t worker = 0; worker < workers; ++worker) {
@@ -416,32 +438,52 @@ private:
     // counts before it end, so that no list per rank and share is needed.
     std::size_t sortUnjoined(Slot* slots, KeyRuns& runs) {
         const std::size_t workers = workers_;
+        // Where the numbers of each share's keys start, own keys having none.
         std::vector<std::size_t> offset(workers + 1, 0);
-        for (std::size_t worker = 0; worker < workers; ++worker)
-            offset[worker + 1] = offset[worker] + shares_[worker].rows.size();
-        const std::size_t total = offset[workers];
+        std::size_t total = 0;
+        for (std::size_t worker = 0; worker < workers; ++worker) {
+            offset[worker + 1] = offset[worker] + shares_[worker].keys.size();
+            total += shares_[worker].keyCount();
+        }
         LargeArray<Identity> identities(total);
         std::vector<IdentityRange> ranges;
-        for (std::size_t worker = 0; worker < workers; ++worker)
-            ranges.push_back({shares_[worker].keys.data(), shares_[worker].keys.size(),
-                              static_cast<std::uint32_t>(offset[worker])});
+        for (std::size_t worker = 0; worker < workers; ++worker) {
+            const ShareKeys& share = shares_[worker];
+            ranges.push_back({share.keys.data(), share.keys.size(),
+                              static_cast<std::uint32_t>(offset[worker]), share.ownFrom,
+                              shareStart(slots_.size(), worker + 1, workers)});
+        }
         std::vector<std::pair<std::size_t, std::size_t>> parts =
             layOut(ranges, identities.get(), total);
-        // Each identity's count of rows, by its number; then, once sorted, where its rows start.
-        LargeArray<std::uint32_t> startOf(total);
+        // Each numbered identity's count of rows; then, once sorted, where its rows start.
+        LargeArray<std::uint32_t> startOf(offset[workers]);
+        std::vector<std::size_t> ownFrom(workers);
         runOnWorkers(workers, [&](std::size_t worker) {
             ShareKeys& share = shares_[worker];
             std::copy(share.rows.begin(), share.rows.end(), startOf.get() + offset[worker]);
+            ownFrom[worker] = share.ownFrom;
             share = ShareKeys();
         });
-        sortParts(identities.get(), parts);
-        const std::uint32_t position = rankUnjoined(identities.get(), total, startOf.get(), runs);
+        // Each part's rows and ranks, counted while the part is at hand.
+        std::vector<PartTally> tallies(parts.size());
+        sortParts(identities.get(), parts, [&](std::size_t p) {
+            PartTally& tally = tallies[p];
+            for (std::size_t r = parts[p].first; r < parts[p].second; ++r) {
+                const std::uint32_t number = identities[r].number;
+                tally.rows += number == kOwnKey ? 1 : startOf[number];
+                tally.ranks += startsRank(identities.get(), parts[p].first, r) ? 1 : 0;
+            }
+        });
+        const std::uint32_t position =
+            rankUnjoined(identities.get(), parts, tallies, startOf.get(), slots, runs);
         identities.reset();
-        // The rows' places in the order they came first, their slots once all are placed.
+        // The rows' places in the order they came first, their slots once all are placed;
+        // rankUnjoined placed the keys of their own.
         runOnWorkers(workers, [&](std::size_t worker) {
             std::uint32_t* at = startOf.get() + offset[worker];
             forShare(worker, workers, [&](std::size_t i) {
-                slots[at[keyOf_[i]]++] = static_cast<std::uint32_t>(i);
+                if (i < ownFrom[worker])
+                    slots[at[keyOf_[i]]++] = static_cast<std::uint32_t>(i);
             });
         });
         // Ranks of several identities, equal keys of different bytes as under a case-blind
@@ -457,51 +499,71 @@ private:
         return position;
     }
 
-    // Gives the sorted identities their ranks, on the workers, each a range of them: writes
-    // each rank's first place and summary to `runs`, and turns each identity's count of
-    // rows in `startOf` into its first place. Returns the number of rows.
-    std::uint32_t rankUnjoined(const Identity* identities, std::size_t total,
-                               std::uint32_t* startOf, KeyRuns& runs) {
-        const std::size_t workers = workersFor(total);
-        auto startsRank = [&](std::size_t r) {
-            return r == 0 || identities[r - 1].key != identities[r].key ||
-                   !sameKey(identities[r - 1].index, identities[r].index);
-        };
-        std::vector<std::uint32_t> rowsBefore(workers + 1, 0), ranksBefore(workers + 1, 0);
-        runOnWorkers(workers, [&](std::size_t worker) {
-            std::uint32_t rows = 0, ranks = 0;
-            for (std::size_t r = shareStart(total, worker, workers),
-                             end = shareStart(total, worker + 1, workers);
-                 r < end; ++r) {
-                rows += startOf[identities[r].number];
-                ranks += startsRank(r) ? 1 : 0;
-            }
-            rowsBefore[worker + 1] = rows;
-            ranksBefore[worker + 1] = ranks;
-        });
+    // The rows of a sorted part of the identities, and the ranks that start in it.
+    struct PartTally {
+        std::uint32_t rows = 0;
+        std::uint32_t ranks = 0;
+    };
+
+    // True when the sorted identity at r, in a part that starts at `begin`, starts a rank.
+    // Parts differ in their summaries' first bytes, so that each starts a rank, and its
+    // worker reads no identity of another part, which another worker may be sorting.
+    bool startsRank(const Identity* identities, std::size_t begin, std::size_t r) const {
+        return r == begin || identities[r - 1].key != identities[r].key ||
+               !sameKey(identities[r - 1].index, identities[r].index);
+    }
+
+    // Gives the sorted identities their ranks, on the workers, each a run of whole parts
+    // (with their `tallies`): writes each rank's first place and summary to `runs`, turns
+    // each numbered identity's count of rows in `startOf` into its first place, and places
+    // the row of each key of its own in `slots`, as its index. Returns the number of rows.
+    std::uint32_t rankUnjoined(const Identity* identities,
+                               const std::vector<std::pair<std::size_t, std::size_t>>& parts,
+                               const std::vector<PartTally>& tallies, std::uint32_t* startOf,
+                               Slot* slots, KeyRuns& runs) {
+        const std::size_t total = parts.back().second;
+        const std::size_t workers = std::min(workersFor(total), parts.size());
+        // Each worker's first part: the first to start in its share of the identities.
+        std::vector<std::size_t> firstPart(workers + 1, parts.size());
         for (std::size_t worker = 0; worker < workers; ++worker) {
-            rowsBefore[worker + 1] += rowsBefore[worker];
-            ranksBefore[worker + 1] += ranksBefore[worker];
+            const std::size_t from = shareStart(total, worker, workers);
+            firstPart[worker] = static_cast<std::size_t>(
+                std::partition_point(parts.begin(), parts.end(),
+                                     [&](const auto& part) { return part.first < from; }) -
+                parts.begin());
+        }
+        std::vector<std::uint32_t> rowsBefore(workers + 1, 0), ranksBefore(workers + 1, 0);
+        for (std::size_t worker = 0; worker < workers; ++worker) {
+            rowsBefore[worker + 1] = rowsBefore[worker];
+            ranksBefore[worker + 1] = ranksBefore[worker];
+            for (std::size_t p = firstPart[worker]; p < firstPart[worker + 1]; ++p) {
+                rowsBefore[worker + 1] += tallies[p].rows;
+                ranksBefore[worker + 1] += tallies[p].ranks;
+            }
         }
         const std::uint32_t ranks = ranksBefore[workers];
         runs.starts.resize(ranks + 1);
-        runs.keys.resize(ranks);
+        KeyPrefix* summaryOfRank = summaries_.get();
+        runs.keys = {summaryOfRank, ranks};
         std::vector<std::vector<std::uint32_t>> mixed(workers);
         runOnWorkers(workers, [&](std::size_t worker) {
             std::uint32_t position = rowsBefore[worker];
             std::uint32_t rank = ranksBefore[worker];
-            for (std::size_t r = shareStart(total, worker, workers),
-                             end = shareStart(total, worker + 1, workers);
-                 r < end; ++r) {
-                const Identity& identity = identities[r];
-                if (startsRank(r)) {
-                    runs.starts[rank] = position;
-                    runs.keys[rank] = identity.key;
-                    ++rank;
-                } else if (mixed[worker].empty() || mixed[worker].back() != rank - 1) {
-                    mixed[worker].push_back(rank - 1);
+            for (std::size_t p = firstPart[worker]; p < firstPart[worker + 1]; ++p) {
+                for (std::size_t r = parts[p].first; r < parts[p].second; ++r) {
+                    const Identity& identity = identities[r];
+                    if (startsRank(identities, parts[p].first, r)) {
+                        runs.starts[rank] = position;
+                        summaryOfRank[rank] = identity.key;
+                        ++rank;
+                    } else if (mixed[worker].empty() || mixed[worker].back() != rank - 1) {
+                        mixed[worker].push_back(rank - 1);
+                    }
+                    if (identity.number == kOwnKey)
+                        slots[position++] = identity.index;
+                    else
+                        position += std::exchange(startOf[identity.number], position);
                 }
-                position += std::exchange(startOf[identity.number], position);
             }
         });
         runs.starts[ranks] = rowsBefore[workers];
@@ -549,9 +611,8 @@ private:
             const std::optional<KeyPrefix> own = summaryOfNew();
             if (!own)
                 return false;
-            mine.keys.push_back({*own, static_cast<std::uint32_t>(i), added});
-            mine.rows.push_back(1);
-            keyOf_[i] = added;
+            summaries_[i] = *own;
+            ++mine.ownCount;
             return true;
         }
         const std::uint64_t hash = hashOf(i, here);
@@ -578,8 +639,13 @@ private:
         mine.rows.push_back(1);
         keyOf_[i] = added;
         // Names that rarely repeat: from here on each row is a key of its own, and the
-        // sort gives equal keys one rank.
-        mine.ownKeys = mine.rows.size() >= kMostIdentifiedKeys && mine.rows.size() * 2 > mine.told;
+        // sort gives equal keys one rank. Where nearly every row so far brought a key of its
+        // own, a list of distinct names is seen long before the table is full.
+        const std::size_t keys = mine.rows.size();
+        mine.ownKeys = (keys >= kMostIdentifiedKeys && keys * 2 > mine.told) ||
+                       (mine.told >= kDistinctSeenAfter && keys * 8 > mine.told * 7);
+        if (mine.ownKeys)
+            mine.ownFrom = i + 1;
         return true;
     }
 
@@ -654,32 +720,44 @@ private:
         return {kind == VarType::String ? text(index) : std::string_view(), kind};
     }
 
-    // Identities of one share, or a piece of a list, numbered on from `firstNumber`.
+    // Identities of one share, or a piece of a list: `count` of `identities`, numbered on
+    // from `firstNumber`, then the summarised rows from ownFrom to ownEnd, keys of their own
+    // (ShareKeys).
     struct IdentityRange {
         const Identity* identities;
         std::size_t count;
         std::uint32_t firstNumber;
+        std::size_t ownFrom = SIZE_MAX;
+        std::size_t ownEnd = 0;
     };
+
+    // Calls f(identity) for each identity of `range`, with its number, in its order.
+    template <class F>
+    void forIdentities(const IdentityRange& range, F&& f) const {
+        std::uint32_t number = range.firstNumber;
+        for (std::size_t k = 0; k < range.count; ++k) {
+            Identity identity = range.identities[k];
+            identity.number = number++;
+            f(identity);
+        }
+        for (std::size_t i = range.ownFrom; i < range.ownEnd; ++i) {
+            if (summarised_[i])
+                f(Identity{summaries_[i], static_cast<std::uint32_t>(i), kOwnKey});
+        }
+    }
 
     // Lays the identities of `ranges` out in `laid`, `count` in all, numbered, and returns
     // the parts of `laid` to sort: from kSplitFrom on, the identities are distributed by
     // their summaries' first two bytes, keeping their order within a part, on the workers,
     // one range each, the ranges' pieces of a part laid out in the ranges' order; below, in
     // one part. Either way each identity is moved once, from where it was told apart.
-    static std::vector<std::pair<std::size_t, std::size_t>> layOut(
-        const std::vector<IdentityRange>& ranges, Identity* laid, std::size_t count) {
+    std::vector<std::pair<std::size_t, std::size_t>> layOut(
+        const std::vector<IdentityRange>& ranges, Identity* laid, std::size_t count) const {
         std::vector<std::pair<std::size_t, std::size_t>> parts;  // begin, end
-        auto copyOf = [](const IdentityRange& range, std::size_t k) {
-            Identity identity = range.identities[k];
-            identity.number = range.firstNumber + static_cast<std::uint32_t>(k);
-            return identity;
-        };
         if (count < kSplitFrom) {
             std::size_t at = 0;
-            for (const IdentityRange& range : ranges) {
-                for (std::size_t k = 0; k < range.count; ++k)
-                    laid[at++] = copyOf(range, k);
-            }
+            for (const IdentityRange& range : ranges)
+                forIdentities(range, [&](const Identity& identity) { laid[at++] = identity; });
             parts.emplace_back(0, count);
             return parts;
         }
@@ -689,8 +767,8 @@ private:
         std::vector<std::vector<std::uint32_t>> starts(ranges.size(),
                                                        std::vector<std::uint32_t>(kSplitParts));
         runOnWorkers(ranges.size(), [&](std::size_t r) {
-            for (std::size_t k = 0; k < ranges[r].count; ++k)
-                ++starts[r][partOf(ranges[r].identities[k])];
+            forIdentities(ranges[r],
+                          [&](const Identity& identity) { ++starts[r][partOf(identity)]; });
         });
         std::uint32_t at = 0;
         for (std::size_t part = 0; part < kSplitParts; ++part) {
@@ -702,36 +780,93 @@ private:
         }
         runOnWorkers(ranges.size(), [&](std::size_t r) {
             std::vector<std::uint32_t>& mine = starts[r];
-            for (std::size_t k = 0; k < ranges[r].count; ++k) {
-                const Identity identity = copyOf(ranges[r], k);
+            forIdentities(ranges[r], [&](const Identity& identity) {
                 laid[mine[partOf(identity)]++] = identity;
-            }
+            });
         });
         return parts;
     }
 
     // Puts each part of the identities in key order, those of equal keys in the order of
     // their rows, on the workers. Their summaries stay those of their keys.
+    template <class AfterPart>
     void sortParts(Identity* identities,
-                   const std::vector<std::pair<std::size_t, std::size_t>>& parts) {
+                   const std::vector<std::pair<std::size_t, std::size_t>>& parts,
+                   const AfterPart& afterPart) {
         std::size_t count = parts.empty() ? 0 : parts.back().second;
+        std::size_t largest = 0;
+        for (const auto& [begin, end] : parts)
+            largest = std::max(largest, end - begin);
+        // The bytes that layOut distributed by already.
+        const std::size_t sortedBytes = count >= kSplitFrom ? 2 : 0;
         std::atomic<std::size_t> nextPart{0};
         runOnWorkers(workersFor(count), [&](std::size_t) {
-            for (std::size_t p; (p = nextPart.fetch_add(1)) < parts.size();)
-                sortPart(identities + parts[p].first, parts[p].second - parts[p].first);
+            auto scratch = std::make_unique_for_overwrite<Identity[]>(largest);
+            for (std::size_t p; (p = nextPart.fetch_add(1)) < parts.size();) {
+                sortPart(identities + parts[p].first, parts[p].second - parts[p].first, sortedBytes,
+                         scratch.get());
+                afterPart(p);
+            }
         });
     }
 
+    // The `byte`th byte of a summary, the first the most significant.
+    static unsigned byteOf(const KeyPrefix& key, std::size_t byte) {
+        const std::uint64_t word = byte < 8 ? key.high : key.low;
+        return static_cast<unsigned>(word >> (56 - 8 * (byte % 8))) & 0xFF;
+    }
+
+    // Sorts identities whose summaries agree in their first `byte` bytes as Before does: by
+    // the summaries' next bytes, distributing them into `scratch` (room for `count`) and
+    // back, while a run is long, and a short run by comparing. Names share their first
+    // letters with thousands of others, which a sort by comparing would weigh again at each
+    // of a dozen levels.
+    static void sortBySummary(Identity* identities, std::size_t count, std::size_t byte,
+                              Identity* scratch) {
+        for (; count >= kDistributeFrom && byte < sizeof(KeyPrefix); ++byte) {
+            // Letters' ranks lie close together: only the values from the lowest to the
+            // highest taken are summed and visited.
+            std::array<std::uint32_t, 256> starts{};
+            unsigned lowest = 255, highest = 0;
+            for (std::size_t i = 0; i < count; ++i) {
+                const unsigned value = byteOf(identities[i].key, byte);
+                ++starts[value];
+                lowest = std::min(lowest, value);
+                highest = std::max(highest, value);
+            }
+            if (lowest == highest)
+                continue;  // one byte for all: the next one decides
+            std::uint32_t at = 0;
+            for (unsigned value = lowest; value <= highest; ++value)
+                at += std::exchange(starts[value], at);
+            const std::array<std::uint32_t, 256> begins = starts;
+            for (std::size_t i = 0; i < count; ++i)
+                scratch[starts[byteOf(identities[i].key, byte)]++] = identities[i];
+            std::copy(scratch, scratch + count, identities);
+            for (unsigned value = lowest; value <= highest; ++value) {
+                if (starts[value] - begins[value] > 1)
+                    sortBySummary(identities + begins[value], starts[value] - begins[value],
+                                  byte + 1, scratch);
+            }
+            return;
+        }
+        std::sort(identities, identities + count, Before{});
+    }
+
     // Sorts a part by summary, and each run of equal summaries by the keys themselves.
-    void sortPart(Identity* identities, std::size_t count) {
-        std::sort(identities, identities + count, before);
+    // Its identities agree in their summaries' first `sortedBytes` bytes; `scratch` has room
+    // for all of them.
+    void sortPart(Identity* identities, std::size_t count, std::size_t sortedBytes,
+                  Identity* scratch) {
+        sortBySummary(identities, count, sortedBytes, scratch);
         for (std::size_t run = 0, end; run < count; run = end) {
-            bool texts = isText(identities[run].index);
-            for (end = run + 1; end < count && identities[end].key == identities[run].key; ++end)
-                texts = texts && isText(identities[end].index);
+            for (end = run + 1; end < count && identities[end].key == identities[run].key;)
+                ++end;
+            // A key of its own, as most are, is settled without reading its record.
             if (end - run < 2)
                 continue;
-            if (texts) {
+            if (std::all_of(identities + run, identities + end,
+                            [&](const Identity& identity) { return isText(identity.index); })) {
                 const KeyPrefix summary = identities[run].key;
                 orderTexts(identities + run, end - run, kSummarised);
                 for (std::size_t i = run; i < end; ++i)
@@ -752,7 +887,7 @@ private:
             keys_.collation->summarise(text(identities[i].index), bytes, sizeof bytes, depth);
             identities[i].key = prefixOfRanks(bytes, keys_.descending);
         }
-        std::sort(identities, identities + count, before);
+        std::sort(identities, identities + count, Before{});
         for (std::size_t run = 0, end; run < count; run = end) {
             for (end = run + 1; end < count && identities[end].key == identities[run].key;)
                 ++end;
@@ -774,10 +909,13 @@ private:
         });
     }
 
-    // By summary, and identities of equal summaries by their first rows.
-    static bool before(const Identity& a, const Identity& b) {
-        return a.key < b.key || (a.key == b.key && a.index < b.index);
-    }
+    // By summary, and identities of equal summaries by their first rows: a type of its own,
+    // so that the sort inlines it rather than calling through a pointer.
+    struct Before {
+        bool operator()(const Identity& a, const Identity& b) const {
+            return a.key < b.key || (a.key == b.key && a.index < b.index);
+        }
+    };
 
     bool isText(std::size_t index) const {
         return store_.kind(slots_[index], field_) == VarType::String;

@@ -26,9 +26,9 @@ TEST(Base64Codec, BytesEncodeAndDecodeBack) {
         {std::string("\0\xFF\xFE", 3), "AP/+"},
         {"\xFB\xEF", "++8="},
     };
+    std::string bytes = "what the last value left";  // one buffer for all, as the reader has
     for (const Case& c : cases) {
         EXPECT_EQ(encoded(c.bytes), c.text);
-        std::string bytes;
         ASSERT_TRUE(decode(c.text, bytes)) << c.text;
         EXPECT_EQ(bytes, c.bytes) << c.text;
     }
@@ -40,15 +40,20 @@ TEST(Base64Codec, BytesEncodeAndDecodeBack) {
     EXPECT_EQ(back, all);
 }
 
+// Before, between and inside groups, also after whole groups read four characters at a time.
 TEST(Base64Codec, BlanksAndLineBreaksInsideAreSkipped) {
-    std::string bytes;
-    ASSERT_TRUE(decode(" Zm9v\r\nYmFy\n\tZg==\n", bytes));
-    EXPECT_EQ(bytes, "foobarf");
+    for (const char* text :
+         {" Zm9v\r\nYmFy\n\tZg==\n", "Zm9vYmFy\nZg==", "Zm9vYm Fy\tZ g=\r\n=", "Zm9vYmFyZg==\n"}) {
+        std::string bytes;
+        ASSERT_TRUE(decode(text, bytes)) << text;
+        EXPECT_EQ(bytes, "foobarf") << text;
+    }
 }
 
 TEST(Base64Codec, TextThatIsNotBase64IsRefused) {
-    for (const char* text : {"Zg", "Zg=", "Z===", "=Zg=", "Zg==Zg==", "Zm9v*", "Zm9-", "Zm_v",
-                             "Zh==", "Zm9=", "Zm8=x"}) {
+    for (const char* text :
+         {"Zg", "Zg=", "Z===", "=Zg=", "Zg==Zg==", "Zm9v*", "Zm9-", "Zm_v", "Zh==", "Zm9=", "Zm8=x",
+          "Zm9vZg=", "Zm9vZh==", "Zm9vYmFy=", "Zm9vYm*y"}) {
         std::string bytes;
         EXPECT_FALSE(decode(text, bytes)) << text;
     }
