@@ -37,19 +37,28 @@ void passOn(int signal, siginfo_t* info, void* context) {
         previousAction.sa_handler(signal);
         return;
     }
+    const bool sent = info->si_code <= 0;
+    // A signal sent to a process that ignored it stays ignored, and the guard stays in place.
+    if (sent && previousAction.sa_handler == SIG_IGN)
+        return;
     ::sigaction(SIGBUS, &previousAction, nullptr);
-    if (info->si_code <= 0)
-        ::raise(signal);  // sent, not a fault: returning would not bring it back
+    if (sent)
+        ::raise(signal);  // returning would not bring it back, as a fault comes back
 }
 
 // Async-signal-safe: atomics and mmap alone.
 void onBusError(int signal, siginfo_t* info, void* context) {
     const int savedErrno = errno;
     const auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
+    // Only a fault names an address; a sent signal's si_addr is the sender's.
+    const bool fault = info->si_code > 0;
     for (GuardedSlot& slot : slots) {
+        // begin read again after end: a slot freed and taken again between the two reads
+        // would otherwise give one guard's start with another's end.
         const std::uintptr_t begin = slot.begin.load(std::memory_order_acquire);
         const std::uintptr_t end = slot.end.load(std::memory_order_acquire);
-        if (begin == 0 || address < begin || address >= end)
+        if (!fault || begin == 0 || begin != slot.begin.load(std::memory_order_acquire) ||
+            address < begin || address >= end)
             continue;
         const std::uintptr_t page = address & ~(pageSize - 1);
         void* zeros = ::mmap(reinterpret_cast<void*>(page), end - page, PROT_READ,
@@ -75,7 +84,9 @@ bool install() {
         action.sa_sigaction = onBusError;
         action.sa_flags = SA_SIGINFO | SA_RESTART;
         ::sigemptyset(&action.sa_mask);
-        installed = ::sigaction(SIGBUS, &action, &previousAction) == 0;
+        // What was there before is known before the handler can pass anything on to it.
+        installed = ::sigaction(SIGBUS, nullptr, &previousAction) == 0 &&
+                    ::sigaction(SIGBUS, &action, nullptr) == 0;
     });
     return installed;
 }

@@ -86,6 +86,12 @@ bool unchanged(int fd, const struct stat& before, SystemCalls& calls) {
            sameTime(now.st_mtim, before.st_mtim) && sameTime(now.st_ctim, before.st_ctim);
 }
 
+[[noreturn]] void failChanged(const std::string& path) {
+    failOpen(path,
+             "It changed while it was being read; open it again once no other program is "
+             "writing it");
+}
+
 // Reads the packet from the mapped file `fd`, described by `info` when it was mapped. What was
 // read counts only if the file stayed as it was meanwhile, the reader's errors included, for
 // another program's write may have caused them. The file is looked at again as the reader goes
@@ -93,11 +99,8 @@ bool unchanged(int fd, const struct stat& before, SystemCalls& calls) {
 DataPacket readMapped(MappedFile& mapped, int fd, const struct stat& info, const std::string& path,
                       const OpenBudget& budget, SystemCalls& calls) {
     auto checkUnchanged = [&] {
-        if (mapped.cutShort() || !unchanged(fd, info, calls)) {
-            failOpen(path,
-                     "It changed while it was being read; open it again once no other "
-                     "program is writing it");
-        }
+        if (mapped.cutShort() || !unchanged(fd, info, calls))
+            failChanged(path);
     };
     try {
         DataPacket packet = readPacketXml(mapped.bytes(), path, budget, [&](const char* at) {
@@ -106,7 +109,9 @@ DataPacket readMapped(MappedFile& mapped, int fd, const struct stat& info, const
         });
         checkUnchanged();
         return packet;
-    } catch (const EPacketError&) {
+    } catch (...) {
+        // Whatever the reader met, memory running out included, may come of another
+        // program's write.
         checkUnchanged();
         throw;
     }
@@ -166,6 +171,9 @@ std::optional<DataPacket> readPacketFile(const std::string& fileName, SystemCall
         }
         FileBuffer buffer;
         std::string_view bytes = readAll(file.get(), info, path, buffer, budget, calls);
+        // A copy is whole once read: only a write during the read itself can tear it.
+        if (!unchanged(file.get(), info, calls))
+            failChanged(path);
         if (bytes.empty())
             return std::nullopt;
         return readPacketXml(bytes, path, budget);

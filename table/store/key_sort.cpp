@@ -794,17 +794,17 @@ private:
                    const std::vector<std::pair<std::size_t, std::size_t>>& parts,
                    const AfterPart& afterPart) {
         std::size_t count = parts.empty() ? 0 : parts.back().second;
-        std::size_t largest = 0;
-        for (const auto& [begin, end] : parts)
-            largest = std::max(largest, end - begin);
         // The bytes that layOut distributed by already.
         const std::size_t sortedBytes = count >= kSplitFrom ? 2 : 0;
+        // One scratch for all, each part using its own range of it: a scratch per worker as
+        // large as the largest part would take the whole table's size once per worker where
+        // most keys share their first letters.
+        LargeArray<Identity> scratch(count);
         std::atomic<std::size_t> nextPart{0};
         runOnWorkers(workersFor(count), [&](std::size_t) {
-            auto scratch = std::make_unique_for_overwrite<Identity[]>(largest);
             for (std::size_t p; (p = nextPart.fetch_add(1)) < parts.size();) {
                 sortPart(identities + parts[p].first, parts[p].second - parts[p].first, sortedBytes,
-                         scratch.get());
+                         scratch.get() + parts[p].first);
                 afterPart(p);
             }
         });

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "expect_throw.h"
 #include "faulty_calls.h"
@@ -74,7 +75,7 @@ TEST_F(MappedRead, AFileThatCannotBeMappedIsReadInstead) {
     EXPECT_EQ(xmlOf(*packet), bytes_);
 }
 
-TEST_F(MappedRead, AFileCutShortOrWrittenWhileItIsReadIsRefused) {
+TEST_F(MappedRead, AMappedFileCutShortOrWrittenWhileItIsReadIsRefused) {
     const struct {
         const char* meanwhile;
         std::function<void(const std::string& path, const std::string& bytes)> change;
@@ -100,6 +101,60 @@ TEST_F(MappedRead, AFileCutShortOrWrittenWhileItIsReadIsRefused) {
         SCOPED_TRACE(c.meanwhile);
         SetUp();
         MeanwhileCalls calls([&] { c.change(path_, bytes_); });
+        expectThrowWithMessage<table::EFOpenError>(
+            [&] { table::readPacketFile(path_, calls); },
+            "Cannot open file \"" + path_ +
+                "\". It changed while it was being read; open it again once no other program is "
+                "writing it");
+    }
+}
+
+// The system's calls, with the file's mapping refused, so that it is read into memory, and
+// the file written by another program once its first bytes are read.
+class WrittenDuringTheReadCalls : public table::SystemCalls {
+public:
+    explicit WrittenDuringTheReadCalls(std::function<void()> meanwhile)
+        : meanwhile_(std::move(meanwhile)) {}
+
+    table::SystemResult<void*> mapForReading(int, std::size_t) override {
+        return {nullptr, ENODEV};
+    }
+    table::SystemResult<std::size_t> read(int fd, void* data, std::size_t size) override {
+        const table::SystemResult<std::size_t> count = SystemCalls::read(fd, data, size);
+        if (std::function<void()> meanwhile = std::exchange(meanwhile_, nullptr))
+            meanwhile();
+        return count;
+    }
+
+private:
+    std::function<void()> meanwhile_;
+};
+
+TEST_F(MappedRead, AFileReadIntoMemoryAndWrittenMeanwhileIsRefused) {
+    const struct {
+        const char* meanwhile;
+        std::function<void(const std::string& path, const std::string& bytes)> change;
+    } cases[] = {
+        {"a row added",
+         [](const std::string& path, const std::string&) {
+             const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND);
+             ASSERT_GE(fd, 0);
+             EXPECT_EQ(::write(fd, "\n", 1), 1);
+             ::close(fd);
+         }},
+        {"the first phone written over",
+         [](const std::string& path, const std::string& bytes) {
+             const int fd = ::open(path.c_str(), O_WRONLY);
+             ASSERT_GE(fd, 0);
+             const auto at = static_cast<off_t>(bytes.find("+7 900") + 3);
+             EXPECT_EQ(::pwrite(fd, "8", 1, at), 1);
+             ::close(fd);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.meanwhile);
+        SetUp();
+        WrittenDuringTheReadCalls calls([&] { c.change(path_, bytes_); });
         expectThrowWithMessage<table::EFOpenError>(
             [&] { table::readPacketFile(path_, calls); },
             "Cannot open file \"" + path_ +
