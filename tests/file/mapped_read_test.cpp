@@ -25,6 +25,14 @@ using file_testing::TempFolder;
 using file_testing::xmlOf;
 using testing_support::expectThrowWithMessage;
 
+// Writes one digit over the byte at `at` of the file, keeping its size.
+void writeOver(const std::string& path, std::size_t at) {
+    const int fd = ::open(path.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(::pwrite(fd, "8", 1, static_cast<off_t>(at)), 1);
+    ::close(fd);
+}
+
 // The system's calls, with something done by another program at the first page given back,
 // and the pages given back counted.
 class MeanwhileCalls : public table::SystemCalls {
@@ -53,6 +61,14 @@ protected:
         // Written a while ago, so that a write during the test shows in its times.
         const timespec times[2] = {{1'600'000'000, 0}, {1'600'000'000, 0}};
         ASSERT_EQ(::utimensat(AT_FDCWD, path_.c_str(), times, 0), 0);
+    }
+
+    void expectRefusedAsChanged(table::SystemCalls& calls) {
+        expectThrowWithMessage<table::EFOpenError>(
+            [&] { table::readPacketFile(path_, calls); },
+            "Cannot open file \"" + path_ +
+                "\". It changed while it was being read; open it again once no other program is "
+                "writing it");
     }
 
     TempFolder folder_;
@@ -90,22 +106,14 @@ TEST_F(MappedRead, AMappedFileCutShortOrWrittenWhileItIsReadIsRefused) {
         // Still a well-formed table of the same size: only its times tell.
         {"the last phone written over",
          [](const std::string& path, const std::string& bytes) {
-             const int fd = ::open(path.c_str(), O_WRONLY);
-             ASSERT_GE(fd, 0);
-             const auto at = static_cast<off_t>(bytes.rfind("+7 900") + 3);
-             EXPECT_EQ(::pwrite(fd, "8", 1, at), 1);
-             ::close(fd);
+             writeOver(path, bytes.rfind("+7 900") + 3);
          }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.meanwhile);
         SetUp();
         MeanwhileCalls calls([&] { c.change(path_, bytes_); });
-        expectThrowWithMessage<table::EFOpenError>(
-            [&] { table::readPacketFile(path_, calls); },
-            "Cannot open file \"" + path_ +
-                "\". It changed while it was being read; open it again once no other program is "
-                "writing it");
+        expectRefusedAsChanged(calls);
     }
 }
 
@@ -144,22 +152,14 @@ TEST_F(MappedRead, AFileReadIntoMemoryAndWrittenMeanwhileIsRefused) {
          }},
         {"the first phone written over",
          [](const std::string& path, const std::string& bytes) {
-             const int fd = ::open(path.c_str(), O_WRONLY);
-             ASSERT_GE(fd, 0);
-             const auto at = static_cast<off_t>(bytes.find("+7 900") + 3);
-             EXPECT_EQ(::pwrite(fd, "8", 1, at), 1);
-             ::close(fd);
+             writeOver(path, bytes.find("+7 900") + 3);
          }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.meanwhile);
         SetUp();
         WrittenDuringTheReadCalls calls([&] { c.change(path_, bytes_); });
-        expectThrowWithMessage<table::EFOpenError>(
-            [&] { table::readPacketFile(path_, calls); },
-            "Cannot open file \"" + path_ +
-                "\". It changed while it was being read; open it again once no other program is "
-                "writing it");
+        expectRefusedAsChanged(calls);
     }
 }
 
