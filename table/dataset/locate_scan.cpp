@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -208,6 +209,9 @@ constexpr std::size_t kSampledSlots = std::size_t{1} << 13;
 // its tag. A scan that reads the tags alone reads a ninth of the column, too little for
 // more threads to fetch faster than they cost to start and to bring back.
 constexpr std::size_t kCellsPerLookForWorkers = 64;
+// The slots a worker scans at a time: enough that taking them costs nothing beside reading
+// them, few enough that the workers end together.
+constexpr std::size_t kStretchSlots = std::size_t{1} << 14;
 
 }  // namespace
 
@@ -230,12 +234,20 @@ std::size_t firstMatchingRow(const LocateMatcher& matcher, const RecordStore& st
         scan(matcher, store, field, rest, found);
         return found.firstRow(order);
     }
+    // The rest is taken a stretch at a time, so that a worker held up (by another process on
+    // its core, or a thread started late) leaves its share of the blocks to the others.
+    const std::size_t stretchBlocks = std::max<std::size_t>(1, kStretchSlots / store.blockSlots());
+    std::atomic<std::size_t> nextStretch{0};
     std::vector<Matches> shares(workers, Matches(order, store.slotLimit()));
     runOnWorkers(workers, [&](std::size_t worker) {
-        const RecordStore::BlockRange blocks = {
-            rest.begin + shareStart(restBlocks, worker, workers),
-            rest.begin + shareStart(restBlocks, worker + 1, workers)};
-        scan(matcher, store, field, blocks, shares[worker]);
+        for (;;) {
+            const std::size_t begin =
+                rest.begin + nextStretch.fetch_add(1, std::memory_order_relaxed) * stretchBlocks;
+            if (begin >= rest.end)
+                return;
+            scan(matcher, store, field, {begin, std::min(rest.end, begin + stretchBlocks)},
+                 shares[worker]);
+        }
     });
     for (const Matches& share : shares)
         found.merge(share);
