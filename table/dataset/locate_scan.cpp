@@ -61,11 +61,12 @@ public:
                 return row;
         }
         std::size_t first = order.size();
-        // Free slots keep their old cells, so a match may be no record of the order.
-        for (Slot slot : slots_) {
-            if (order.contains(slot))
-                first = std::min(first, order.rowOf(slot));
-        }
+        // Free slots keep their old cells, so a match may be no record of the order. All are
+        // checked first, in a loop whose reads of the order's index of slots overlap, so that
+        // each climb after starts from an entry already fetched.
+        std::erase_if(slots_, [&](Slot slot) { return !order.contains(slot); });
+        for (Slot slot : slots_)
+            first = std::min(first, order.rowOf(slot));
         return first;
     }
 
