@@ -1,7 +1,10 @@
 #include "locate_scan.h"
 
 #include <algorithm>
-#include <exception>
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "store/workers.h"
@@ -58,11 +61,12 @@ public:
                 return row;
         }
         std::size_t first = order.size();
-        // Free slots keep their old cells, so a match may be no record of the order.
-        for (Slot slot : slots_) {
-            if (order.contains(slot))
-                first = std::min(first, order.rowOf(slot));
-        }
+        // Free slots keep their old cells, so a match may be no record of the order. All are
+        // checked first, in a loop whose reads of the order's index of slots overlap, so that
+        // each climb after starts from an entry already fetched.
+        std::erase_if(slots_, [&](Slot slot) { return !order.contains(slot); });
+        for (Slot slot : slots_)
+            first = std::min(first, order.rowOf(slot));
         return first;
     }
 
@@ -86,82 +90,169 @@ private:
     std::vector<std::uint64_t> marked_;  // a bit for each slot, once there are many
 };
 
+// The texts a scan meets away from where the texts before them lay: in a table as opened, a
+// column's texts lie in the arena in slot order, so a scan reads them as one stream that the
+// processor fetches ahead; an edited record's new text lies at the arena's end instead, and
+// read where the scan meets it, each costs a wait on memory that nothing overlaps. Those
+// are put aside, fetched at once, and compared a batch at a time, so that their waits overlap.
+class TextsAside {
+public:
+    // True when `text` is taken aside: away from the stream, and not the start of a new one.
+    bool takes(Slot slot, const char* text, std::size_t length) {
+        const auto at = reinterpret_cast<std::uintptr_t>(text);
+        if (at - stream_ <= kStreamReach || ++awayInARow_ == kAwayToFollow) {
+            stream_ = at;
+            awayInARow_ = 0;
+            return false;
+        }
+        __builtin_prefetch(text);
+        __builtin_prefetch(text + length - 1);
+        aside_[count_++] = {slot, text};
+        return true;
+    }
+    bool full() const { return count_ == aside_.size(); }
+    // Calls compare(slot, text) for each text taken aside, and forgets them.
+    template <class Compare>
+    void compareAll(Compare&& compare) {
+        for (std::size_t i = 0; i < count_; ++i)
+            compare(aside_[i].slot, aside_[i].text);
+        count_ = 0;
+    }
+
+private:
+    // A text this far past the last one in the stream is still in it: the other fields' texts
+    // of the records between lie there too.
+    static constexpr std::uintptr_t kStreamReach = 4096;
+    // Texts met away from the stream one after the other: a new stream, such as the next
+    // region of the arena, which the scan then follows.
+    static constexpr unsigned kAwayToFollow = 4;
+
+    struct Aside {
+        Slot slot;
+        const char* text;
+    };
+    std::array<Aside, 16> aside_;
+    std::size_t count_ = 0;
+    std::uintptr_t stream_ = 0;
+    unsigned awayInARow_ = kAwayToFollow - 1;  // so that the first text starts the stream
+};
+
 // The scan for a key of two words: with the key's words in registers, an ASCII cell costs
 // its tag, its payload and one word of its text, and most are settled on that word.
 template <bool kCaseInsensitive>
-void scanForTwoWords(const LocateMatcher& matcher, const LocateMatcher::TwoWordKey key,
-                     const RecordStore& store, std::size_t field, RecordStore::BlockRange blocks,
-                     Matches& matches) {
+std::size_t scanForTwoWords(const LocateMatcher& matcher, const LocateMatcher::TwoWordKey key,
+                            const RecordStore& store, std::size_t field,
+                            RecordStore::BlockRange blocks, Matches& matches) {
     auto word = [](const char* bytes) {
         std::uint64_t word;
         std::memcpy(&word, bytes, sizeof word);
         return kCaseInsensitive ? toLowerAsciiWord(word) : word;
     };
+    auto compare = [&](Slot slot, const char* text) {
+        if (word(text) == key.head && word(text + key.length - 8) == key.tail)
+            matches.add(slot);
+    };
+    TextsAside aside;
+    std::size_t looked = 0;
     store.forEachAsciiTextOfLength(
         field, key.length, matcher.tagScreen(),
         [&](Slot slot, const char* text) {
-            if (word(text) == key.head && word(text + key.length - 8) == key.tail)
-                matches.add(slot);
+            ++looked;
+            if (!aside.takes(slot, text, key.length))
+                compare(slot, text);
+            else if (aside.full())
+                aside.compareAll(compare);
         },
         [&](Slot slot, std::string_view text, bool) {
+            ++looked;
             if (matcher.matchesTextFast(text, false))
                 matches.add(slot);
         },
         blocks);
+    aside.compareAll(compare);
+    return looked;
 }
 
-// Scans the blocks `blocks` of the column `field` for cells that `matcher` matches.
-void scan(const LocateMatcher& matcher, const RecordStore& store, std::size_t field,
-          RecordStore::BlockRange blocks, Matches& matches) {
+// Scans the blocks `blocks` of the column `field` for cells that `matcher` matches. Returns
+// the number of cells their tags did not settle.
+std::size_t scan(const LocateMatcher& matcher, const RecordStore& store, std::size_t field,
+                 RecordStore::BlockRange blocks, Matches& matches) {
     if (!matcher.matchesOnlyText()) {
+        const std::size_t begin = blocks.begin * store.blockSlots();
         const std::size_t end = std::min(store.slotLimit(), blocks.end * store.blockSlots());
-        for (std::size_t slot = blocks.begin * store.blockSlots(); slot < end; ++slot) {
+        for (std::size_t slot = begin; slot < end; ++slot) {
             if (matcher.matches(store, static_cast<Slot>(slot), field))
                 matches.add(static_cast<Slot>(slot));
         }
-    } else if (const auto key = matcher.twoWordKey()) {
-        if (key->caseInsensitive)
-            scanForTwoWords<true>(matcher, *key, store, field, blocks, matches);
-        else
-            scanForTwoWords<false>(matcher, *key, store, field, blocks, matches);
-    } else {
-        store.forEachTextView(
-            field, matcher.tagScreen(),
-            [&](Slot slot, std::string_view text, bool ascii) {
-                if (matcher.matchesTextFast(text, ascii))
-                    matches.add(slot);
-            },
-            blocks);
+        return end > begin ? end - begin : 0;
     }
+    if (const auto key = matcher.twoWordKey()) {
+        return key->caseInsensitive
+                   ? scanForTwoWords<true>(matcher, *key, store, field, blocks, matches)
+                   : scanForTwoWords<false>(matcher, *key, store, field, blocks, matches);
+    }
+    std::size_t looked = 0;
+    store.forEachTextView(
+        field, matcher.tagScreen(),
+        [&](Slot slot, std::string_view text, bool ascii) {
+            ++looked;
+            if (matcher.matchesTextFast(text, ascii))
+                matches.add(slot);
+        },
+        blocks);
+    return looked;
 }
+
+// The slots scanned on the caller's thread before the scan decides whether the rest is
+// worth the workers.
+constexpr std::size_t kSampledSlots = std::size_t{1} << 13;
+// The rest is split over the workers where more than one cell in this many needs more than
+// its tag. A scan that reads the tags alone reads a ninth of the column, too little for
+// more threads to fetch faster than they cost to start and to bring back.
+constexpr std::size_t kCellsPerLookForWorkers = 64;
+// The slots a worker scans at a time: enough that taking them costs nothing beside reading
+// them, few enough that the workers end together.
+constexpr std::size_t kStretchSlots = std::size_t{1} << 14;
 
 }  // namespace
 
 std::size_t firstMatchingRow(const LocateMatcher& matcher, const RecordStore& store,
                              const RowOrder& order, std::size_t field) {
-    // A large column is split among threads, each reading its share of the blocks: a scan
-    // waits on memory, and each core has its own line fill buffers.
-    const std::size_t workers = std::min(workersFor(store.slotLimit()), store.blockCount());
-    std::vector<Matches> found(std::max<std::size_t>(workers, 1),
-                               Matches(order, store.slotLimit()));
-    std::vector<std::exception_ptr> errors(found.size());
-    runOnWorkers(found.size(), [&](std::size_t worker) {
-        try {
-            const RecordStore::BlockRange blocks = {
-                shareStart(store.blockCount(), worker, found.size()),
-                shareStart(store.blockCount(), worker + 1, found.size())};
-            scan(matcher, store, field, blocks, found[worker]);
-        } catch (...) {
-            errors[worker] = std::current_exception();
+    Matches found(order, store.slotLimit());
+    const std::size_t sampledBlocks =
+        std::min(store.blockCount(), (kSampledSlots + store.blockSlots() - 1) / store.blockSlots());
+    const std::size_t looked = scan(matcher, store, field, {0, sampledBlocks}, found);
+    const std::size_t sampled = std::min(store.slotLimit(), sampledBlocks * store.blockSlots());
+    const RecordStore::BlockRange rest = {sampledBlocks, store.blockCount()};
+    const std::size_t restBlocks = rest.end - rest.begin;
+    // A large column whose cells need their payloads and texts is split among threads, each
+    // reading its share of the blocks: such a scan waits on memory, and each core has its
+    // own line fill buffers.
+    const std::size_t workers = looked * kCellsPerLookForWorkers > sampled
+                                    ? std::min(workersFor(store.slotLimit()), restBlocks)
+                                    : 1;
+    if (workers <= 1) {
+        scan(matcher, store, field, rest, found);
+        return found.firstRow(order);
+    }
+    // The rest is taken a stretch at a time, so that a worker held up (by another process on
+    // its core, or a thread started late) leaves its share of the blocks to the others.
+    const std::size_t stretchBlocks = std::max<std::size_t>(1, kStretchSlots / store.blockSlots());
+    std::atomic<std::size_t> nextStretch{0};
+    std::vector<Matches> shares(workers, Matches(order, store.slotLimit()));
+    runOnWorkers(workers, [&](std::size_t worker) {
+        for (;;) {
+            const std::size_t begin =
+                rest.begin + nextStretch.fetch_add(1, std::memory_order_relaxed) * stretchBlocks;
+            if (begin >= rest.end)
+                return;
+            scan(matcher, store, field, {begin, std::min(rest.end, begin + stretchBlocks)},
+                 shares[worker]);
         }
     });
-    for (const std::exception_ptr& error : errors) {
-        if (error)
-            std::rethrow_exception(error);
-    }
-    for (std::size_t worker = 1; worker < found.size(); ++worker)
-        found.front().merge(found[worker]);
-    return found.front().firstRow(order);
+    for (const Matches& share : shares)
+        found.merge(share);
+    return found.firstRow(order);
 }
 
 }  // namespace table

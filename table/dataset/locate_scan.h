@@ -13,7 +13,8 @@ namespace table {
 // order.size() when none does. The column is read in slot order, which is memory order
 // however edits have scattered the records, and the matches are placed in row order after,
 // so the cost is one pass over the column whatever the number of matches and wherever they
-// stand.
+// stand. The texts of edited records, which lie apart from the others, are read in batches.
+// A large column is split among threads where its cells' tags do not settle most of them.
 std::size_t firstMatchingRow(const LocateMatcher& matcher, const RecordStore& store,
                              const RowOrder& order, std::size_t field);
 

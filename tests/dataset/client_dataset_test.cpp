@@ -666,6 +666,16 @@ TEST_F(ContactTableTest, LocateFindsTheFirstHolderInNameOrderHoweverManyHoldTheK
         }
         EXPECT_FALSE(table.Locate("Phone", key, loCaseInsensitive));
     }
+    // A key that the cells' tags settle: the scan stays on one thread, and still reads the
+    // last record in memory, whose Name comes first.
+    table.MoveTo(0);
+    table.Edit();
+    table.Fields[2].SetValue("TEST2");
+    table.Post();
+    table.MoveTo(kRecords - 1);
+    EXPECT_TRUE(table.Locate("Phone", "test2", loCaseInsensitive));
+    EXPECT_EQ(table.RecNo(), 0);
+    EXPECT_EQ(table.Fields[0].Value(), Variant(kRecords));
 }
 
 TEST_F(ContactTableTest, TextIsCutToTheFieldWidthInCharacters) {
