@@ -26,9 +26,15 @@ TEST(BooleanKind, TrueAndFalseReadInAnyCaseAndWriteInCapitals) {
 
 using kind_testing::kNone;
 
-using BooleanLocateTable = kind_testing::KindTable;
+using BooleanKindTable = kind_testing::KindTable;
 
-TEST_F(BooleanLocateTable, LocateOnABooleanComparesFlags) {
+TEST_F(BooleanKindTable, TextSetToABooleanIsReadInAnyCase) {
+    expectConversions(
+        "Active",
+        {{"false", false}, {"да", {}, "'да' is not a valid boolean value for the field 'Active'"}});
+}
+
+TEST_F(BooleanKindTable, LocateOnABooleanComparesFlags) {
     open(kind_testing::kTypedRecords);
     expectLocates({
         {"Active", "false", 1},

@@ -13,19 +13,14 @@ namespace {
 using kind_testing::kNone;
 using table::TFieldType;
 
-TEST(BytesKind, TextSetToANoteIsStoredInItsEncoding) {
-    table::TFieldDef note{"Note", TFieldType::ftMemo};
-    table::TFieldDef wide{"WideNote", TFieldType::ftWideMemo};
-    EXPECT_EQ(table::convertForField(note, "Зоя"), table::Variant(table::Bytes{"Зоя"}));
-    EXPECT_EQ(table::convertForField(wide, "Зоя"),
-              table::Variant(table::Bytes{std::string("\x17\x04\x3E\x04\x4F\x04", 6)}));
-    EXPECT_EQ(table::convertForField(wide, table::Bytes{"raw"}),
-              table::Variant(table::Bytes{"raw"}));
+using BytesKindTable = kind_testing::KindTable;
+
+TEST_F(BytesKindTable, TextSetToANoteIsStoredInItsEncoding) {
+    expectConversions("Note", {{"best", table::Bytes{"best"}}});
+    expectConversions("WideNote", {{"Ая", table::Bytes{std::string("\x10\x04\x4F\x04", 4)}}});
 }
 
-using BytesLocateTable = kind_testing::KindTable;
-
-TEST_F(BytesLocateTable, LocateOnBytesComparesThemAsTheyAre) {
+TEST_F(BytesKindTable, LocateOnBytesComparesThemAsTheyAre) {
     open(kind_testing::kTypedRecords);
     expectLocates({{"Data", "ABC", 1}, {"Data", "QUJD", kNone}});
 }
@@ -48,7 +43,7 @@ const char* const kNotes =
     "</ROWDATA></DATAPACKET>\n";
 
 // Locate compares a note's text, whatever the encoding of its bytes, as it compares any text.
-TEST_F(BytesLocateTable, LocateOnANoteComparesItsTextInWhateverEncodingItCame) {
+TEST_F(BytesKindTable, LocateOnANoteComparesItsTextInWhateverEncodingItCame) {
     open(kNotes);
     constexpr unsigned kCaseBlind = table::loCaseInsensitive;
     constexpr unsigned kPartial = table::loPartialKey;

@@ -45,9 +45,17 @@ TEST(DateKind, CellWordsOrderAsTheValuesAndUnpackToThem) {
 using kind_testing::kNone;
 
 // Text in the file's form and a date both find their record; a key that is no date finds none.
-using DateLocateTable = kind_testing::KindTable;
+using DateKindTable = kind_testing::KindTable;
 
-TEST_F(DateLocateTable, LocateOnADateComparesDates) {
+TEST_F(DateKindTable, TextSetToADateIsReadInTheFilesForm) {
+    expectConversions("Birthday", {{"20000229", Date{2000, 2, 29}},
+                                   {"1990-03-15",
+                                    {},
+                                    "'1990-03-15' is not a valid date value for the field "
+                                    "'Birthday'"}});
+}
+
+TEST_F(DateKindTable, LocateOnADateComparesDates) {
     open(kind_testing::kTypedRecords);
     expectLocates({
         {"Born", "20000229", 1},

@@ -37,9 +37,15 @@ TEST(DateTimeKind, CellWordsOrderAsTheValuesAndUnpackToThem) {
 
 using kind_testing::kNone;
 
-using DateTimeLocateTable = kind_testing::KindTable;
+using DateTimeKindTable = kind_testing::KindTable;
 
-TEST_F(DateTimeLocateTable, LocateOnADateAndTimeComparesMoments) {
+TEST_F(DateTimeKindTable, TextSetToADateAndTimeIsReadInTheFilesForm) {
+    expectConversions(
+        "LastSeen",
+        {{"best", {}, "'best' is not a valid date-time value for the field 'LastSeen'"}});
+}
+
+TEST_F(DateTimeKindTable, LocateOnADateAndTimeComparesMoments) {
     open(kind_testing::kTypedRecords);
     expectLocates({
         {"Seen", "20240101T23:59:59999", 0},

@@ -103,9 +103,19 @@ TEST(DecimalKind, RescalingKeepsTheValueOrRefuses) {
 
 using kind_testing::kNone;
 
-using DecimalLocateTable = kind_testing::KindTable;
+using DecimalKindTable = kind_testing::KindTable;
 
-TEST_F(DecimalLocateTable, LocateOnADecimalComparesDecimalsOfTheFieldsScale) {
+TEST_F(DecimalKindTable, TextSetToADecimalMustFitTheFieldsDigits) {
+    expectConversions(
+        "Balance",
+        {{"12.5", Decimal{1250, 2}},
+         {"1.234", {}, "'1.234' is not a valid fixed-point value for the field 'Balance'"},
+         {"123456789",
+          {},
+          "'123456789' is not a valid fixed-point value for the field 'Balance'"}});
+}
+
+TEST_F(DecimalKindTable, LocateOnADecimalComparesDecimalsOfTheFieldsScale) {
     open(kind_testing::kTypedRecords);
     expectLocates({
         {"Balance", "1234.5", 0},

@@ -10,9 +10,13 @@ namespace {
 
 using kind_testing::kNone;
 
-using FloatLocateTable = kind_testing::KindTable;
+using FloatKindTable = kind_testing::KindTable;
 
-TEST_F(FloatLocateTable, LocateOnAFloatComparesNumbers) {
+TEST_F(FloatKindTable, TextSetToMoneyIsReadAsANumber) {
+    expectConversions("Salary", {{"1.5", 1.5}});
+}
+
+TEST_F(FloatKindTable, LocateOnAFloatComparesNumbers) {
     open(kind_testing::kTypedRecords);
     expectLocates({
         {"Weight", "61.5", 0},
@@ -23,7 +27,7 @@ TEST_F(FloatLocateTable, LocateOnAFloatComparesNumbers) {
     });
 }
 
-TEST_F(FloatLocateTable, LocateOnMoneyComparesAmounts) {
+TEST_F(FloatKindTable, LocateOnMoneyComparesAmounts) {
     open(kind_testing::kTypedRecords);
     expectLocates({
         {"Salary", "1500.75", 0},

@@ -20,9 +20,13 @@ TEST(GuidKind, AGuidIsTextWrittenAsAStringWithItsSubtype) {
     EXPECT_EQ(table::guid_kind::widest(0).characters, table::guid_kind::kChars);
 }
 
-using GuidLocateTable = kind_testing::KindTable;
+using GuidKindTable = kind_testing::KindTable;
 
-TEST_F(GuidLocateTable, LocateOnAGuidComparesItsText) {
+TEST_F(GuidKindTable, TextSetToAGuidIsKeptAsText) {
+    expectConversions("Key", {{"test2", "test2"}});
+}
+
+TEST_F(GuidKindTable, LocateOnAGuidComparesItsText) {
     open(kind_testing::kTypedRecords);
     expectLocates({{"Key", "{6F9619FF-8B86-D011-B42D-00C04FC964FF}", 0},
                    {"Key", "{00000000-0000-0000-0000-000000000001}", 1}});

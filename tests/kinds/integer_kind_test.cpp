@@ -33,9 +33,16 @@ TEST(IntegerKind, AFilesTextIsReadWithinTheRange) {
 
 using kind_testing::kNone;
 
-using IntegerLocateTable = kind_testing::KindTable;
+using IntegerKindTable = kind_testing::KindTable;
 
-TEST_F(IntegerLocateTable, LocateOnAWholeNumberComparesNumbers) {
+TEST_F(IntegerKindTable, TextSetToAWholeNumberMustBeOneOfItsRange) {
+    expectConversions(
+        "Level", {{"40000",
+                   {},
+                   "'40000' is out of range for the field 'Level', which holds -32768 to 32767"}});
+}
+
+TEST_F(IntegerKindTable, LocateOnAWholeNumberComparesNumbers) {
     open(kind_testing::kTypedRecords);
     expectLocates({
         {"Level", 7, 1},

@@ -1,7 +1,8 @@
 #pragma once
 // A table with a field of every kind, Anna's and Boris's records holding values and Vera's
 // none, and the check of one kind's Locate cases over it: a key that finds a record makes it
-// current, one that finds none leaves the current record where it was.
+// current, one that finds none leaves the current record where it was. Also the check of a
+// kind's conversions of text set to a field of the sample of every type.
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,9 @@
 
 #include "contact_table_fixture.h"
 #include "dataset/locate_options.h"
+#include "expect_throw.h"
 #include "file_test_support.h"
+#include "store/errors.h"
 
 namespace kind_testing {
 
@@ -44,6 +47,13 @@ const char* const kTypedRecords =
     "<ROW ID=\"3\" Name=\"Vera\"/>\n"
     "</ROWDATA></DATAPACKET>\n";
 
+// Text set to a field converts to `value`, or is refused with `refusal`.
+struct ConversionCase {
+    const char* text;
+    table::Variant value;
+    const char* refusal = nullptr;
+};
+
 struct LocateCase {
     const char* field;
     table::Variant key;
@@ -71,6 +81,25 @@ protected:
                 EXPECT_EQ(table.RecNo(), c.row == kNone ? start : c.row)
                     << c.field << " " << c.key.toString() << " " << options;
             }
+        }
+    }
+
+    // Each case set to the field `name` of the sample of every type, in an edit that is then
+    // cancelled; a refusal leaves the record in edit.
+    void expectConversions(const char* name, std::initializer_list<ConversionCase> cases) {
+        table.LoadFromFile(file_testing::dataFile("good/typed-contacts.xml"));
+        for (const ConversionCase& c : cases) {
+            table.Edit();
+            table::TField& field = *table.Fields.FindField(name);
+            if (c.refusal) {
+                testing_support::expectThrowWithMessage<table::EConvertError>(
+                    [&] { field.SetValue(c.text); }, c.refusal, name);
+                EXPECT_EQ(table.State(), table::TDataSetState::dsEdit) << name;
+            } else {
+                field.SetValue(c.text);
+                EXPECT_EQ(field.Value(), c.value) << name << " " << c.text;
+            }
+            table.Cancel();
         }
     }
 

@@ -12,9 +12,13 @@ using kind_testing::kNone;
 using table::loCaseInsensitive;
 using table::loPartialKey;
 
-using TextLocateTable = kind_testing::KindTable;
+using TextKindTable = kind_testing::KindTable;
 
-TEST_F(TextLocateTable, LocateOnTextComparesTheWholeTextOrItsStart) {
+TEST_F(TextKindTable, TextSetToTextIsKeptAsItIs) {
+    expectConversions("Home phone", {{"test2", "test2"}});
+}
+
+TEST_F(TextKindTable, LocateOnTextComparesTheWholeTextOrItsStart) {
     open(kind_testing::kTypedRecords);
     expectLocates({{"Name", "Boris", 1}, {"Name", "Anna", 0}, {"Name", {}, kNone}},
                   {0u, loCaseInsensitive, loPartialKey});

@@ -45,9 +45,13 @@ TEST(TimeKind, CellWordsOrderAsTheValuesAndUnpackToThem) {
 
 using kind_testing::kNone;
 
-using TimeLocateTable = kind_testing::KindTable;
+using TimeKindTable = kind_testing::KindTable;
 
-TEST_F(TimeLocateTable, LocateOnATimeComparesTimes) {
+TEST_F(TimeKindTable, TextSetToATimeIsReadInTheFilesForm) {
+    expectConversions("Met", {{"09:05:00000", Time{9, 5, 0, 0}}});
+}
+
+TEST_F(TimeKindTable, LocateOnATimeComparesTimes) {
     open(kind_testing::kTypedRecords);
     expectLocates({
         {"Met", "18:30:15250", 1},

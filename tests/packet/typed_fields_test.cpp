@@ -161,57 +161,6 @@ TEST_F(TypedTable, TheSampleTableOpensAndASaveWritesItBackUnchanged) {
     EXPECT_EQ(readBytes(saved), readBytes(sample));
 }
 
-TEST_F(TypedTable, TextSetToAFieldIsConvertedToItsTypeOrRefusedNamingTheFieldAndTheText) {
-    table.LoadFromFile(dataFile("good/typed-contacts.xml"));
-    struct Case {
-        const char* field;
-        const char* text;
-        Variant value;        // when it converts
-        const char* refusal;  // else
-    } cases[] = {
-        {"Birthday", "20000229", table::Date{2000, 2, 29}, nullptr},
-        {"Birthday",
-         "1990-03-15",
-         {},
-         "'1990-03-15' is not a valid date value for the field 'Birthday'"},
-        {"Active", "false", false, nullptr},
-        {"Active", "да", {}, "'да' is not a valid boolean value for the field 'Active'"},
-        {"Balance", "12.5", table::Decimal{1250, 2}, nullptr},
-        {"Balance",
-         "1.234",
-         {},
-         "'1.234' is not a valid fixed-point value for the field 'Balance'"},
-        {"Balance",
-         "123456789",
-         {},
-         "'123456789' is not a valid fixed-point value for the field 'Balance'"},
-        {"Salary", "1.5", 1.5, nullptr},
-        {"Note", "best", table::Bytes{"best"}, nullptr},
-        {"WideNote", "Ая", table::Bytes{std::string("\x10\x04\x4F\x04", 4)}, nullptr},
-        {"Met", "09:05:00000", table::Time{9, 5, 0, 0}, nullptr},
-        {"LastSeen", "best", {}, "'best' is not a valid date-time value for the field 'LastSeen'"},
-        {"Level",
-         "40000",
-         {},
-         "'40000' is out of range for the field 'Level', which holds -32768 to 32767"},
-        {"Key", "test2", "test2", nullptr},
-        {"Home phone", "test2", "test2", nullptr},
-    };
-    for (const Case& c : cases) {
-        table.Edit();
-        table::TField& field = *table.Fields.FindField(c.field);
-        if (c.refusal) {
-            testing_support::expectThrowWithMessage<table::EConvertError>(
-                [&] { field.SetValue(c.text); }, c.refusal, c.field);
-            EXPECT_EQ(table.State(), table::TDataSetState::dsEdit) << c.field;
-        } else {
-            field.SetValue(c.text);
-            EXPECT_EQ(field.Value(), c.value) << c.field << " " << c.text;
-        }
-        table.Cancel();
-    }
-}
-
 // A table whose fields at positions 1 and 2, which the commands set, are a date and a
 // boolean, and whose IDs are two bytes.
 const char* const kTypedPositions =
