@@ -268,22 +268,29 @@ struct AttributeStart {
 };
 
 // What the values of a field are, as their cells hold them.
+// The cell forms are copied out of the kind, so that the loop over the cells reads them beside
+// the rest of the column's type.
 struct ColumnType {
     const ValueKind* kind;
     int scale;
+    bool bytes;  // text cells hold bytes, written in base64
+    bool word;   // whole-number cells hold a packed value
 };
 
 // Writes the value a cell's whole number `word` stands for in a column of `type`.
-char* writeWord(std::int64_t word, ColumnType type, char* p) {
-    if (type.kind->cell == CellForm::word)
+char* writeWord(std::int64_t word, const ColumnType& type, char* p) {
+    if (type.word)
         return type.kind->writeWord(word, type.scale, p);
     return std::to_chars(p, p + kMaxNumberBytes, word).ptr;
 }
 
 void writeRows(const PacketRef& packet, PieceWriter& out) {
     std::vector<ColumnType> types;
-    for (const TFieldDef& field : packet.fields)
-        types.push_back({fieldKind(field.DataType).kind, field.Decimals});
+    for (const TFieldDef& field : packet.fields) {
+        const ValueKind* kind = fieldKind(field.DataType).kind;
+        types.push_back(
+            {kind, field.Decimals, kind->cell == CellForm::bytes, kind->cell == CellForm::word});
+    }
     std::vector<AttributeStart> starts(packet.fields.size());
     for (std::size_t f = 0; f < starts.size(); ++f) {
         const std::string start = " " + packet.fields[f].attrName() + "=\"";
@@ -320,7 +327,7 @@ void writeRows(const PacketRef& packet, PieceWriter& out) {
             p += start.size;
             if (kind == VarType::String) {
                 const std::string_view text = rows.string(slot, f);
-                if (types[f].kind->cell == CellForm::bytes) {
+                if (types[f].bytes) {
                     p = out.reserveAfter(p, bytes_kind::writtenSize(text.size()) + rowRoom);
                     p = bytes_kind::write(text, p);
                 } else {
