@@ -522,7 +522,7 @@ void TClientDataSet::setFieldValue(int field, const Variant& value) {
     const TFieldDef& def = t.fields[static_cast<std::size_t>(field)];
     if (def.readOnly())
         fail("Field '" + def.Name + "' cannot be modified");
-    Variant converted = convertForField(def, value);
+    Variant converted = fieldValueOf(def, value);
     checkStorableText(def, converted);
     t.buffer[static_cast<std::size_t>(field)] = std::move(converted);
     t.modified = true;

@@ -166,7 +166,7 @@ void refuseConversion(const TFieldDef& def, const Variant& value) {
                         " value for the field '" + def.Name + "'");
 }
 
-Variant convertForField(const TFieldDef& def, const Variant& value) {
+Variant fieldValueOf(const TFieldDef& def, const Variant& value) {
     if (value.isNull())
         return value;
     return fieldKind(def.DataType).kind->convert(def, value);
@@ -177,7 +177,7 @@ std::optional<Variant> locateKey(const TFieldDef& def, const Variant& key) {
     if (kind.cell != CellForm::word)
         return key;
     try {
-        const Variant value = convertForField(def, key);
+        const Variant value = fieldValueOf(def, key);
         if (value.isNull())
             return value;
         return Variant(kind.pack(value, def.Decimals));

@@ -60,7 +60,7 @@ std::span<const SubtypeCode> subtypeCodes();
 
 // The value converted to what a field of `def`'s type holds; null stays null. Throws
 // EConvertError, naming the field and the value, when it is no value of that type.
-Variant convertForField(const TFieldDef& def, const Variant& value);
+Variant fieldValueOf(const TFieldDef& def, const Variant& value);
 
 // The key Locate compares with the cells of a field of `def`: for a kind packed into words,
 // `key` converted as a value set on the field is and packed as its cells are; nullopt when it
