@@ -6,11 +6,14 @@
 #include <QTime>
 
 #include "full_year_date.h"
-#include "store/decimal_codec.h"
+#include "store/kinds/decimal_kind.h"
+#include "store/kinds/float_kind.h"
+#include "store/kinds/kind_table.h"
 #include "text/encoding.h"
 
 namespace {
 
+using table::DisplayForm;
 using table::TFieldType;
 using table::Variant;
 
@@ -32,7 +35,7 @@ QString timeText(const QLocale& locale, const table::Time& time) {
 
 // The decimal with all its digits, in the locale's signs: "-1234,50" in Russian.
 QString decimalText(const QLocale& locale, const table::Decimal& decimal) {
-    QString text = QString::fromStdString(table::decimal_codec::toString(decimal));
+    QString text = QString::fromStdString(table::decimal_kind::toString(decimal));
     text.replace(QLatin1Char('.'), locale.decimalPoint());
     if (text.startsWith(QLatin1Char('-')))
         text.replace(0, 1, locale.negativeSign());
@@ -41,9 +44,9 @@ QString decimalText(const QLocale& locale, const table::Decimal& decimal) {
 
 // The first line of a note's bytes: UTF-16LE for a wide note; else UTF-8 when they are, and
 // windows-1251 when they are not.
-QString noteText(TFieldType type, std::string_view bytes) {
+QString noteText(table::NoteText encoding, std::string_view bytes) {
     const QString text =
-        QString::fromStdString(table::noteAsUtf8(bytes, type == TFieldType::ftWideMemo));
+        QString::fromStdString(table::noteAsUtf8(bytes, encoding == table::NoteText::utf16le));
     // Compiled once: the grid asks for a note's text on every paint of its cell.
     static const QRegularExpression lineEnd(QStringLiteral("[\r\n]"));
     const qsizetype end = text.indexOf(lineEnd);
@@ -59,49 +62,50 @@ QString sizeText(std::size_t size) {
 }
 
 // `bytes` are the value's first, of `size` in all.
-QString bytesText(TFieldType type, std::string_view bytes, std::size_t size) {
-    switch (type) {
-        case TFieldType::ftMemo:
-        case TFieldType::ftWideMemo:
-        case TFieldType::ftFmtMemo:
-            return noteText(type, bytes);
-        case TFieldType::ftGraphic:
-            return QStringLiteral("(изображение, %1)").arg(sizeText(size));
-        default:
-            return QStringLiteral("(данные, %1)").arg(sizeText(size));
-    }
+QString bytesText(const table::FieldKind& kind, std::string_view bytes, std::size_t size) {
+    if (kind.display == DisplayForm::note)
+        return noteText(kind.note, bytes);
+    if (kind.display == DisplayForm::picture)
+        return QStringLiteral("(изображение, %1)").arg(sizeText(size));
+    return QStringLiteral("(данные, %1)").arg(sizeText(size));
 }
 
 }  // namespace
 
 QString cellText(TFieldType type, const Variant& value) {
+    const table::FieldKind& kind = table::fieldKind(type);
+    // A value not of the field's kind (null) is shown as it is.
+    if (value.type() != kind.kind->value)
+        return QString::fromStdString(value.toString());
     const QLocale locale = QLocale::system();
-    switch (value.type()) {
-        case table::VarType::Boolean:
+    switch (kind.display) {
+        case DisplayForm::flag:
             return value.boolean() ? QStringLiteral("Да") : QStringLiteral("Нет");
-        case table::VarType::Date:
+        case DisplayForm::date:
             return dateText(locale, value.date());
-        case table::VarType::Time:
+        case DisplayForm::time:
             return timeText(locale, value.time());
-        case table::VarType::DateTime:
+        case DisplayForm::dateTime:
             return dateText(locale, value.dateTime().date) + QLatin1Char(' ') +
                    timeText(locale, value.dateTime().time);
-        case table::VarType::Decimal:
+        case DisplayForm::decimal:
             return decimalText(locale, value.decimal());
-        case table::VarType::Bytes:
-            return bytesText(type, value.bytes().data, value.bytes().data.size());
-        case table::VarType::Float:
-            if (type == TFieldType::ftCurrency)
-                return locale.toCurrencyString(value.real(), QString(), 2);
-            break;
-        default:
+        case DisplayForm::money:
+            return locale.toCurrencyString(value.real(), QString(),
+                                           table::float_kind::kMoneyDecimals);
+        case DisplayForm::note:
+        case DisplayForm::picture:
+        case DisplayForm::data:
+            return bytesText(kind, value.bytes().data, value.bytes().data.size());
+        case DisplayForm::asHeld:
             break;
     }
     return QString::fromStdString(value.toString());
 }
 
 QString cellTextOfHead(TFieldType type, std::string_view head, std::size_t size) {
-    if (table::valueType(type) == table::VarType::Bytes)
-        return bytesText(type, head, size);
+    const table::FieldKind& kind = table::fieldKind(type);
+    if (kind.kind->cell == table::CellForm::bytes)
+        return bytesText(kind, head, size);
     return QString::fromUtf8(head.data(), static_cast<qsizetype>(head.size()));
 }

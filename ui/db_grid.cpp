@@ -17,38 +17,21 @@
 #include "grid_announcer.h"
 #include "indicator_column.h"
 #include "message_boxes.h"
+#include "store/kinds/kind_table.h"
 
 namespace {
 
-// The widest text the grid shows for a value of `field`, in `metrics`: a text field's size
-// in average characters, the locale's longest forms of a date, a time or a flag, and room
-// for a number's digits otherwise.
+// The widest text the grid shows for a value of `field`, in `metrics`: its kind's widest
+// form, as many average characters or the widest of its samples as the locale writes them.
 int displayWidth(const table::TField& field, const QFontMetrics& metrics) {
-    using table::VarType;
     const table::TFieldType type = field.DataType();
-    const table::Date date{2000, 12, 28};
-    const table::Time time{23, 59, 58, 0};
-    const auto widthOf = [&](const table::Variant& sample) {
-        return metrics.horizontalAdvance(cellText(type, sample));
-    };
-    switch (table::valueType(type)) {
-        case VarType::String:
-            return std::max(field.Size(), 1) * metrics.averageCharWidth();
-        case VarType::Boolean:
-            return std::max(widthOf(true), widthOf(false));
-        case VarType::Date:
-            return widthOf(date);
-        case VarType::Time:
-            return widthOf(time);
-        case VarType::DateTime:
-            return widthOf(table::DateTime{date, time});
-        case VarType::Decimal:  // the digits, the sign and the decimal point
-            return (std::max(field.Size(), 1) + 2) * metrics.averageCharWidth();
-        case VarType::Bytes:  // a note's first line, or the size of other bytes
-            return 20 * metrics.averageCharWidth();
-        default:
-            return (type == table::TFieldType::ftCurrency ? 14 : 8) * metrics.averageCharWidth();
-    }
+    const table::WidestForm widest = table::fieldKind(type).widest(field.Size());
+    if (widest.samples.empty())
+        return widest.characters * metrics.averageCharWidth();
+    int width = 0;
+    for (const table::Variant& sample : widest.samples)
+        width = std::max(width, metrics.horizontalAdvance(cellText(type, sample)));
+    return width;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "dataset/aggregates.h"
 
 #include "store/errors.h"
+#include "store/kinds/kind_table.h"
 #include "text/ascii.h"
 
 namespace table {
@@ -86,33 +87,30 @@ AggregateAccumulator planAggregate(const TAggregate& aggregate, const TFieldDefs
     if (field < 0)
         fail("Field '" + parsed.field + "' not found");
     TFieldType type = fields[static_cast<std::size_t>(field)].DataType;
-    const VarType kind = valueType(type);
-    if (function != AggregateFunction::Count && kind == VarType::String)
+    const ValueKind& kind = *fieldKind(type).kind;
+    if (function != AggregateFunction::Count && kind.cell == CellForm::text)
         cannot("field " + parsed.field + " holds text, not numbers");
-    if (function != AggregateFunction::Count && kind != VarType::Integer &&
-        kind != VarType::Float && kind != VarType::Decimal) {
+    if (function != AggregateFunction::Count && kind.sum == SumForm::none)
         cannot("field " + parsed.field + " holds " + fieldTypeName(type) + " values, not numbers");
-    }
-    return AggregateAccumulator(function, static_cast<std::size_t>(field), kind,
+    return AggregateAccumulator(function, static_cast<std::size_t>(field), kind.sum,
                                 fields[static_cast<std::size_t>(field)].Decimals);
 }
 
 void AggregateAccumulator::add(const Variant& value) {
     ++records_;
-    switch (value.type()) {
-        case VarType::Null:
-            return;
-        case VarType::Integer:
+    if (value.isNull())
+        return;
+    switch (sum_) {
+        case SumForm::whole:
             integerSum_ += value.integer();
             break;
-        case VarType::Float:
+        case SumForm::real:
             floatSum_ += value.real();
-            floating_ = true;
             break;
-        case VarType::Decimal:
+        case SumForm::units:
             integerSum_ += value.decimal().unscaled;  // a field's values have its scale
             break;
-        default:
+        case SumForm::none:
             break;  // counted only: other fields are refused for SUM and AVG
     }
     ++count_;
@@ -120,19 +118,19 @@ void AggregateAccumulator::add(const Variant& value) {
 
 void AggregateAccumulator::subtract(const Variant& value) {
     --records_;
-    switch (value.type()) {
-        case VarType::Null:
-            return;
-        case VarType::Integer:
+    if (value.isNull())
+        return;
+    switch (sum_) {
+        case SumForm::whole:
             integerSum_ -= value.integer();
             break;
-        case VarType::Float:
+        case SumForm::real:
             floatSum_ -= value.real();
             break;
-        case VarType::Decimal:
+        case SumForm::units:
             integerSum_ -= value.decimal().unscaled;
             break;
-        default:
+        case SumForm::none:
             break;
     }
     --count_;
@@ -145,7 +143,7 @@ Variant AggregateAccumulator::value() const {
         case AggregateFunction::Avg:
             if (count_ == 0)
                 return {};
-            if (decimal_) {
+            if (sum_ == SumForm::units) {
                 return static_cast<double>(integerSum_) / pow10(decimalScale_) /
                        static_cast<double>(count_);
             }
@@ -155,9 +153,9 @@ Variant AggregateAccumulator::value() const {
                 // An empty table sums to 0; records whose values are all blank sum to blank.
                 return records_ == 0 ? Variant(0) : Variant();
             }
-            if (decimal_)
+            if (sum_ == SumForm::units)
                 return decimalSum(integerSum_, decimalScale_);
-            if (floating_)
+            if (sum_ == SumForm::real)
                 return static_cast<double>(integerSum_) + floatSum_;
             if (integerSum_ < INT64_MIN || integerSum_ > INT64_MAX)
                 return static_cast<double>(integerSum_);

@@ -11,11 +11,9 @@
 #include "locate_matcher.h"
 #include "locate_scan.h"
 #include "packet/storable_text.h"
-#include "store/boolean_codec.h"
-#include "store/date_time_codec.h"
-#include "store/decimal_codec.h"
 #include "store/errors.h"
 #include "store/key_sort.h"
+#include "store/kinds/kind_table.h"
 #include "store/value_order.h"
 #include "text/ascii.h"
 #include "text/collation.h"
@@ -89,126 +87,6 @@ std::string collationLocale(const PacketParams& params) {
 
 std::string fieldNotFound(const std::string& name) {
     return "Field '" + name + "' not found";
-}
-
-[[noreturn]] void notAValue(const TFieldDef& def, const Variant& value) {
-    throw EConvertError("'" + value.toString() + "' is not a valid " + fieldTypeName(def.DataType) +
-                        " value for the field '" + def.Name + "'");
-}
-
-std::int64_t toWholeNumber(const TFieldDef& def, const Variant& value) {
-    std::int64_t number = 0;
-    if (value.type() == VarType::Integer) {
-        number = value.integer();
-    } else if (value.type() == VarType::Float) {
-        number = static_cast<std::int64_t>(std::nearbyint(value.real()));
-    } else if (value.type() != VarType::String ||
-               parseInt64(value.string(), number) != NumberStatus::ok) {
-        notAValue(def, value);
-    }
-    if (number < def.MinValue || number > def.MaxValue) {
-        throw EConvertError("'" + value.toString() + "' is out of range for the field '" +
-                            def.Name + "', which holds " + std::to_string(def.MinValue) + " to " +
-                            std::to_string(def.MaxValue));
-    }
-    return number;
-}
-
-double toFloat(const TFieldDef& def, const Variant& value) {
-    if (value.type() == VarType::Float)
-        return value.real();
-    if (value.type() == VarType::Integer)
-        return static_cast<double>(value.integer());
-    double parsed = 0;
-    if (value.type() != VarType::String || parseDouble(value.string(), parsed) != NumberStatus::ok)
-        notAValue(def, value);
-    return parsed;
-}
-
-// A date, time or date and time, given as itself or as text in the table file's form.
-template <class Value>
-Value toDateOrTime(const TFieldDef& def, const Variant& value, VarType type,
-                   const Value& (Variant::*get)() const,
-                   std::optional<Value> (*parse)(std::string_view)) {
-    if (value.type() == type)
-        return (value.*get)();
-    std::optional<Value> parsed;
-    if (value.type() == VarType::String)
-        parsed = parse(value.string());
-    if (!parsed)
-        notAValue(def, value);
-    return *parsed;
-}
-
-Decimal toDecimal(const TFieldDef& def, const Variant& value) {
-    Decimal decimal;
-    bool ok = false;
-    if (value.type() == VarType::Decimal) {
-        ok = decimal_codec::rescale(value.decimal(), def.Decimals, decimal) &&
-             decimal_codec::fitsWidth(decimal, def.Size);
-    } else if (value.type() == VarType::Integer || value.type() == VarType::String) {
-        ok = decimal_codec::parse(value.toString(), def.Size, def.Decimals, decimal) ==
-             decimal_codec::Status::ok;
-    }
-    if (!ok)
-        notAValue(def, value);
-    return decimal;
-}
-
-// Text as a note's bytes: UTF-16LE for a wide note, UTF-8 for any other.
-Bytes toBytes(const TFieldDef& def, const Variant& value) {
-    if (value.type() == VarType::Bytes)
-        return value.bytes();
-    if (value.type() != VarType::String)
-        notAValue(def, value);
-    if (def.DataType != TFieldType::ftWideMemo)
-        return {value.string()};
-    std::string bytes;
-    appendUtf8AsUtf16LE(value.string(), bytes);
-    return {std::move(bytes)};
-}
-
-// The value converted to what a field of `def`'s type holds. Throws EConvertError, naming the
-// field and the value, when it is no value of that type.
-Variant convertForField(const TFieldDef& def, const Variant& value) {
-    namespace dt = date_time_codec;
-    if (value.isNull())
-        return value;
-    switch (valueType(def.DataType)) {
-        case VarType::String: {
-            std::string text = value.toString();
-            if (def.Size > 0)
-                text = std::string(utf8Prefix(text, static_cast<std::size_t>(def.Size)));
-            return text;
-        }
-        case VarType::Integer:
-            return toWholeNumber(def, value);
-        case VarType::Float:
-            return toFloat(def, value);
-        case VarType::Boolean: {
-            if (value.type() == VarType::Boolean)
-                return value;
-            std::optional<bool> flag;
-            if (value.type() == VarType::String)
-                flag = boolean_codec::parse(value.string());
-            if (!flag)
-                notAValue(def, value);
-            return *flag;
-        }
-        case VarType::Date:
-            return toDateOrTime(def, value, VarType::Date, &Variant::date, &dt::parseDate);
-        case VarType::Time:
-            return toDateOrTime(def, value, VarType::Time, &Variant::time, &dt::parseTime);
-        case VarType::DateTime:
-            return toDateOrTime(def, value, VarType::DateTime, &Variant::dateTime,
-                                &dt::parseDateTime);
-        case VarType::Decimal:
-            return toDecimal(def, value);
-        case VarType::Bytes:
-            return toBytes(def, value);
-        default:
-            return value;
-    }
 }
 
 // Refuses a text that a table file cannot hold as it is, naming the field, rather than keep
@@ -644,7 +522,7 @@ void TClientDataSet::setFieldValue(int field, const Variant& value) {
     const TFieldDef& def = t.fields[static_cast<std::size_t>(field)];
     if (def.readOnly())
         fail("Field '" + def.Name + "' cannot be modified");
-    Variant converted = convertForField(def, value);
+    Variant converted = fieldValueOf(def, value);
     checkStorableText(def, converted);
     t.buffer[static_cast<std::size_t>(field)] = std::move(converted);
     t.modified = true;
@@ -812,17 +690,11 @@ bool TClientDataSet::Locate(const std::string& keyFields, const Variant& keyValu
     if (field < 0)
         fail(fieldNotFound(keyFields));
     const TFieldDef& def = t.fields[static_cast<std::size_t>(field)];
-    // A typed field's cells hold its values packed into whole numbers: the key is packed the
-    // same way. A key that is no value of the field's type matches no record.
-    Variant key = keyValue;
-    if (RecordStore::packsIntoWholeNumber(valueType(def.DataType))) {
-        try {
-            key = t.store.cellForm(static_cast<std::size_t>(field), convertForField(def, keyValue));
-        } catch (const EConvertError&) {
-            return false;
-        }
-    }
-    LocateMatcher matcher(def, key, options);
+    // A key that is no value of the field's kind matches no record.
+    const std::optional<Variant> key = locateKey(def, keyValue);
+    if (!key)
+        return false;
+    LocateMatcher matcher(def, *key, options);
     std::size_t row = firstMatchingRow(matcher, t.store, t.order, static_cast<std::size_t>(field));
     if (row == t.order.size())
         return false;

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "dataset/locate_options.h"
+#include "store/kinds/kind_table.h"
 #include "store/value_order.h"
 #include "text/ascii.h"
 #include "text/encoding.h"
@@ -15,9 +16,8 @@ namespace {
 
 // True when the field's cells hold numbers: its own, or its values packed into whole numbers.
 bool isNumeric(TFieldType type) {
-    const VarType kind = valueType(type);
-    return kind == VarType::Integer || kind == VarType::Float ||
-           RecordStore::packsIntoWholeNumber(kind);
+    const CellForm cell = fieldKind(type).kind->cell;
+    return cell == CellForm::integer || cell == CellForm::real || cell == CellForm::word;
 }
 
 // The key as a number, or null when it is text that is not one.
@@ -34,19 +34,13 @@ Variant toNumber(const Variant& key) {
     return {};
 }
 
-// True for the field types whose bytes are a note's text.
-bool isNote(TFieldType type) {
-    return type == TFieldType::ftMemo || type == TFieldType::ftWideMemo ||
-           type == TFieldType::ftFmtMemo;
-}
-
 }  // namespace
 
 LocateMatcher::LocateMatcher(const TFieldDef& field, const Variant& key, unsigned options)
     : caseInsensitive_((options & loCaseInsensitive) != 0),
       partial_((options & loPartialKey) != 0),
-      note_(isNote(field.DataType)),
-      wideNote_(field.DataType == TFieldType::ftWideMemo) {
+      note_(fieldKind(field.DataType).note != NoteText::none),
+      wideNote_(fieldKind(field.DataType).note == NoteText::utf16le) {
     if (key.isNull()) {
         mode_ = Mode::Null;
     } else if (isNumeric(field.DataType)) {

@@ -9,10 +9,11 @@
 
 #include "name_table.h"
 #include "packet_format.h"
-#include "store/base64_codec.h"
-#include "store/boolean_codec.h"
-#include "store/date_time_codec.h"
-#include "store/decimal_codec.h"
+#include "store/kinds/bytes_kind.h"
+#include "store/kinds/decimal_kind.h"
+#include "store/kinds/float_kind.h"
+#include "store/kinds/integer_kind.h"
+#include "store/kinds/kind_table.h"
 #include "text/ascii.h"
 #include "text/numbers.h"
 
@@ -217,34 +218,6 @@ const char* const kHeldTypes =
     "SQLdateTime, fixed, fixedFMT and bin.hex, and the earlier layout's integer, autoinc and "
     "float";
 
-// What a fixed-point field of `width` digits, `decimals` after the point, expects of `value`,
-// which it refused.
-std::string decimalExpected(std::string_view value, int width, int decimals) {
-    Decimal ignored;
-    const std::string digits =
-        std::to_string(std::min(width, decimal_codec::kMostDigits) - decimals);
-    switch (decimal_codec::parse(value, width, decimals, ignored)) {
-        case decimal_codec::Status::tooManyDecimals:
-            return "a decimal with at most " + std::to_string(decimals) +
-                   " digits after the point, its DECIMALS";
-        case decimal_codec::Status::tooManyDigits:
-            return "a decimal with at most " + digits + " digits before the point (" +
-                   (width > decimal_codec::kMostDigits
-                        ? "this program holds " + std::to_string(decimal_codec::kMostDigits) +
-                              " digits in all"
-                        : "its WIDTH less its DECIMALS") +
-                   ")";
-        default:
-            return "a decimal written with \".\", such as 1234.50 (no exponent, no \"+\")";
-    }
-}
-
-std::string rangeText(std::int64_t min, std::int64_t max) {
-    if (min == INT64_MIN && max == INT64_MAX)
-        return "-2^63 to 2^63-1";
-    return std::to_string(min) + " to " + std::to_string(max);
-}
-
 }  // namespace
 
 std::size_t NodeOffsets::operator()(pugi::xml_node node) const {
@@ -406,16 +379,18 @@ void PacketBuilder::readField(pugi::xml_node field, std::size_t offset) {
         attributes.fail("the field " + name +
                         " is a nested table, and nested tables are not supported");
     }
-    auto code = std::find_if(std::begin(pf::kFieldTypeCodes), std::end(pf::kFieldTypeCodes),
-                             [&](const pf::FieldTypeCode& c) { return type == c.code; });
-    if (code == std::end(pf::kFieldTypeCodes)) {
+    const std::span<const FileCode> codes = fileCodes();
+    auto code =
+        std::find_if(codes.begin(), codes.end(), [&](const FileCode& c) { return type == c.code; });
+    if (code == codes.end()) {
         attributes.fail("the field " + name + " has the type " + quoteForMessage(type) +
                         ", which this program does not hold (it holds " + kHeldTypes + ")");
     }
     def.DataType = code->type;
     if (const std::optional<std::string>& subtype = attributes[kSubtype])
         def.DataType = subtypeField(attributes, *code, *subtype, name);
-    if (valueType(def.DataType) == VarType::Integer) {
+    const FieldKind& kind = fieldKind(def.DataType);
+    if (kind.declares == Declares::range) {
         def.MinValue = code->min;
         def.MaxValue = code->max;
     }
@@ -424,8 +399,7 @@ void PacketBuilder::readField(pugi::xml_node field, std::size_t offset) {
     if (common && earlier)
         attributes.fail("the field " + name + " has two widths, WIDTH and width");
     const std::optional<std::string>& width = common ? common : earlier;
-    const VarType kind = valueType(def.DataType);
-    if (kind == VarType::String) {
+    if (kind.declares == Declares::characters) {
         const std::int64_t perCharacter = code->widthBytesPerCharacter;
         const std::int64_t most = std::int64_t{INT_MAX} * perCharacter;
         std::optional<std::int64_t> size = width ? parseInteger(*width) : std::nullopt;
@@ -435,13 +409,13 @@ void PacketBuilder::readField(pugi::xml_node field, std::size_t offset) {
                 std::to_string(most) + (perCharacter > 1 ? ", two bytes per character" : ""));
         }
         def.Size = static_cast<int>(*size / perCharacter);
-    } else if (kind == VarType::Decimal) {
+    } else if (kind.declares == Declares::digits) {
         readDecimalDigits(attributes, width, attributes[kDecimals], name, def);
     } else if (width) {
         attributes.fail("the field " + name + " has a width, which only string and " +
                         "fixed-point fields have");
     }
-    if (attributes[kDecimals] && kind != VarType::Decimal) {
+    if (attributes[kDecimals] && kind.declares != Declares::digits) {
         attributes.fail("the field " + name + " has DECIMALS, which only fixed-point fields " +
                         "have");
     }
@@ -453,27 +427,27 @@ void PacketBuilder::readField(pugi::xml_node field, std::size_t offset) {
     // written anew, in the common one.
     if (code->common && !earlier)
         def.Declared.attributes = std::move(declared);
-    rules_.push_back({def.MinValue, def.MaxValue, kind, def.Size, def.Decimals});
+    rules_.push_back({kind.kind, {def.MinValue, def.MaxValue, def.Size, def.Decimals}});
     packet_.fields.push_back(std::move(def));
 }
 
 template <class FieldAttributes>
-TFieldType PacketBuilder::subtypeField(const FieldAttributes& attributes,
-                                       const pf::FieldTypeCode& code, const std::string& subtype,
-                                       const std::string& name) const {
-    if (code.common && code.type == TFieldType::ftInteger && subtype == pf::kAutoincSubtype)
+TFieldType PacketBuilder::subtypeField(const FieldAttributes& attributes, const FileCode& code,
+                                       const std::string& subtype, const std::string& name) const {
+    if (code.common && code.type == TFieldType::ftInteger &&
+        subtype == integer_kind::kAutoincSubtype)
         return TFieldType::ftAutoInc;
-    for (const pf::SubtypeCode& known : pf::kSubtypeCodes) {
+    for (const SubtypeCode& known : subtypeCodes()) {
         if (subtype == known.subtype && std::strcmp(code.code, known.code) == 0)
             return known.type;
     }
     std::string held;
-    for (const pf::SubtypeCode& known : pf::kSubtypeCodes) {
+    for (const SubtypeCode& known : subtypeCodes()) {
         if (std::strcmp(code.code, known.code) == 0)
             held += std::string(held.empty() ? "" : " and ") + known.subtype;
     }
     if (code.common && code.type == TFieldType::ftInteger)
-        held = pf::kAutoincSubtype;
+        held = integer_kind::kAutoincSubtype;
     attributes.fail("the field " + name + " of the type " + quoteForMessage(code.code) +
                     " has the SUBTYPE " + quoteForMessage(subtype) +
                     ", which this program does not hold" +
@@ -489,16 +463,9 @@ void PacketBuilder::readDecimalDigits(const FieldAttributes& attributes,
     // -1 for an absent or malformed number.
     const std::int64_t digits = width ? parseInteger(*width).value_or(-1) : -1;
     const std::int64_t after = decimals ? parseInteger(*decimals).value_or(-1) : -1;
-    if (digits < 1 || digits > INT_MAX) {
-        attributes.fail("the fixed-point field " + name +
-                        " needs a WIDTH, its digits in all, that is a whole number from 1");
-    }
-    const std::int64_t mostDecimals = std::min<std::int64_t>(digits, decimal_codec::kMostDigits);
-    if (after < 0 || after > mostDecimals) {
-        attributes.fail("the fixed-point field " + name +
-                        " needs DECIMALS, its digits after the point, a whole number from 0 to " +
-                        std::to_string(mostDecimals));
-    }
+    const std::string problem = decimal_kind::checkDigits(digits, after, name);
+    if (!problem.empty())
+        attributes.fail(problem);
     def.Size = static_cast<int>(digits);
     def.Decimals = static_cast<int>(after);
 }
@@ -786,40 +753,7 @@ void PacketBuilder::addUniqueValue(std::size_t f, std::string_view value, bool r
 void PacketBuilder::failValue(std::size_t f, std::string_view value) const {
     const TFieldDef& def = packet_.fields[f];
     const FieldRule& rule = rules_[f];
-    std::string expected;
-    switch (rule.kind) {
-        case VarType::Integer:
-            expected = "a whole number from " + rangeText(rule.min, rule.max);
-            break;
-        case VarType::Float:
-            expected = "a number of its range";
-            break;
-        case VarType::Boolean:
-            expected = "TRUE or FALSE";
-            break;
-        case VarType::Date:
-            expected = "a date written YYYYMMDD, such as 19900315";
-            break;
-        case VarType::Time:
-            expected = "a time written HH:MM:SS and milliseconds, such as 14:30:05000";
-            break;
-        case VarType::DateTime:
-            expected =
-                "a date and time written YYYYMMDDTHH:MM:SS and milliseconds, such as "
-                "19900315T14:30:05000";
-            break;
-        case VarType::Decimal:
-            expected = decimalExpected(value, rule.width, rule.decimals);
-            break;
-        case VarType::Bytes:
-            expected =
-                "base64 (the letters A-Z and a-z, digits, \"+\" and \"/\" in groups of "
-                "four, the last one padded with \"=\")";
-            break;
-        default:
-            expected = "a value of its type";
-            break;
-    }
+    const std::string expected = rule.kind->expected(value, rule.values);
     failInRow("the value " + quoteForMessage(value) + " of the " + fieldTypeName(def.DataType) +
               " field " + quoteForMessage(def.Name) + " is not " + expected);
 }
@@ -855,65 +789,44 @@ void PacketBuilder::setRowState(std::string_view raw) {
     rowStates_.back() = static_cast<std::uint8_t>(*state);
 }
 
-template <class Value, class Pack>
-bool PacketBuilder::appendWord(std::size_t field, const std::optional<Value>& value, Pack&& pack) {
-    if (value)
-        packet_.rows.appendInteger(slot_, field, pack(*value));
-    return value.has_value();
-}
-
 bool PacketBuilder::storeValue(std::size_t field, std::string_view value, bool ascii) {
-    namespace dt = date_time_codec;
     RecordStore& rows = packet_.rows;
     const FieldRule& rule = rules_[field];
-    switch (rule.kind) {
-        case VarType::String:
+    // The kinds read most often are read inline.
+    switch (rule.kind->cell) {
+        case CellForm::text:
             rows.appendString(slot_, field, value, ascii);
             textBytes_ += value.size();
             return true;
-        case VarType::Integer: {
+        case CellForm::integer: {
             std::int64_t number = 0;
-            if (parseInt64(value, number) != NumberStatus::ok || number < rule.min ||
-                number > rule.max) {
+            if (!integer_kind::parse(value, rule.values, number))
                 return false;
-            }
             rows.appendInteger(slot_, field, number);
             return true;
         }
-        case VarType::Float: {
+        case CellForm::real: {
             double number = 0;
-            if (parseDouble(value, number) != NumberStatus::ok)
+            if (!float_kind::parse(value, number))
                 return false;
             rows.appendFloat(slot_, field, number);
             return true;
         }
-        case VarType::Boolean:
-            return appendWord(field, boolean_codec::parse(value),
-                              [](bool flag) { return std::int64_t{flag ? 1 : 0}; });
-        case VarType::Date:
-            return appendWord(field, dt::parseDate(value), dt::packDate);
-        case VarType::Time:
-            return appendWord(field, dt::parseTime(value), dt::packTime);
-        case VarType::DateTime:
-            return appendWord(field, dt::parseDateTime(value), dt::packDateTime);
-        case VarType::Decimal: {
-            Decimal decimal;
-            if (decimal_codec::parse(value, rule.width, rule.decimals, decimal) !=
-                decimal_codec::Status::ok) {
+        case CellForm::word: {
+            std::int64_t word = 0;
+            if (!rule.kind->parseWord(value, rule.values, word))
                 return false;
-            }
-            rows.appendInteger(slot_, field, decimal.unscaled);
+            rows.appendInteger(slot_, field, word);
             return true;
         }
-        case VarType::Bytes:
-            if (!base64_codec::decode(value, decoded_))
+        case CellForm::bytes:
+            if (!bytes_kind::parse(value, decoded_))
                 return false;
             rows.appendString(slot_, field, decoded_, isAsciiText(decoded_));
             textBytes_ += decoded_.size();
             return true;
-        default:
-            return false;
     }
+    return false;
 }
 
 DataPacket PacketBuilder::finish() {

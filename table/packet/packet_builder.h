@@ -19,6 +19,7 @@
 #include "packet/data_packet.h"
 #include "packet_format.h"
 #include "packet_source.h"
+#include "store/kinds/kind_table.h"
 
 namespace table {
 
@@ -84,9 +85,8 @@ private:
     void checkCells(std::size_t rows, std::size_t offset) const;
     // What the reader checks a field's values against.
     struct FieldRule {
-        std::int64_t min = INT64_MIN, max = INT64_MAX;  // whole-number fields
-        VarType kind = VarType::String;                 // the field's values
-        int width = 0, decimals = 0;                    // exact decimals
+        const ValueKind* kind;
+        ValueRule values;
     };
     struct ChangeLogEntry {
         std::uint64_t row, replaces, state;
@@ -97,9 +97,8 @@ private:
     void readField(pugi::xml_node field, std::size_t offset);
     // The field type `subtype` makes of `code`; fails for one the program does not hold.
     template <class FieldAttributes>
-    TFieldType subtypeField(const FieldAttributes& attributes,
-                            const packet_format::FieldTypeCode& code, const std::string& subtype,
-                            const std::string& name) const;
+    TFieldType subtypeField(const FieldAttributes& attributes, const FileCode& code,
+                            const std::string& subtype, const std::string& name) const;
     // Reads a fixed-point field's WIDTH and DECIMALS into `def`.
     template <class FieldAttributes>
     void readDecimalDigits(const FieldAttributes& attributes,
@@ -132,9 +131,6 @@ private:
     void addUniqueValue(std::size_t field, std::string_view raw, bool references, bool ascii);
     // Stores `value` as field `field` of the record; false when it does not fit the type.
     bool storeValue(std::size_t field, std::string_view value, bool ascii);
-    // Stores pack(*value) as the cell's whole number; false when there is no value.
-    template <class Value, class Pack>
-    bool appendWord(std::size_t field, const std::optional<Value>& value, Pack&& pack);
     [[noreturn]] void failInRow(const std::string& what) const;
     [[noreturn]] void failValue(std::size_t field, std::string_view value) const;
     [[noreturn]] void failChangeLog(const std::string& what) const;

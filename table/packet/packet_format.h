@@ -38,8 +38,6 @@ inline constexpr const char* kReadOnlyField = "readonly";
 inline constexpr const char* kRequired = "required";
 inline constexpr const char* kSubtype = "SUBTYPE";
 inline constexpr const char* kDecimals = "DECIMALS";
-// The SUBTYPE that makes a whole-number field the auto-increment field.
-inline constexpr const char* kAutoincSubtype = "Autoinc";
 // What a FIELD may hold: PARAM elements, kept as they are; FIELDS would make it a nested table.
 inline constexpr const char* kFieldParam = "PARAM";
 inline constexpr const char* kNestedType = "nested";
@@ -79,62 +77,8 @@ enum RowStateBit : unsigned {
 inline constexpr const char* kTrue = "true";
 inline constexpr const char* kFalse = "false";
 
-// A fieldtype code the reader takes, with the field it makes.
-struct FieldTypeCode {
-    const char* code;
-    TFieldType type;
-    std::int64_t min = INT64_MIN, max = INT64_MAX;  // the range of a whole-number type
-    int widthBytesPerCharacter = 0;                 // text types: what WIDTH counts
-    bool common = true;                             // false: the earlier layout's code
-};
-inline constexpr FieldTypeCode kFieldTypeCodes[] = {
-    {"i1", TFieldType::ftInteger, INT8_MIN, INT8_MAX},
-    {"i2", TFieldType::ftInteger, INT16_MIN, INT16_MAX},
-    {"i4", TFieldType::ftInteger, INT32_MIN, INT32_MAX},
-    {"i8", TFieldType::ftInteger},
-    {"ui1", TFieldType::ftInteger, 0, UINT8_MAX},
-    {"ui2", TFieldType::ftInteger, 0, UINT16_MAX},
-    {"ui4", TFieldType::ftInteger, 0, UINT32_MAX},
-    {"r8", TFieldType::ftFloat},
-    {"string", TFieldType::ftString, 0, 0, 1},
-    {"string.uni", TFieldType::ftWideString, 0, 0, 2},
-    {"boolean", TFieldType::ftBoolean},
-    {"date", TFieldType::ftDate},
-    {"time", TFieldType::ftTime},
-    {"dateTime", TFieldType::ftDateTime},
-    {"SQLdateTime", TFieldType::ftTimeStamp},
-    {"fixed", TFieldType::ftBCD},
-    {"fixedFMT", TFieldType::ftFMTBcd},
-    {"bin.hex", TFieldType::ftBlob},
-    {"integer", TFieldType::ftInteger, INT64_MIN, INT64_MAX, 0, false},
-    {"autoinc", TFieldType::ftAutoInc, INT64_MIN, INT64_MAX, 0, false},
-    {"float", TFieldType::ftFloat, INT64_MIN, INT64_MAX, 0, false},
-};
-
-// A SUBTYPE the reader takes on a type code, with the field it makes of it. Autoinc, on every
-// whole-number code of the common layout, makes the auto-increment field.
-struct SubtypeCode {
-    const char* code;
-    const char* subtype;
-    TFieldType type;
-};
-inline constexpr SubtypeCode kSubtypeCodes[] = {
-    {"r8", "Money", TFieldType::ftCurrency},
-    {"bin.hex", "Text", TFieldType::ftMemo},
-    {"bin.hex", "WideText", TFieldType::ftWideMemo},
-    {"bin.hex", "Formatted", TFieldType::ftFmtMemo},
-    {"bin.hex", "Binary", TFieldType::ftBlob},
-    {"bin.hex", "Graphics", TFieldType::ftGraphic},
-    {"string", "Guid", TFieldType::ftGuid},
-    {"string", "FixedChar", TFieldType::ftFixedChar},
-};
-
-// The codes the writer uses.
-inline constexpr const char* kWrittenString = "string";
-inline constexpr const char* kWrittenInteger = "i8";
-inline constexpr const char* kWrittenFloat = "r8";
-inline constexpr const char* kWrittenSmallAutoinc = "i4";  // when every ID fits in 32 bits
-inline constexpr const char* kWrittenLargeAutoinc = "i8";
+// The type codes and SUBTYPEs of fields, and the ones the writer uses, are each kind's, in the
+// kinds' table (store/kinds/kind_table.h).
 
 // Words of an index definition's options.
 struct IndexOptionWord {

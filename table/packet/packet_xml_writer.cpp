@@ -14,11 +14,10 @@
 #include "packet/packet_xml.h"
 #include "packet_format.h"
 #include "packet_xml_internal.h"
-#include "store/base64_codec.h"
-#include "store/boolean_codec.h"
-#include "store/date_time_codec.h"
-#include "store/decimal_codec.h"
 #include "store/errors.h"
+#include "store/kinds/bytes_kind.h"
+#include "store/kinds/integer_kind.h"
+#include "store/kinds/kind_table.h"
 #include "xml_text.h"
 
 namespace table {
@@ -151,28 +150,22 @@ bool idsFitInt32(const PacketRef& packet, std::size_t field) {
 // The type code and SUBTYPE the common layout gives a field of the program's own making.
 std::pair<const char*, const char*> typeCodeOf(const PacketRef& packet, std::size_t f) {
     const TFieldDef& field = packet.fields[f];
-    switch (field.DataType) {
-        case TFieldType::ftString:
-            return {pf::kWrittenString, nullptr};
-        case TFieldType::ftInteger:
-            return {pf::kWrittenInteger, nullptr};
-        case TFieldType::ftAutoInc:
-            return {idsFitInt32(packet, f) ? pf::kWrittenSmallAutoinc : pf::kWrittenLargeAutoinc,
-                    pf::kAutoincSubtype};
-        case TFieldType::ftFloat:
-            return {pf::kWrittenFloat, nullptr};
-        default:
-            break;
+    if (field.DataType == TFieldType::ftAutoInc) {
+        return {idsFitInt32(packet, f) ? integer_kind::kWrittenSmallAutoinc
+                                       : integer_kind::kWrittenLargeAutoinc,
+                integer_kind::kAutoincSubtype};
     }
-    for (const pf::SubtypeCode& code : pf::kSubtypeCodes) {
-        if (code.type == field.DataType)
-            return {code.code, code.subtype};
+    const FieldKind& kind = fieldKind(field.DataType);
+    return {kind.writtenCode, kind.writtenSubtype};
+}
+
+// What WIDTH counts for a text field written with `code`: bytes of one or two per character.
+int widthBytesPerCharacter(const char* code) {
+    for (const FileCode& known : fileCodes()) {
+        if (known.common && std::strcmp(known.code, code) == 0)
+            return known.widthBytesPerCharacter;
     }
-    for (const pf::FieldTypeCode& code : pf::kFieldTypeCodes) {
-        if (code.type == field.DataType)
-            return {code.code, nullptr};
-    }
-    return {pf::kWrittenString, nullptr};
+    return 1;
 }
 
 // A field of the program's own making, in the common layout.
@@ -189,12 +182,11 @@ void writeNewField(const PacketRef& packet, std::size_t f, PieceWriter& out) {
         out.appendAttribute(pf::kRequired, pf::kTrue);
     if (subtype)
         out.appendAttribute(pf::kSubtype, subtype);
-    const VarType kind = valueType(field.DataType);
-    if (kind == VarType::String) {
-        const int bytesPerCharacter = field.DataType == TFieldType::ftWideString ? 2 : 1;
-        out.appendAttribute(pf::kWidth,
-                            std::to_string(std::int64_t{field.Size} * bytesPerCharacter));
-    } else if (kind == VarType::Decimal) {
+    const Declares declares = fieldKind(field.DataType).declares;
+    if (declares == Declares::characters) {
+        out.appendAttribute(
+            pf::kWidth, std::to_string(std::int64_t{field.Size} * widthBytesPerCharacter(code)));
+    } else if (declares == Declares::digits) {
         out.appendAttribute(pf::kWidth, std::to_string(field.Size));
         out.appendAttribute(pf::kDecimals, std::to_string(field.Decimals));
     }
@@ -276,36 +268,29 @@ struct AttributeStart {
 };
 
 // What the values of a field are, as their cells hold them.
+// The cell forms are copied out of the kind, so that the loop over the cells reads them beside
+// the rest of the column's type.
 struct ColumnType {
-    VarType type;
+    const ValueKind* kind;
     int scale;
+    bool bytes;  // text cells hold bytes, written in base64
+    bool word;   // whole-number cells hold a packed value
 };
 
 // Writes the value a cell's whole number `word` stands for in a column of `type`.
-char* writeWord(std::int64_t word, ColumnType type, char* p) {
-    namespace dt = date_time_codec;
-    switch (type.type) {
-        case VarType::Boolean: {
-            const std::string_view text = boolean_codec::write(word != 0);
-            return std::copy(text.begin(), text.end(), p);
-        }
-        case VarType::Date:
-            return dt::writeDate(dt::unpackDate(word), p);
-        case VarType::Time:
-            return dt::writeTime(dt::unpackTime(word), p);
-        case VarType::DateTime:
-            return dt::writeDateTime(dt::unpackDateTime(word), p);
-        case VarType::Decimal:
-            return decimal_codec::write({word, type.scale}, p);
-        default:
-            return std::to_chars(p, p + kMaxNumberBytes, word).ptr;
-    }
+char* writeWord(std::int64_t word, const ColumnType& type, char* p) {
+    if (type.word)
+        return type.kind->writeWord(word, type.scale, p);
+    return std::to_chars(p, p + kMaxNumberBytes, word).ptr;
 }
 
 void writeRows(const PacketRef& packet, PieceWriter& out) {
     std::vector<ColumnType> types;
-    for (const TFieldDef& field : packet.fields)
-        types.push_back({valueType(field.DataType), field.Decimals});
+    for (const TFieldDef& field : packet.fields) {
+        const ValueKind* kind = fieldKind(field.DataType).kind;
+        types.push_back(
+            {kind, field.Decimals, kind->cell == CellForm::bytes, kind->cell == CellForm::word});
+    }
     std::vector<AttributeStart> starts(packet.fields.size());
     for (std::size_t f = 0; f < starts.size(); ++f) {
         const std::string start = " " + packet.fields[f].attrName() + "=\"";
@@ -321,8 +306,10 @@ void writeRows(const PacketRef& packet, PieceWriter& out) {
     out.append(">\n");
     // The most a row's markup and numbers take, its texts aside.
     std::size_t rowRoom = rowStart.size() + 3;
-    for (const AttributeStart& start : starts)
-        rowRoom += std::max(start.size, AttributeStart::kPadded) + kMaxNumberBytes + 1;
+    for (std::size_t f = 0; f < starts.size(); ++f) {
+        rowRoom += std::max(starts[f].size, AttributeStart::kPadded) +
+                   std::max(kMaxNumberBytes, types[f].kind->mostChars) + 1;
+    }
     const std::size_t fieldCount = starts.size();
     char* p = out.reserve(0);
     packet.order.forEach([&](Slot slot) {
@@ -340,9 +327,9 @@ void writeRows(const PacketRef& packet, PieceWriter& out) {
             p += start.size;
             if (kind == VarType::String) {
                 const std::string_view text = rows.string(slot, f);
-                if (types[f].type == VarType::Bytes) {
-                    p = out.reserveAfter(p, base64_codec::encodedSize(text.size()) + rowRoom);
-                    p = base64_codec::encode(text, p);
+                if (types[f].bytes) {
+                    p = out.reserveAfter(p, bytes_kind::writtenSize(text.size()) + rowRoom);
+                    p = bytes_kind::write(text, p);
                 } else {
                     p = out.reserveAfter(out.writeValue(text, p), rowRoom);
                 }

@@ -5,8 +5,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "store/date_time_codec.h"
-#include "store/decimal_codec.h"
+#include "store/kinds/kind_table.h"
 #include "text/ascii.h"
 
 namespace table {
@@ -25,31 +24,6 @@ constexpr std::size_t kMostUnfilledCells = std::size_t{1} << 20;
 
 constexpr std::uint8_t kindTag(VarType kind) {
     return static_cast<std::uint8_t>(kind);
-}
-
-// The whole number a cell holds for `value`, a boolean, a date, a time, a date and time or an
-// exact decimal, in a column of `scale` decimals; the one form set() and cellForm() share, so
-// that a key compares with the cells as it would be stored.
-std::int64_t packedWord(const Variant& value, int scale) {
-    namespace dt = date_time_codec;
-    switch (value.type()) {
-        case VarType::Boolean:
-            return value.boolean() ? 1 : 0;
-        case VarType::Date:
-            return dt::packDate(value.date());
-        case VarType::Time:
-            return dt::packTime(value.time());
-        case VarType::DateTime:
-            return dt::packDateTime(value.dateTime());
-        case VarType::Decimal: {
-            Decimal scaled;
-            if (!decimal_codec::rescale(value.decimal(), scale, scaled))
-                throw std::invalid_argument("A decimal does not fit its column's scale");
-            return scaled.unscaled;
-        }
-        default:
-            throw std::logic_error("Not a kind a cell packs into a whole number");
-    }
 }
 
 }  // namespace
@@ -174,28 +148,26 @@ void RecordStore::setString(Slot slot, std::size_t field, std::string_view value
 }
 
 void RecordStore::set(Slot slot, std::size_t field, const Variant& value) {
-    switch (value.type()) {
-        case VarType::Null:
-            setNull(slot, field);
-            break;
-        case VarType::Integer:
-            setInteger(slot, field, value.integer());
-            break;
-        case VarType::Float:
-            setFloat(slot, field, value.real());
-            break;
-        case VarType::String:
+    const ValueKind* kind = valueKind(value.type());
+    if (kind == nullptr) {
+        setNull(slot, field);
+        return;
+    }
+    switch (kind->cell) {
+        case CellForm::text:
             setString(slot, field, value.string());
             break;
-        case VarType::Boolean:
-        case VarType::Date:
-        case VarType::Time:
-        case VarType::DateTime:
-        case VarType::Decimal:
-            setInteger(slot, field, packedWord(value, types_[field].scale));
-            break;
-        case VarType::Bytes:
+        case CellForm::bytes:
             setString(slot, field, value.bytes().data);
+            break;
+        case CellForm::integer:
+            setInteger(slot, field, value.integer());
+            break;
+        case CellForm::real:
+            setFloat(slot, field, value.real());
+            break;
+        case CellForm::word:
+            setInteger(slot, field, kind->pack(value, types_[field].scale));
             break;
     }
 }
@@ -209,56 +181,34 @@ double RecordStore::real(Slot slot, std::size_t field) const {
 }
 
 Variant RecordStore::get(Slot slot, std::size_t field) const {
-    namespace dt = date_time_codec;
     const ColumnType& column = types_[field];
-    switch (kind(slot, field)) {
-        case VarType::Null:
-            return {};
-        case VarType::Integer: {
-            const std::int64_t word = integer(slot, field);
-            switch (column.type) {
-                case VarType::Boolean:
-                    return word != 0;
-                case VarType::Date:
-                    return dt::unpackDate(word);
-                case VarType::Time:
-                    return dt::unpackTime(word);
-                case VarType::DateTime:
-                    return dt::unpackDateTime(word);
-                case VarType::Decimal:
-                    return Decimal{word, column.scale};
-                default:
-                    return word;
-            }
-        }
-        case VarType::Float:
-            return real(slot, field);
-        case VarType::String:
-            if (column.type == VarType::Bytes)
-                return Bytes{std::string(string(slot, field))};
-            return string(slot, field);
-        default:
-            return {};
+    const VarType cell = kind(slot, field);
+    if (cell == VarType::Null)
+        return {};
+    if (cell == VarType::Float)
+        return real(slot, field);
+    const ValueKind* columnKind = valueKind(column.type);
+    if (cell == VarType::Integer) {
+        const std::int64_t word = integer(slot, field);
+        if (columnKind != nullptr && columnKind->cell == CellForm::word)
+            return columnKind->unpack(word, column.scale);
+        return word;
     }
+    if (columnKind != nullptr && columnKind->cell == CellForm::bytes)
+        return Bytes{std::string(string(slot, field))};
+    return string(slot, field);
 }
 
 bool RecordStore::packsIntoWholeNumber(VarType type) {
-    switch (type) {
-        case VarType::Boolean:
-        case VarType::Date:
-        case VarType::Time:
-        case VarType::DateTime:
-        case VarType::Decimal:
-            return true;
-        default:
-            return false;
-    }
+    const ValueKind* kind = valueKind(type);
+    return kind != nullptr && kind->cell == CellForm::word;
 }
 
 Variant RecordStore::cellForm(std::size_t field, const Variant& value) const {
-    if (packsIntoWholeNumber(value.type()))
-        return packedWord(value, types_[field].scale);
-    if (value.type() == VarType::Bytes)
+    const ValueKind* kind = valueKind(value.type());
+    if (kind != nullptr && kind->cell == CellForm::word)
+        return kind->pack(value, types_[field].scale);
+    if (kind != nullptr && kind->cell == CellForm::bytes)
         return value.bytes().data;
     return value;
 }

@@ -4,10 +4,12 @@
 #include <cmath>
 #include <limits>
 
-#include "store/boolean_codec.h"
-#include "store/date_time_codec.h"
-#include "store/decimal_codec.h"
 #include "store/errors.h"
+#include "store/kinds/boolean_kind.h"
+#include "store/kinds/date_kind.h"
+#include "store/kinds/date_time_kind.h"
+#include "store/kinds/decimal_kind.h"
+#include "store/kinds/time_kind.h"
 #include "text/numbers.h"
 
 namespace table {
@@ -62,21 +64,21 @@ std::string Variant::toString() const {
         case VarType::String:
             return string();
         case VarType::Boolean:
-            return std::string(boolean_codec::write(boolean()));
+            return std::string(boolean_kind::write(boolean()));
         case VarType::Date: {
-            char text[date_time_codec::kDateChars];
-            return std::string(text, date_time_codec::writeDate(date(), text));
+            char text[date_kind::kChars];
+            return std::string(text, date_kind::write(date(), text));
         }
         case VarType::Time: {
-            char text[date_time_codec::kTimeChars];
-            return std::string(text, date_time_codec::writeTime(time(), text));
+            char text[time_kind::kChars];
+            return std::string(text, time_kind::write(time(), text));
         }
         case VarType::DateTime: {
-            char text[date_time_codec::kDateTimeChars];
-            return std::string(text, date_time_codec::writeDateTime(dateTime(), text));
+            char text[date_time_kind::kChars];
+            return std::string(text, date_time_kind::write(dateTime(), text));
         }
         case VarType::Decimal:
-            return decimal_codec::toString(decimal());
+            return decimal_kind::toString(decimal());
         case VarType::Bytes:
             return bytes().data;
     }

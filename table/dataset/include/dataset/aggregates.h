@@ -11,6 +11,7 @@
 #include <string>
 
 #include "store/field_defs.h"
+#include "store/kinds/value_kind.h"
 #include "store/variant.h"
 
 namespace table {
@@ -23,15 +24,11 @@ enum class AggregateFunction { Sum, Count, Avg };
 // the aggregate's field is taken in when the record comes and taken out when it goes.
 class AggregateAccumulator {
 public:
-    // REQUIRES: `function` is Count or `field` holds numbers of kind `kind` (Integer, Float
-    // or Decimal); `decimalScale` is the scale of a decimal field's values.
-    AggregateAccumulator(AggregateFunction function, std::size_t field, VarType kind,
+    // REQUIRES: `function` is Count or `field` holds numbers its kind sums as `sum`;
+    // `decimalScale` is the scale of a decimal field's values.
+    AggregateAccumulator(AggregateFunction function, std::size_t field, SumForm sum,
                          int decimalScale = 0)
-        : function_(function),
-          field_(field),
-          floating_(kind == VarType::Float),
-          decimal_(kind == VarType::Decimal),
-          decimalScale_(decimalScale) {}
+        : function_(function), field_(field), sum_(sum), decimalScale_(decimalScale) {}
 
     // The field whose values are taken in.
     std::size_t field() const { return field_; }
@@ -49,8 +46,7 @@ public:
 private:
     AggregateFunction function_;
     std::size_t field_;
-    bool floating_;                          // a value taken in was a float, or the field is one
-    bool decimal_;                           // the field holds exact decimals
+    SumForm sum_;
     int decimalScale_;                       // theirs: integerSum_ counts units of 10^-scale
     std::int64_t records_ = 0;               // records taken in
     std::int64_t count_ = 0;                 // non-null values taken in

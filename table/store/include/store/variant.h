@@ -17,7 +17,7 @@ namespace table {
 enum class VarType { Null, Integer, Float, String, Boolean, Date, Time, DateTime, Decimal, Bytes };
 
 // A day of the proleptic Gregorian calendar, years 1 to 9999. REQUIRES of every producer: a
-// real day (checked by the date codec, which is the way in from text).
+// real day (checked by the date kind, date_kind.h, which is the way in from text).
 struct Date {
     int year = 1, month = 1, day = 1;
     friend auto operator<=>(const Date&, const Date&) = default;

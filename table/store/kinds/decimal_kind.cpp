@@ -1,8 +1,12 @@
-#include "store/decimal_codec.h"
+#include "store/kinds/decimal_kind.h"
 
 #include <algorithm>
+#include <climits>
+#include <stdexcept>
 
-namespace table::decimal_codec {
+#include "store/field_defs.h"
+
+namespace table::decimal_kind {
 namespace {
 
 constexpr std::int64_t kPowers[kMostDigits + 1] = {1,
@@ -105,4 +109,82 @@ bool rescale(const Decimal& value, int scale, Decimal& result) {
     return true;
 }
 
-}  // namespace table::decimal_codec
+namespace {
+
+// What a fixed-point field of `rule` expects of `value`, which it refused.
+std::string expected(std::string_view value, const ValueRule& rule) {
+    Decimal ignored;
+    const std::string digits = std::to_string(std::min(rule.width, kMostDigits) - rule.decimals);
+    switch (parse(value, rule.width, rule.decimals, ignored)) {
+        case Status::tooManyDecimals:
+            return "a decimal with at most " + std::to_string(rule.decimals) +
+                   " digits after the point, its DECIMALS";
+        case Status::tooManyDigits:
+            return "a decimal with at most " + digits + " digits before the point (" +
+                   (rule.width > kMostDigits
+                        ? "this program holds " + std::to_string(kMostDigits) + " digits in all"
+                        : "its WIDTH less its DECIMALS") +
+                   ")";
+        default:
+            return "a decimal written with \".\", such as 1234.50 (no exponent, no \"+\")";
+    }
+}
+
+Variant convert(const TFieldDef& def, const Variant& value) {
+    Decimal decimal;
+    bool ok = false;
+    if (value.type() == VarType::Decimal) {
+        ok = rescale(value.decimal(), def.Decimals, decimal) && fitsWidth(decimal, def.Size);
+    } else if (value.type() == VarType::Integer || value.type() == VarType::String) {
+        ok = parse(value.toString(), def.Size, def.Decimals, decimal) == Status::ok;
+    }
+    if (!ok)
+        refuseConversion(def, value);
+    return decimal;
+}
+
+}  // namespace
+
+std::string checkDigits(std::int64_t digits, std::int64_t decimals, const std::string& name) {
+    if (digits < 1 || digits > INT_MAX) {
+        return "the fixed-point field " + name +
+               " needs a WIDTH, its digits in all, that is a whole number from 1";
+    }
+    const std::int64_t mostDecimals = std::min<std::int64_t>(digits, kMostDigits);
+    if (decimals < 0 || decimals > mostDecimals) {
+        return "the fixed-point field " + name +
+               " needs DECIMALS, its digits after the point, a whole number from 0 to " +
+               std::to_string(mostDecimals);
+    }
+    return {};
+}
+
+const ValueKind kKind = {
+    VarType::Decimal,
+    CellForm::word,
+    SumForm::units,
+    [](std::string_view text, const ValueRule& rule, std::int64_t& word) {
+        Decimal decimal;
+        if (parse(text, rule.width, rule.decimals, decimal) != Status::ok)
+            return false;
+        word = decimal.unscaled;
+        return true;
+    },
+    [](std::int64_t word, int scale, char* out) {
+        return write({word, scale}, out);
+    },
+    kMostChars,
+    [](const Variant& value, int scale) {
+        Decimal scaled;
+        if (!rescale(value.decimal(), scale, scaled))
+            throw std::invalid_argument("A decimal does not fit its column's scale");
+        return scaled.unscaled;
+    },
+    [](std::int64_t word, int scale) {
+        return Variant(Decimal{word, scale});
+    },
+    &expected,
+    &convert,
+};
+
+}  // namespace table::decimal_kind

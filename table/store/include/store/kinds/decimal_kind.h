@@ -1,18 +1,22 @@
 #pragma once
-// Exact decimals of fixed-point fields: a field declares its digits in all (its width) and
-// after the point (its decimals), and holds each value as a whole number of its smallest unit
-// (1234.50 with two decimals is 123450), so that 1234.10 stays 1234.10. In a table file a
-// value is written with "." and exactly the field's decimals, an optional leading "-" and no
-// exponent; reading takes fewer decimals too.
+// Exact decimals of fixed-point fields (ftBCD, fieldtype "fixed", and ftFMTBcd, "fixedFMT"): a
+// field declares its digits in all (its WIDTH) and after the point (its DECIMALS), and holds
+// each value as a whole number of its smallest unit (1234.50 with two decimals is 123450, the
+// cell's word), so that 1234.10 stays 1234.10. In a table file a value is written with "." and
+// exactly the field's decimals, an optional leading "-" and no exponent; reading takes fewer
+// decimals too. The grid shows all its digits in the locale's signs.
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "store/variant.h"
+#include "store/kinds/value_kind.h"
 
-namespace table::decimal_codec {
+namespace table::decimal_kind {
+
+inline constexpr const char* kFileCode = "fixed";
+inline constexpr const char* kFormattedFileCode = "fixedFMT";
 
 // The most digits a value may have: what a 64-bit unscaled number holds whole.
 inline constexpr int kMostDigits = 18;
@@ -43,4 +47,10 @@ bool fitsWidth(const Decimal& value, int width);
 // `value` with `scale` decimals; false when that would lose digits or not fit.
 bool rescale(const Decimal& value, int scale, Decimal& result);
 
-}  // namespace table::decimal_codec
+// The refusal of a declaration of `digits` in all, `decimals` after the point (-1: absent or
+// not a number) for the field `name` (quoted); "" when a field can have them.
+std::string checkDigits(std::int64_t digits, std::int64_t decimals, const std::string& name);
+
+extern const ValueKind kKind;
+
+}  // namespace table::decimal_kind

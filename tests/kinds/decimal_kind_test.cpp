@@ -1,11 +1,17 @@
-#include "store/decimal_codec.h"
+// Exact decimals: held as whole numbers of the field's smallest unit, written with its
+// decimals, refused with their reason; Locate converts its key as setting the field would and
+// compares decimals.
+
+#include "store/kinds/decimal_kind.h"
 
 #include <gtest/gtest.h>
 
-namespace table::decimal_codec {
+#include "kind_table_fixture.h"
+
+namespace table::decimal_kind {
 namespace {
 
-TEST(DecimalCodec, ValuesAreHeldExactlyAndWrittenWithTheFieldsDecimals) {
+TEST(DecimalKind, ValuesAreHeldExactlyAndWrittenWithTheFieldsDecimals) {
     struct Case {
         const char* text;
         int width, decimals;
@@ -33,7 +39,7 @@ TEST(DecimalCodec, ValuesAreHeldExactlyAndWrittenWithTheFieldsDecimals) {
     }
 }
 
-TEST(DecimalCodec, AValueFitsAWidthWhenItsWrittenFormWouldParse) {
+TEST(DecimalKind, AValueFitsAWidthWhenItsWrittenFormWouldParse) {
     const struct {
         Decimal value;
         int width;
@@ -59,7 +65,7 @@ TEST(DecimalCodec, AValueFitsAWidthWhenItsWrittenFormWouldParse) {
     }
 }
 
-TEST(DecimalCodec, MalformedValuesAreRefusedWithTheirReason) {
+TEST(DecimalKind, MalformedValuesAreRefusedWithTheirReason) {
     struct Case {
         const char* text;
         int width, decimals;
@@ -85,7 +91,7 @@ TEST(DecimalCodec, MalformedValuesAreRefusedWithTheirReason) {
     }
 }
 
-TEST(DecimalCodec, RescalingKeepsTheValueOrRefuses) {
+TEST(DecimalKind, RescalingKeepsTheValueOrRefuses) {
     Decimal result;
     ASSERT_TRUE(rescale({15, 1}, 3, result));
     EXPECT_EQ(result, (Decimal{1500, 3}));
@@ -95,5 +101,37 @@ TEST(DecimalCodec, RescalingKeepsTheValueOrRefuses) {
     EXPECT_FALSE(rescale({INT64_MAX / 10, 0}, 2, result));
 }
 
+using kind_testing::kNone;
+
+using DecimalKindTable = kind_testing::KindTable;
+
+TEST_F(DecimalKindTable, TextSetToADecimalMustFitTheFieldsDigits) {
+    expectConversions(
+        "Balance",
+        {{"12.5", Decimal{1250, 2}},
+         {"1.234", {}, "'1.234' is not a valid fixed-point value for the field 'Balance'"},
+         {"123456789",
+          {},
+          "'123456789' is not a valid fixed-point value for the field 'Balance'"}});
+}
+
+TEST_F(DecimalKindTable, LocateOnADecimalComparesDecimalsOfTheFieldsScale) {
+    open(kind_testing::kTypedRecords);
+    expectLocates({
+        {"Balance", "1234.5", 0},
+        {"Balance", "-0.05", 1},
+        {"Balance", Decimal{-5, 2}, 1},
+        {"Balance", Decimal{12345, 1}, 0},
+        {"Balance", 1234, kNone},
+        {"Balance", "1234.501", kNone},
+        {"Balance", "123456789", kNone},
+        {"Balance", "best", kNone},
+        {"Rate", "3", 1},
+        {"Rate", 3, 1},
+        {"Rate", "-0.0125", 0},
+        {"Rate", Decimal{-125, 3}, kNone},
+    });
+}
+
 }  // namespace
-}  // namespace table::decimal_codec
+}  // namespace table::decimal_kind

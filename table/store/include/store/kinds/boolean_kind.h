@@ -1,11 +1,15 @@
 #pragma once
-// Booleans in a table file: written TRUE or FALSE, read in any mix of capitals.
+// Booleans (ftBoolean): a table file writes TRUE or FALSE, fieldtype "boolean", and is read in
+// any mix of capitals; a cell holds 1 or 0. The grid shows a word for each.
 
 #include <optional>
 #include <string_view>
 
-namespace table::boolean_codec {
+#include "store/kinds/value_kind.h"
 
+namespace table::boolean_kind {
+
+inline constexpr const char* kFileCode = "boolean";
 inline constexpr std::string_view kTrue = "TRUE";
 inline constexpr std::string_view kFalse = "FALSE";
 
@@ -16,4 +20,6 @@ inline std::string_view write(bool value) {
     return value ? kTrue : kFalse;
 }
 
-}  // namespace table::boolean_codec
+extern const ValueKind kKind;
+
+}  // namespace table::boolean_kind
