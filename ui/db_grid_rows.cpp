@@ -51,10 +51,10 @@ void TDBGrid::setSelection(const QRect& rect, QItemSelectionModel::SelectionFlag
     const QModelIndex last = indexAt(QPoint(reverse ? area.left() : area.right(), area.bottom()));
     if (!selectionModel() || !first.isValid() || !last.isValid())
         return;
-    const QModelIndex topLeft = model()->index(std::min(first.row(), last.row()),
-                                               std::min(first.column(), last.column()));
-    const QModelIndex bottomRight = model()->index(std::max(first.row(), last.row()),
-                                                   std::max(first.column(), last.column()));
+    const QModelIndex topLeft =
+        model()->index(std::min(first.row(), last.row()), std::min(first.column(), last.column()));
+    const QModelIndex bottomRight =
+        model()->index(std::max(first.row(), last.row()), std::max(first.column(), last.column()));
     selectionModel()->select(QItemSelection(topLeft, bottomRight), command);
 }
 

@@ -24,8 +24,7 @@ TEST(UniformRowsTest, EachScrollValuePutsItsRowAtTheTopAndTheLastValueTheLastRow
         {"the last value: the last row ends at the bottom", 100, 95, 95, 100 * kHeight - kViewport},
         {"a value past the range", 100, 500, 95, 100 * kHeight - kViewport},
         {"rows that all fit", 3, 0, 0, 0},
-        {"ten million rows", 10'000'000, 9'999'995, 9'999'995,
-         10'000'000LL * kHeight - kViewport},
+        {"ten million rows", 10'000'000, 9'999'995, 9'999'995, 10'000'000LL * kHeight - kViewport},
     };
     for (const auto& c : cases) {
         UniformRows rows;
@@ -60,8 +59,8 @@ TEST(UniformRowsTest, TheValueThatShowsARowAtTheTopTheMiddleOrTheBottom) {
         Place place;
         int value;
     } cases[] = {
-        {50, Place::Top, 50},   {50, Place::Middle, 49}, {50, Place::Bottom, 46},
-        {2, Place::Bottom, 0},  {0, Place::Middle, 0},
+        {50, Place::Top, 50},  {50, Place::Middle, 49}, {50, Place::Bottom, 46},
+        {2, Place::Bottom, 0}, {0, Place::Middle, 0},
     };
     UniformRows rows;
     rows.setHeight(kHeight);
