@@ -64,10 +64,9 @@ QRegion TDBGrid::visualRegionForSelection(const QItemSelection& selection) const
     for (const QItemSelectionRange& range : selection) {
         if (!range.isValid())
             continue;
-        const QRect first = visualRect(range.topLeft());
-        const QRect last = visualRect(range.bottomRight());
-        // One pixel more on each side for the grid's lines.
-        region += (first | last).adjusted(-1, -1, 1, 1).intersected(shown);
+        // The cells without the grid's lines, which a selection does not change.
+        region +=
+            (visualRect(range.topLeft()) | visualRect(range.bottomRight())).intersected(shown);
     }
     return region;
 }
