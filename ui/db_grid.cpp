@@ -239,7 +239,7 @@ void TDBGrid::moveTableTo(int row) {
 void TDBGrid::scrollContentsBy(int dx, int dy) {
     if (dx != 0)
         QTableView::scrollContentsBy(dx, 0);
-    if (dy != 0 && !layingOut_) {
+    if (dy != 0) {
         followVerticalScrollBar();
         keepCurrentInView();
     }

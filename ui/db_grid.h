@@ -130,5 +130,4 @@ private:
     bool modelChanging_ = false;  // the source is between a change's begin and end
     bool paging_ = false;         // a key is turning the page
     bool focusing_ = false;       // Qt is choosing a current cell on focus
-    bool layingOut_ = false;      // QTableView is setting the scroll bars
 };

@@ -7,6 +7,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <algorithm>
 #include <utility>
 #include <vector>
@@ -84,13 +85,20 @@ int TDBGrid::pageHeight(int rows) const {
 }
 
 // QTableView sets the vertical range for the rows of its header, which has none here, and so
-// would scroll to the top: the rows ignore that, and the range and the value are set again
-// for the rows there are.
+// would scroll to the top: what it sets is undone before the scroll area or the rows hear of
+// it, and the range is then set for the rows there are.
 void TDBGrid::updateGeometries() {
-    const int value = verticalScrollBar()->value();
-    const bool layingOut = std::exchange(layingOut_, true);
-    QTableView::updateGeometries();
-    layingOut_ = layingOut;
+    QScrollBar* bar = verticalScrollBar();
+    const int maximum = bar->maximum();
+    const int page = bar->pageStep();
+    const int value = bar->value();
+    {
+        const QSignalBlocker quiet(bar);
+        QTableView::updateGeometries();
+        bar->setRange(0, maximum);
+        bar->setPageStep(page);
+        bar->setValue(value);
+    }
     fitHorizontalScrollBar();
     fitVerticalScrollBar(value);
 }
