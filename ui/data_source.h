@@ -16,9 +16,9 @@
 // itself (TDBGrid, UniformRows): Qt's vertical header keeps an item per row, walks them all
 // whenever a row comes or goes, and shifts them all for a row inserted in the middle. With
 // that header the model signalled a change as the rows it shifted changed plus a row added or
-// removed at the end, and an Insert at ten million records still cost 3.9 ms of which the
-// header's walk was most; signalled where it happens over the grid's own rows it costs 0.6 ms,
-// as at a million (window_bench BM_Command, bench/README.md).
+// removed at the end, and an Insert at ten million records still cost 3.9 to 4.1 ms, most of
+// it the header's walk; signalled where it happens over the grid's own rows it costs 0.5 ms,
+// as at a million (window_bench BM_Command, offscreen; bench/README.md).
 //
 // The indicator's moves are signalled by indicatorChanged, not headerDataChanged: Qt's
 // views lay themselves out afresh on every headerDataChanged, which would make each move
