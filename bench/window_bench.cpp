@@ -127,6 +127,34 @@ void BM_ShowFreshlyOpenedTable(benchmark::State& state) {
 }
 BENCHMARK(BM_ShowFreshlyOpenedTable)->Apply(setRecordCounts);
 
+void releaseCommandWindow();
+
+// The window and the plain table the changes run on, kept from one repetition, and one change
+// benchmark, to the next of the same size, so that ten million records are made and opened
+// once a size rather than twice a repetition.
+struct ChangeTables {
+    long records = 0;
+    std::unique_ptr<TForm1> form;
+    std::unique_ptr<TClientDataSet> table;
+};
+
+ChangeTables& keptChangeTables() {
+    static ChangeTables kept;
+    return kept;
+}
+
+ChangeTables& changeTables(long records) {
+    ChangeTables& kept = keptChangeTables();
+    if (kept.records == records)
+        return kept;
+    kept = {};
+    releaseCommandWindow();
+    kept.form = shownWindow(records);
+    kept.table = plainTable(records);
+    kept.records = records;
+    return kept;
+}
+
 // Runs `change` on the window's table, then lets the window finish reacting, against the
 // same change to a plain table; `prepare`, untimed, runs before each. Each table gets its
 // own copy of both.
@@ -136,8 +164,9 @@ void runChange(benchmark::State& state, const std::function<void(TClientDataSet&
     auto referenceChange = change;
     auto windowPrepare = prepare;
     auto referencePrepare = prepare;
-    auto form = shownWindow(state.range(0));
-    auto table = plainTable(state.range(0));
+    ChangeTables& tables = changeTables(state.range(0));
+    std::unique_ptr<TForm1>& form = tables.form;
+    std::unique_ptr<TClientDataSet>& table = tables.table;
     for (TClientDataSet* t : {&form->ClientDataSet1, table.get()})
         t->MoveTo(t->RecordCount() / 2);
     const auto untimed = [](std::function<void(TClientDataSet&)>& step, TClientDataSet& t,
@@ -314,12 +343,17 @@ OpenedWindow& keptWindow() {
     return opened;
 }
 
+void releaseCommandWindow() {
+    keptWindow() = {};
+}
+
 OpenedWindow& openedWindow(long records) {
     OpenedWindow& opened = keptWindow();
     if (opened.records == records)
         return opened;
     opened.form.reset();
     opened = {};
+    keptChangeTables() = {};
     const std::string path = bench_support::benchFilePath("window-commands");
     // Made in a child process, so that this one's heap meets the open as a user's does.
     const pid_t maker = ::fork();
@@ -497,6 +531,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     keptWindow().form.reset();  // before the application goes
+    keptChangeTables() = {};
     benchmark::Shutdown();
     return 0;
 }

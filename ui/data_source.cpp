@@ -1,7 +1,5 @@
 #include "data_source.h"
 
-#include <algorithm>
-
 #include "cell_text.h"
 #include "shown_text.h"
 
@@ -136,47 +134,35 @@ void TDataSource::endReset() {
     endResetModel();
 }
 
-// A row inserted or removed inside the table is signalled as the rows from it to the end
-// changed and a row added or removed at the end; a row moved, as the rows between its two
-// places changed. The model shows the same records at every step, and Qt's views would pay
-// for a row added, removed or moved anywhere but at the end with work that grows with the
-// row count (the header renumbers every row). So the model keeps its own row count, which
-// lags the table's only while a change is being signalled.
+// Each change of the table's rows is Qt's change of the same rows, begun before the table
+// changes and ended after, so that Qt's views, selections and persistent indexes follow the
+// records. The model keeps its own row count, which lags the table's only while a change is
+// being signalled.
 void TDataSource::beginInsertRow(int row) {
-    changedFrom_ = row;
+    beginInsertRows({}, row, row);
 }
 
 void TDataSource::endInsertRow() {
-    signalRowsChanged(changedFrom_, rows_ - 1);
-    beginInsertRows({}, rows_, rows_);
     ++rows_;
     endInsertRows();
 }
 
 void TDataSource::beginRemoveRow(int row) {
-    changedFrom_ = row;
+    beginRemoveRows({}, row, row);
 }
 
 void TDataSource::endRemoveRow() {
-    signalRowsChanged(changedFrom_, rows_ - 2);
-    beginRemoveRows({}, rows_ - 1, rows_ - 1);
     --rows_;
     endRemoveRows();
 }
 
+// Qt names the place a row moves to by the row it goes before, as counted before the move.
 void TDataSource::beginMoveRow(int from, int to) {
-    changedFrom_ = std::min(from, to);
-    changedTo_ = std::max(from, to);
+    beginMoveRows({}, from, from, {}, to > from ? to + 1 : to);
 }
 
 void TDataSource::endMoveRow() {
-    signalRowsChanged(changedFrom_, changedTo_);
-}
-
-void TDataSource::signalRowsChanged(int from, int to) {
-    const int last = columnCount() - 1;
-    if (from <= to && last >= 0)
-        emit dataChanged(index(from, 0), index(to, last), {Qt::DisplayRole});
+    endMoveRows();
 }
 
 void TDataSource::rowChanged(int row) {

@@ -7,10 +7,18 @@
 // (cut short, bidirectional controls made visible); a cell's AccessibleTextRole is its
 // whole text, for screen readers. The vertical header is the indicator column: it marks the
 // current record, with a distinct mark while it is being edited or inserted. The table
-// reports every change as it happens, and each report becomes model signals whose cost to
-// Qt's views does not grow with the table: a record changed in place is its row changed; a
-// record inserted, removed or moved in the order is the rows it shifts changed, plus a row
-// added or removed at the end. Cells are read-only.
+// reports every change as it happens, and each report becomes Qt's signal of the same change,
+// as Qt's model contract has it: a record changed in place is its row changed; a record
+// inserted, removed or moved in the order is that row inserted, removed or moved where it is,
+// so selections, persistent indexes and views follow the records. Cells are read-only.
+//
+// That costs Qt's views nothing that grows with the table because the grid places its rows
+// itself (TDBGrid, UniformRows): Qt's vertical header keeps an item per row, walks them all
+// whenever a row comes or goes, and shifts them all for a row inserted in the middle. With
+// that header the model signalled a change as the rows it shifted changed plus a row added or
+// removed at the end, and an Insert at ten million records still cost 3.9 to 4.1 ms, most of
+// it the header's walk; signalled where it happens over the grid's own rows it costs 0.5 ms,
+// as at a million (window_bench BM_Command, offscreen; bench/README.md).
 //
 // The indicator's moves are signalled by indicatorChanged, not headerDataChanged: Qt's
 // views lay themselves out afresh on every headerDataChanged, which would make each move
@@ -61,8 +69,6 @@ private:
     void currentChanged(int row) override;
     void stateChanged() override;
 
-    // Emits dataChanged for every cell of rows `from` to `to`, when there are any.
-    void signalRowsChanged(int from, int to);
     // Emits indicatorChanged for `row`, when it is a row.
     void signalIndicator(int row);
     // The cell's text as the grid shows it.
@@ -74,6 +80,4 @@ private:
     table::TClientDataSet* dataSet_ = nullptr;
     int currentRow_ = -1;
     int rows_ = 0;
-    int changedFrom_ = 0;  // the rows a change in progress reaches
-    int changedTo_ = 0;
 };

@@ -53,8 +53,16 @@ TDBGrid::TDBGrid(QWidget* parent, const QString& name) : QTableView(parent) {
 
     announcer_ = new GridAnnouncer(this);
     new FocusFrame(this, kFocusFrameWidth);
-    indicator_ = new TIndicatorColumn(this);
+    indicator_ = new TIndicatorColumn(this, rows_);
+    rows_.setHeight(indicator_->defaultSectionSize());
     setVerticalHeader(indicator_);
+    // The row geometry scrolls a row at a step, as the style would have Qt's view scroll.
+    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    connect(indicator_, &TIndicatorColumn::rowPressed, this, [this](int row) {
+        selectionModel()->setCurrentIndex(
+            cellInCurrentColumn(row),
+            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    });
     horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     // Qt draws the titles of selected columns in bold, and a selected row selects them all:
@@ -66,7 +74,9 @@ void TDBGrid::changeEvent(QEvent* event) {
     QTableView::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
         indicator_->fitToFont();
+        rows_.setHeight(indicator_->defaultSectionSize());
         fitColumns();
+        scheduleDelayedItemsLayout();
     }
 }
 
@@ -93,6 +103,14 @@ void TDBGrid::SetDataSource(TDataSource* source) {
     connect(source, &QAbstractItemModel::rowsRemoved, this, lower);
     connect(source, &QAbstractItemModel::rowsMoved, this, lower);
     connect(source, &QAbstractItemModel::modelReset, this, lower);
+    for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(source, signal, this, &TDBGrid::rowsChanged);
+    connect(source, &QAbstractItemModel::modelReset, this, &TDBGrid::rowsChanged);
+    connect(source, &QAbstractItemModel::rowsMoved, this,
+            [this](const QModelIndex&, int from, int, const QModelIndex&, int before) {
+                rowsChanged();
+                announceRowsRenamed(std::min(from, before), std::max(from, before - 1));
+            });
     connect(source, &TDataSource::currentRowChanged, this, &TDBGrid::followCurrent);
     connect(source, &TDataSource::indicatorChanged, indicator_, &TIndicatorColumn::repaintRow);
     connect(source, &QAbstractItemModel::modelReset, this, &TDBGrid::fitColumns);
@@ -128,14 +146,18 @@ void TDBGrid::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomR
     const QRect row = visualRect(topLeft) | visualRect(bottomRight);
     if (row.intersects(viewport()->rect()))
         viewport()->update(row);
-    if (QAccessible::isActive()) {
-        QAccessibleTableModelChangeEvent event(this, QAccessibleTableModelChangeEvent::DataChanged);
-        event.setFirstRow(topLeft.row());
-        event.setLastRow(bottomRight.row());
-        event.setFirstColumn(topLeft.column());
-        event.setLastColumn(bottomRight.column());
-        QAccessible::updateAccessibility(&event);
-    }
+    announceRowsRenamed(topLeft.row(), bottomRight.row(), topLeft.column(), bottomRight.column());
+}
+
+void TDBGrid::announceRowsRenamed(int firstRow, int lastRow, int firstColumn, int lastColumn) {
+    if (!QAccessible::isActive())
+        return;
+    QAccessibleTableModelChangeEvent event(this, QAccessibleTableModelChangeEvent::DataChanged);
+    event.setFirstRow(firstRow);
+    event.setLastRow(lastRow);
+    event.setFirstColumn(firstColumn);
+    event.setLastColumn(lastColumn);
+    QAccessible::updateAccessibility(&event);
 }
 
 std::pair<int, int> TDBGrid::rowsInView() const {
@@ -196,10 +218,14 @@ void TDBGrid::moveTableTo(int row) {
     }
 }
 
+// `dy` counts rows; the rows move by the pixels their geometry gives.
 void TDBGrid::scrollContentsBy(int dx, int dy) {
-    QTableView::scrollContentsBy(dx, dy);
-    if (dy != 0)
+    if (dx != 0)
+        QTableView::scrollContentsBy(dx, 0);
+    if (dy != 0) {
+        followVerticalScrollBar();
         keepCurrentInView();
+    }
 }
 
 void TDBGrid::keepCurrentInView() {
@@ -239,7 +265,7 @@ bool TDBGrid::atTabEnd(bool next) const {
                 : current.row() == 0 && current.column() == 0;
 }
 
-QModelIndex TDBGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+QModelIndex TDBGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers) {
     const int rows = model() ? model()->rowCount() : 0;
     // On focus Qt would make the next cell current; the current record stays as it is.
     if (focusing_ || rows == 0 || model()->columnCount() == 0)
@@ -263,7 +289,7 @@ QModelIndex TDBGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modif
             return cellInCurrentColumn(std::clamp(current + step, 0, rows - 1));
         }
         default:
-            return QTableView::moveCursor(action, modifiers);
+            return stepCursor(action);
     }
 }
 
@@ -282,7 +308,7 @@ void TDBGrid::selectionChanged(const QItemSelection& selected, const QItemSelect
     }
     QTableView::selectionChanged(selected, deselected);
     if (!selected.isEmpty())
-        announcer_->selectionAnnounced();
+        announcer_->selectionAnnounced(selected.indexes().constFirst().row());
 }
 
 void TDBGrid::focusInEvent(QFocusEvent* event) {
@@ -292,7 +318,7 @@ void TDBGrid::focusInEvent(QFocusEvent* event) {
 }
 
 void TDBGrid::paintEvent(QPaintEvent* event) {
-    QTableView::paintEvent(event);
+    paintCells(event->region());
     const QModelIndex current = currentIndex();
     if (!hasFocus() || !current.isValid())
         return;

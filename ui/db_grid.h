@@ -18,8 +18,13 @@
 // after its last cell (before its first); Ctrl+Tab and Ctrl+Shift+Tab always leave it, as
 // in Qt's other widgets that take Tab for themselves. Cells are not editable and the Insert
 // key adds nothing. Ctrl+Delete deletes the current record of an open, non-empty,
-// modifiable table after asking "Delete record?"; otherwise it does nothing. Rows have one
-// fixed height, so a table of a million records opens and scrolls as fast as a small one.
+// modifiable table after asking "Delete record?"; otherwise it does nothing.
+//
+// Rows have one fixed height and are placed by UniformRows rather than by Qt's vertical
+// header, which would walk every row on each row added or removed: so a table of ten million
+// records opens, scrolls and changes as fast as a small one. The view's own row geometry
+// (rowAt, rowViewportPosition, rowHeight, and every virtual that places, paints or scrolls
+// rows) is the grid's, in db_grid_rows.cpp; Qt's view still lays out the columns.
 //
 // While the grid has the keyboard focus, a frame in the palette's Highlight colour runs round
 // it (FocusFrame, kFocusFrameWidth wide) and the current cell is outlined as wide in the
@@ -28,6 +33,8 @@
 
 #include <QTableView>
 #include <utility>
+
+#include "uniform_rows.h"
 
 class GridAnnouncer;
 class TDataSource;
@@ -48,6 +55,16 @@ public:
     // Scrolls the current record to the middle of the view, as far as the rows allow.
     void centreCurrentRecord();
 
+    // The row geometry, in place of QTableView's (which asks its vertical header): the row at
+    // `y` in the viewport (-1 for none), the top of `row` in the viewport, a row's height.
+    int rowAt(int y) const;
+    int rowViewportPosition(int row) const;
+    int rowHeight(int row) const;
+
+    QModelIndex indexAt(const QPoint& point) const override;
+    QRect visualRect(const QModelIndex& index) const override;
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     bool focusNextPrevChild(bool next) override;
@@ -61,8 +78,33 @@ protected:
     void selectionChanged(const QItemSelection& selected,
                           const QItemSelection& deselected) override;
     void scrollContentsBy(int dx, int dy) override;
+    int verticalOffset() const override;
+    void setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command) override;
+    QRegion visualRegionForSelection(const QItemSelection& selection) const override;
+    void updateGeometries() override;
 
 private:
+    // Rows came, went or moved: lay out and repaint them.
+    void rowsChanged();
+    // Tells screen readers that the cells of these rows and columns (-1: all) show other
+    // values; Qt's view tells them only of a change of values, and a moved row changes the
+    // records the rows between its two places show.
+    void announceRowsRenamed(int firstRow, int lastRow, int firstColumn = -1, int lastColumn = -1);
+    // The viewport's height the scroll range is worked out for, as Qt's view does: all of the
+    // room the scroll bars would take when every row and column fits without them.
+    int pageHeight(int rows) const;
+    // The scroll bars' ranges for the rows now; the horizontal one as Qt's view sets it, but
+    // for rows that do not fit.
+    void fitVerticalScrollBar(int value);
+    void fitHorizontalScrollBar();
+    // The rows follow the vertical scroll bar's value.
+    void followVerticalScrollBar();
+    void scrollToColumn(int column, ScrollHint hint);
+    QModelIndex stepCursor(CursorAction action) const;
+    void paintCells(const QRegion& region);
+    void paintCell(QPainter& painter, QStyleOptionViewItem option, const QModelIndex& index,
+                   bool focused) const;
+
     // The table's current record moved to `row`: select it, in view.
     void followCurrent(int row);
     // The user selected `row`: make it the table's current record.
@@ -81,6 +123,7 @@ private:
     QModelIndex cellInCurrentColumn(int row) const;
 
     TDataSource* source_ = nullptr;
+    UniformRows rows_;
     TIndicatorColumn* indicator_;
     GridAnnouncer* announcer_;
     bool following_ = false;      // the selection is being set from the table

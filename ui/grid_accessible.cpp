@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QTableView>
 #include <algorithm>
+#include <limits>
 
 #include "db_grid.h"
 
@@ -20,7 +21,7 @@ class GridCell : public QAccessibleInterface,
                  public QAccessibleTableCellInterface,
                  public QAccessibleTextInterface {
 public:
-    GridCell(QTableView* view, int gridRow, int gridColumn)
+    GridCell(TDBGrid* view, int gridRow, int gridColumn)
         : view_(view), gridRow_(gridRow), gridColumn_(gridColumn) {}
 
     bool isValid() const override {
@@ -155,19 +156,21 @@ private:
         return modelIndex().data(Qt::AccessibleTextRole).toString();
     }
 
+    // The indicator column places its rows as the grid does, not by sections of its own.
     QRect headerRect() const {
-        QHeaderView* header = gridRow_ == 0 ? view_->horizontalHeader() : view_->verticalHeader();
-        const int section = gridRow_ == 0 ? column() : row();
+        const bool titles = gridRow_ == 0;
+        QHeaderView* header = titles ? view_->horizontalHeader() : view_->verticalHeader();
+        const int section = titles ? column() : row();
         if (section < 0)
             return {};
-        const int position = header->sectionViewportPosition(section);
-        const QRect local = header->orientation() == Qt::Horizontal
-                                ? QRect(position, 0, header->sectionSize(section), header->height())
-                                : QRect(0, position, header->width(), header->sectionSize(section));
+        const QRect local = titles ? QRect(header->sectionViewportPosition(section), 0,
+                                           header->sectionSize(section), header->height())
+                                   : QRect(0, view_->rowViewportPosition(section), header->width(),
+                                           view_->rowHeight(section));
         return QRect(header->viewport()->mapToGlobal(local.topLeft()), local.size());
     }
 
-    QPointer<QTableView> view_;
+    QPointer<TDBGrid> view_;
     int gridRow_;
     int gridColumn_;
     bool departing_ = false;
@@ -175,21 +178,21 @@ private:
 
 QAccessibleInterface* gridFactory(const QString& className, QObject* object) {
     if (className == QLatin1String(TDBGrid::staticMetaObject.className()))
-        return new GridAccessible(static_cast<QTableView*>(object));
+        return new GridAccessible(static_cast<TDBGrid*>(object));
     return nullptr;
 }
 
 }  // namespace
 
-GridAccessible::GridAccessible(QTableView* view) : QAccessibleWidget(view, QAccessible::Table) {}
+GridAccessible::GridAccessible(TDBGrid* view) : QAccessibleWidget(view, QAccessible::Table) {}
 
 GridAccessible::~GridAccessible() {
     for (const QAccessible::Id id : std::as_const(cells_))
         QAccessible::deleteAccessibleInterface(id);
 }
 
-QTableView* GridAccessible::view() const {
-    return static_cast<QTableView*>(object());
+TDBGrid* GridAccessible::view() const {
+    return static_cast<TDBGrid*>(object());
 }
 
 int GridAccessible::rowCount() const {
@@ -328,14 +331,22 @@ bool GridAccessible::unselectRow(int) {
 
 void GridAccessible::modelChange(QAccessibleTableModelChangeEvent* event) {
     // Cells stand for places and read their values when asked: a change of values is
-    // announced as new names of the cells a reader has met, and a change of rows or columns
+    // announced as new names of the cells a reader has met, rows inserted or removed as new
+    // names of the cells met from the first of them on, and a change of rows or columns
     // removes only the cells whose places are gone, announced before they go. The work grows
     // with the cells met, not with the table.
-    if (event->modelChangeType() == QAccessibleTableModelChangeEvent::DataChanged) {
-        announceNewNames(event->firstRow(), event->lastRow(), event->firstColumn(),
-                         event->lastColumn());
-    } else {
-        dropCellsPastTheEnd();
+    switch (event->modelChangeType()) {
+        case QAccessibleTableModelChangeEvent::DataChanged:
+            announceNewNames(event->firstRow(), event->lastRow(), event->firstColumn(),
+                             event->lastColumn());
+            return;
+        case QAccessibleTableModelChangeEvent::RowsInserted:
+        case QAccessibleTableModelChangeEvent::RowsRemoved:
+            dropCellsPastTheEnd();
+            announceNewNames(event->firstRow(), std::numeric_limits<int>::max(), -1, -1);
+            return;
+        default:
+            dropCellsPastTheEnd();
     }
 }
 

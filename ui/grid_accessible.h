@@ -13,11 +13,11 @@
 #include <QAccessibleWidget>
 #include <QHash>
 
-class QTableView;
+class TDBGrid;
 
 class GridAccessible : public QAccessibleWidget, public QAccessibleTableInterface {
 public:
-    explicit GridAccessible(QTableView* view);
+    explicit GridAccessible(TDBGrid* view);
     ~GridAccessible() override;
 
     QAccessible::Role role() const override { return QAccessible::Table; }
@@ -50,7 +50,7 @@ public:
     void modelChange(QAccessibleTableModelChangeEvent* event) override;
 
 private:
-    QTableView* view() const;
+    TDBGrid* view() const;
     // The cell at `row` and `column` of the grid counted with its headers (row 0 the
     // titles, column 0 the indicator), made on first use.
     QAccessibleInterface* cellOfGrid(int row, int column) const;

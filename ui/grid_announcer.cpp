@@ -23,6 +23,7 @@ void GridAnnouncer::watch(QAbstractItemModel* model) {
             });
     for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
         connect(model, signal, this, [this] { schedule(true); });
+    connect(model, &QAbstractItemModel::rowsMoved, this, [this] { schedule(true); });
     connect(model, &QAbstractItemModel::modelReset, this, [this] { schedule(true); });
 }
 
@@ -43,7 +44,7 @@ int GridAnnouncer::childIndex(int row, int column) const {
 void GridAnnouncer::announce() {
     pending_ = false;
     const bool structural = std::exchange(structural_, false);
-    const bool selectionHeard = std::exchange(selectionHeard_, false);
+    const int selectionHeardRow = std::exchange(selectionHeardRow_, -1);
     const QAbstractItemModel* model = view_->model();
     const QModelIndex current = view_->currentIndex();
     QAccessibleInterface* table =
@@ -63,7 +64,7 @@ void GridAnnouncer::announce() {
     const int cell = childIndex(current.row(), current.column());
     if (otherRecord) {
         announceSelectionChanged(table);
-        if (!selectionHeard) {
+        if (selectionHeardRow != current.row()) {
             QAccessibleEvent selected(view_, QAccessible::SelectionAdd);
             selected.setChild(cell);
             QAccessible::updateAccessibility(&selected);

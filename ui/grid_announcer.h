@@ -27,8 +27,9 @@ public:
     void watch(QAbstractItemModel* model);
     // The view's current cell moved: Qt's own announcement of it is left out.
     void currentMoved() { schedule(false); }
-    // Qt's view announced a row selected.
-    void selectionAnnounced() { selectionHeard_ = true; }
+    // Qt's view announced `row` selected. Rows may come and go before the announcement,
+    // and a reader heard of the row as it stood then.
+    void selectionAnnounced(int row) { selectionHeardRow_ = row; }
 
 private:
     void schedule(bool structural);
@@ -39,8 +40,8 @@ private:
     QTableView* view_;
     QPointer<QAbstractItemModel> model_;
     bool pending_ = false;
-    bool structural_ = false;      // rows came, went or moved since the last announcement
-    bool selectionHeard_ = false;  // Qt's view announced a selection since then
-    int heardRow_ = -1;            // the current row and its texts, as last announced
+    bool structural_ = false;     // rows came, went or moved since the last announcement
+    int selectionHeardRow_ = -1;  // the row Qt's view last announced selected since then
+    int heardRow_ = -1;           // the current row and its texts, as last announced
     QStringList heardTexts_;
 };

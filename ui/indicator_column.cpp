@@ -1,9 +1,17 @@
 #include "indicator_column.h"
 
-TIndicatorColumn::TIndicatorColumn(QWidget* parent) : QHeaderView(Qt::Vertical, parent) {
+#include <QHelpEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QToolTip>
+#include <algorithm>
+
+#include "uniform_rows.h"
+
+TIndicatorColumn::TIndicatorColumn(QWidget* parent, const UniformRows& rows)
+    : QHeaderView(Qt::Vertical, parent), rows_(rows) {
     setSectionResizeMode(QHeaderView::Fixed);
     setDefaultAlignment(Qt::AlignCenter);
-    setSectionsClickable(true);
     setHighlightSections(false);
     fitToFont();
 }
@@ -13,28 +21,18 @@ QSize TIndicatorColumn::sizeHint() const {
 }
 
 void TIndicatorColumn::setModel(QAbstractItemModel* model) {
-    if (QAbstractItemModel* old = this->model())
-        disconnect(old, &QAbstractItemModel::rowsRemoved, this, &TIndicatorColumn::rowsRemoved);
-    QHeaderView::setModel(model);
-    if (!model)
-        return;
-    // Qt's own handler is reached by its name alone; where a Qt names it otherwise, it stays
-    // and this one is not added, so that no removal is ever counted twice.
-    if (disconnect(model, SIGNAL(rowsRemoved(QModelIndex, int, int)), this,
-                   SLOT(_q_sectionsRemoved(QModelIndex, int, int))))
-        connect(model, &QAbstractItemModel::rowsRemoved, this, &TIndicatorColumn::rowsRemoved);
+    source_ = model;
+    viewport()->update();
 }
 
-void TIndicatorColumn::rowsRemoved(const QModelIndex& parent, int first, int last) {
-    // With no row hidden or moved, the rows after `first` are gone and nothing else changes:
-    // the header is cut to `first` rows, the same as Qt's header arrives at.
-    if (!parent.isValid() && first > 0 && last == count() - 1 && hiddenSectionCount() == 0 &&
-        !sectionsMoved()) {
-        initializeSections(first - 1, first - 1);
-        return;
-    }
-    QMetaObject::invokeMethod(this, "_q_sectionsRemoved", Qt::DirectConnection,
-                              Q_ARG(QModelIndex, parent), Q_ARG(int, first), Q_ARG(int, last));
+// The grid hands its selection model on to its header; this one selects nothing of its own.
+void TIndicatorColumn::setSelectionModel(QItemSelectionModel* selectionModel) {
+    if (selectionModel && selectionModel->model() == QHeaderView::model())
+        QHeaderView::setSelectionModel(selectionModel);
+}
+
+int TIndicatorColumn::rowCount() const {
+    return source_ ? source_->rowCount() : 0;
 }
 
 void TIndicatorColumn::fitToFont() {
@@ -46,6 +44,81 @@ void TIndicatorColumn::fitToFont() {
 }
 
 void TIndicatorColumn::repaintRow(int row) {
-    if (row >= 0 && row < count())
-        viewport()->update(0, sectionViewportPosition(row), viewport()->width(), sectionSize(row));
+    if (row >= 0 && row < rowCount())
+        viewport()->update(0, rows_.rowTop(row), viewport()->width(), rows_.height());
+}
+
+// Each row is drawn as Qt's header draws a section, and the room below the last row as its
+// empty area.
+void TIndicatorColumn::paintEvent(QPaintEvent* event) {
+    QPainter painter(viewport());
+    const int rows = rowCount();
+    const QRect area = event->rect();
+    const int width = viewport()->width();
+    const bool active = window()->isActiveWindow();
+    int first = rows_.rowAt(std::max(area.top(), 0), rows);
+    int last = rows_.rowAt(area.bottom(), rows);
+    if (last < 0)
+        last = rows - 1;
+    if (first < 0)
+        first = rows;  // the area lies below the last row
+    for (int row = first; row <= last; ++row) {
+        QStyleOptionHeader option;
+        initStyleOption(&option);
+        if (active)
+            option.state |= QStyle::State_Active;
+        option.rect = QRect(0, rows_.rowTop(row), width, rows_.height());
+        option.section = row;
+        option.text = source_->headerData(row, Qt::Vertical, Qt::DisplayRole).toString();
+        option.textAlignment = defaultAlignment();
+        option.iconAlignment = Qt::AlignVCenter;
+        option.position = rows == 1         ? QStyleOptionHeader::OnlyOneSection
+                          : row == 0        ? QStyleOptionHeader::Beginning
+                          : row == rows - 1 ? QStyleOptionHeader::End
+                                            : QStyleOptionHeader::Middle;
+        option.selectedPosition = QStyleOptionHeader::NotAdjacent;
+        style()->drawControl(QStyle::CE_Header, &option, &painter, this);
+    }
+    const int end = rows_.rowTop(rows);
+    if (end <= area.bottom()) {
+        QStyleOption option;
+        option.initFrom(this);
+        option.state &= ~QStyle::State_Horizontal;
+        option.rect = QRect(0, std::max(end, 0), width, viewport()->height() - std::max(end, 0));
+        style()->drawControl(QStyle::CE_HeaderEmptyArea, &option, &painter, this);
+    }
+}
+
+void TIndicatorColumn::mousePressEvent(QMouseEvent* event) {
+    const int row = rows_.rowAt(event->position().toPoint().y(), rowCount());
+    if (event->button() == Qt::LeftButton && row >= 0)
+        emit rowPressed(row);
+    event->accept();
+}
+
+// Its rows are neither moved nor resized by the mouse.
+void TIndicatorColumn::mouseMoveEvent(QMouseEvent* event) {
+    event->accept();
+}
+
+void TIndicatorColumn::mouseReleaseEvent(QMouseEvent* event) {
+    event->accept();
+}
+
+void TIndicatorColumn::mouseDoubleClickEvent(QMouseEvent* event) {
+    event->accept();
+}
+
+bool TIndicatorColumn::viewportEvent(QEvent* event) {
+    if (event->type() != QEvent::ToolTip)
+        return QHeaderView::viewportEvent(event);
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const int row = rows_.rowAt(help->pos().y(), rowCount());
+    const QString tip =
+        row >= 0 ? source_->headerData(row, Qt::Vertical, Qt::ToolTipRole).toString() : QString();
+    if (tip.isEmpty())
+        QToolTip::hideText();
+    else
+        QToolTip::showText(help->globalPos(), tip, this);
+    return true;
 }

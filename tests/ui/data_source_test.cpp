@@ -1,5 +1,5 @@
-// DataSource1, the grid's model of the contact table: what it shows, which signals each
-// change of the table becomes, and Qt's own consistency checks while records change.
+// DataSource1, the grid's model of the contact table: what it shows, what a view of it sees
+// through each change of the table, and Qt's own consistency checks while records change.
 
 #include <QAbstractItemModelTester>
 #include <QLoggingCategory>
@@ -11,51 +11,72 @@ namespace {
 
 using DataSourceTest = WindowTest;
 
-// The model's change signals, one line each, as the view receives them.
-class SignalLog {
+// What a view that keeps a copy of each row sees: it reads a row only when a signal says the
+// row is new or changed, and moves and drops its copies as the signals say.
+class RowCopies {
 public:
-    explicit SignalLog(TDataSource* model) {
-        auto add = [this](QString line) { lines_.push_back(line.toStdString()); };
-        QObject::connect(model, &QAbstractItemModel::modelReset, [add] { add("reset"); });
+    explicit RowCopies(QAbstractItemModel* model) : model_(model) {
+        QObject::connect(model, &QAbstractItemModel::modelReset, [this] { readAll(); });
         QObject::connect(model, &QAbstractItemModel::rowsInserted,
-                         [add](const QModelIndex&, int first, int last) {
-                             add(QString("insert %1-%2").arg(first).arg(last));
+                         [this](const QModelIndex&, int first, int last) {
+                             for (int row = first; row <= last; ++row)
+                                 rows_.insert(rows_.begin() + row, read(row));
                          });
         QObject::connect(model, &QAbstractItemModel::rowsRemoved,
-                         [add](const QModelIndex&, int first, int last) {
-                             add(QString("remove %1-%2").arg(first).arg(last));
+                         [this](const QModelIndex&, int first, int last) {
+                             rows_.erase(rows_.begin() + first, rows_.begin() + last + 1);
                          });
         QObject::connect(
             model, &QAbstractItemModel::rowsMoved,
-            [add](const QModelIndex&, int first, int last, const QModelIndex&, int before) {
-                add(QString("move %1-%2 before %3").arg(first).arg(last).arg(before));
+            [this](const QModelIndex&, int first, int last, const QModelIndex&, int before) {
+                std::vector<std::string> moved(rows_.begin() + first, rows_.begin() + last + 1);
+                rows_.erase(rows_.begin() + first, rows_.begin() + last + 1);
+                const int at = before > last ? before - (last - first + 1) : before;
+                rows_.insert(rows_.begin() + at, moved.begin(), moved.end());
             });
         QObject::connect(model, &QAbstractItemModel::dataChanged,
-                         [add](const QModelIndex& from, const QModelIndex& to) {
-                             add(QString("data %1,%2-%3,%4")
-                                     .arg(from.row())
-                                     .arg(from.column())
-                                     .arg(to.row())
-                                     .arg(to.column()));
+                         [this](const QModelIndex& from, const QModelIndex& to) {
+                             for (int row = from.row(); row <= to.row(); ++row)
+                                 rows_[static_cast<std::size_t>(row)] = read(row);
                          });
-        QObject::connect(model, &QAbstractItemModel::headerDataChanged,
-                         [add](Qt::Orientation orientation, int first, int last) {
-                             add(QString("%1 header %2-%3")
-                                     .arg(orientation == Qt::Vertical ? "row" : "column")
-                                     .arg(first)
-                                     .arg(last));
-                         });
-        QObject::connect(model, &QAbstractItemModel::layoutChanged, [add] { add("layout"); });
-        QObject::connect(model, &TDataSource::indicatorChanged,
-                         [add](int row) { add(QString("indicator %1").arg(row)); });
+        readAll();
     }
 
-    // The lines logged since the last call.
-    std::vector<std::string> take() { return std::exchange(lines_, {}); }
+    const std::vector<std::string>& rows() const { return rows_; }
 
 private:
-    std::vector<std::string> lines_;
+    std::string read(int row) const {
+        return (model_->index(row, 0).data().toString() + " " +
+                model_->index(row, 1).data().toString())
+            .toStdString();
+    }
+    void readAll() {
+        rows_.clear();
+        for (int row = 0; row < model_->rowCount(); ++row)
+            rows_.push_back(read(row));
+    }
+
+    QAbstractItemModel* model_;
+    std::vector<std::string> rows_;
 };
+
+// The view row of the table whose `field` shows `text`, -1 for none.
+int rowOf(table::TClientDataSet& table, int field, const QString& text) {
+    for (int row = 0; row < table.viewRowCount(); ++row) {
+        if (QString::fromStdString(table.viewValue(row, field).toString()) == text)
+            return row;
+    }
+    return -1;
+}
+
+// The table's rows as "ID Name", as the grid should show them.
+std::vector<std::string> tableRows(table::TClientDataSet& table) {
+    std::vector<std::string> rows;
+    for (int row = 0; row < table.viewRowCount(); ++row)
+        rows.push_back(table.viewValue(row, 0).toString() + " " +
+                       table.viewValue(row, 1).toString());
+    return rows;
+}
 
 TEST_F(DataSourceTest, ShowsTheFieldsInOrderTitledWithTheirNames) {
     TDataSource& model = *form->DataSource1;
@@ -138,43 +159,82 @@ TEST_F(DataSourceTest, CellsAndTitlesShowLongValuesCutAndControlsOfDirectionByNa
     form->ClientDataSet1.Cancel();
 }
 
-// A record inserted, removed or moved is the rows it shifts changed, and a row added or
-// removed at the end, where Qt's views pay the least for it.
-TEST_F(DataSourceTest, EachChangeSignalsOnlyTheRowsItTouchesAndAddsOrRemovesRowsAtTheEnd) {
+// Each change is signalled where it happens: a view that copies rows as the signals say shows
+// the table, a persistent index stays on its record wherever the record moves and is dropped
+// with it, and a selection stays on the record selected.
+TEST_F(DataSourceTest,
+       ViewsRowCopiesPersistentIndexesAndSelectionsFollowTheRecordsThroughEachChange) {
     table::TClientDataSet& table = form->ClientDataSet1;
-    open({{1, "Ann", "1"}, {2, "Bob", "2"}, {3, "Cid", "3"}});
-    SignalLog log(form->DataSource1);
-    using Lines = std::vector<std::string>;
+    TDataSource* model = form->DataSource1;
+    open({{1, "Ann", "1"}, {2, "Bob", "2"}, {3, "Cid", "3"}, {4, "Eve", "4"}});
+    RowCopies copies(model);
+    QItemSelectionModel selection(model);
+    selection.select(model->index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     const struct {
         const char* what;
         std::function<void()> change;
-        Lines expected;
     } steps[] = {
-        {"move", [&] { table.MoveTo(2); }, {"indicator 0", "indicator 2"}},
-        {"insert", [&] { table.Insert(); }, {"data 2,0-2,2", "insert 3-3", "indicator 2"}},
-        {"set a value", [&] { table.Fields[1].SetValue("Abe"); }, {"data 2,0-2,2"}},
-        {"post to an earlier place",
-         [&] { table.Post(); },
-         {"data 0,0-2,2", "data 0,0-0,2", "indicator 2", "indicator 0", "indicator 0"}},
-        {"edit", [&] { table.Edit(); }, {"indicator 0"}},
-        {"set the key", [&] { table.Fields[1].SetValue("Dan"); }, {"data 0,0-0,2"}},
-        {"post to a later place",
-         [&] { table.Post(); },
-         {"data 0,0-3,2", "data 3,0-3,2", "indicator 0", "indicator 3", "indicator 3"}},
-        {"delete the last row", [&] { table.Delete(); }, {"remove 3-3", "indicator 2"}},
-        {"delete the first row",
+        {"move", [&] { table.MoveTo(2); }},
+        {"insert before the current record", [&] { table.Insert(); }},
+        {"set a value", [&] { table.Fields[1].SetValue("Abe"); }},
+        {"post to an earlier place", [&] { table.Post(); }},
+        {"edit to a later place",
+         [&] {
+             table.Edit();
+             table.Fields[1].SetValue("Dan");
+             table.Post();
+         }},
+        {"edit in place",
+         [&] {
+             table.Edit();
+             table.Fields[2].SetValue("5");
+             table.Post();
+         }},
+        {"delete a middle record",
+         [&] {
+             table.MoveTo(1);
+             table.Delete();
+         }},
+        {"delete the last",
+         [&] {
+             table.MoveTo(table.RecordCount() - 1);
+             table.Delete();
+         }},
+        {"delete the first",
          [&] {
              table.MoveTo(0);
              table.Delete();
-         },
-         {"indicator 2", "indicator 0", "data 0,0-1,2", "remove 2-2"}},
-        {"close", [&] { table.Close(); }, {"reset"}},
-        {"open again", [&] { table.Open(); }, {"reset", "indicator 0"}},
+         }},
+        {"insert and cancel",
+         [&] {
+             table.Insert();
+             table.Cancel();
+         }},
     };
     for (const auto& step : steps) {
+        std::vector<std::pair<QPersistentModelIndex, QString>> kept;
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const QModelIndex id = model->index(row, 0);
+            if (!id.data().toString().isEmpty())  // a record being inserted has no ID yet
+                kept.emplace_back(id, id.data().toString());
+        }
         step.change();
-        EXPECT_EQ(log.take(), step.expected) << step.what;
+        EXPECT_EQ(copies.rows(), tableRows(table)) << step.what;
+        for (const auto& [index, id] : kept) {
+            EXPECT_EQ(index.isValid(), rowOf(table, 0, id) >= 0)
+                << step.what << ": ID " << id.toStdString();
+            if (index.isValid()) {
+                EXPECT_EQ(index.data().toString(), id) << step.what;
+            }
+        }
+        EXPECT_EQ(selection.selectedRows(),
+                  QModelIndexList{model->index(rowOf(table, 1, "Cid"), 0)})
+            << step.what;
     }
+    table.Close();
+    EXPECT_TRUE(copies.rows().empty());
+    table.Open();
+    EXPECT_EQ(copies.rows(), tableRows(table));
 }
 
 TEST_F(DataSourceTest, PassesQtsModelTesterWhileRecordsChange) {

@@ -115,9 +115,9 @@ TEST_F(GridTest, SelectingARowMakesItTheCurrentRecord) {
         {"PageUp", [&] { QTest::keyClick(&grid(), Qt::Key_PageUp); }, -1},
         {"indicator click",
          [&] {
-             QHeaderView* indicator = grid().verticalHeader();
-             const int y = indicator->sectionViewportPosition(grid().currentIndex().row() - 1);
-             QTest::mouseClick(indicator->viewport(), Qt::LeftButton, {}, QPoint(4, y + 4));
+             const int y = grid().rowViewportPosition(grid().currentIndex().row() - 1);
+             QTest::mouseClick(grid().verticalHeader()->viewport(), Qt::LeftButton, {},
+                               QPoint(4, y + 4));
          },
          -1},
     };
@@ -195,40 +195,65 @@ TEST_F(GridTest, SelectionFollowsInsertEditDeleteAndLocateMadeThroughTheTable) {
     }
 }
 
-// The indicator column handles rows removed at its end itself; it must come out as Qt's own
-// header would: one row per record, the scroll range of that many rows, the last row painted.
-TEST_F(GridTest, TheIndicatorColumnKeepsOneRowPerRecordAsRecordsAreDeleted) {
+// The grid places its rows itself, not through Qt's header: as records come and go anywhere it
+// keeps one row per record, the scroll range of that many rows, and at the end of the range
+// the last row whole at the bottom, painted with its record.
+TEST_F(GridTest, TheRowsAndTheScrollRangeFollowTheRecordsAsTheyComeAndGo) {
     open(numberedRows(40));
-    QHeaderView* indicator = grid().verticalHeader();
-    const int rowHeight = indicator->defaultSectionSize();
-    const int rowsInPage = grid().model()->rowCount() - grid().verticalScrollBar()->maximum();
+    const int rowHeight = grid().rowHeight(0);
+    QScrollBar* scroll = grid().verticalScrollBar();
+    const int rowsInPage = grid().model()->rowCount() - scroll->maximum();
+    const auto insertAt = [&](int row, const char* name) {
+        table().MoveTo(row);
+        table().Insert();
+        table().Fields[1].SetValue(name);
+        table().Post();
+    };
+    const auto deleteAt = [&](int row) {
+        table().MoveTo(row);
+        table().Delete();
+    };
     const struct {
         const char* what;
-        int row;
-    } deletions[] = {{"a middle record", 20}, {"the last", 38}, {"the first", 0}};
-    const auto expectRowPerRecord = [&](const char* after) {
-        const int records = table().RecordCount();
-        EXPECT_EQ(grid().model()->rowCount(), records) << after;
-        EXPECT_EQ(indicator->count(), records) << after;
-        EXPECT_EQ(indicator->length(), records * rowHeight) << after;
-        // The grid scrolls a row at a step: the rows past its last page.
-        if (records > rowsInPage) {
-            EXPECT_EQ(grid().verticalScrollBar()->maximum(), records - rowsInPage) << after;
-        }
+        std::function<void()> change;
+    } changes[] = {
+        {"delete a middle record", [&] { deleteAt(20); }},
+        {"delete the last", [&] { deleteAt(38); }},
+        {"delete the first", [&] { deleteAt(0); }},
+        {"insert in the middle", [&] { insertAt(10, "Name0105"); }},
+        {"insert at the end", [&] { insertAt(5, "Name999"); }},
+        {"insert at the start", [&] { insertAt(5, "A"); }},
+        {"delete every record",
+         [&] {
+             while (!table().IsEmpty())
+                 table().Delete();
+         }},
     };
-    for (const auto& deletion : deletions) {
-        table().MoveTo(deletion.row);
-        table().Delete();
+    for (const auto& change : changes) {
+        change.change();
         QApplication::processEvents();
-        expectRowPerRecord(deletion.what);
-        expectSelectionIsCurrent(deletion.what);
+        const int records = table().RecordCount();
+        EXPECT_EQ(grid().model()->rowCount(), records) << change.what;
+        EXPECT_EQ(grid().rowViewportPosition(records) - grid().rowViewportPosition(0),
+                  records * rowHeight)
+            << change.what;
+        if (records == 0)
+            continue;
+        expectSelectionIsCurrent(change.what);
+        // The grid scrolls a row at a step: the rows past its last page.
+        EXPECT_EQ(scroll->maximum(), std::max(records - rowsInPage, 0)) << change.what;
+        scroll->setValue(scroll->maximum());
+        grid().doItemsLayout();  // a layout keeps the rows where they are scrolled to
+        EXPECT_EQ(scroll->value(), scroll->maximum()) << change.what;
+        const int last = records - 1;
+        if (records > rowsInPage) {
+            EXPECT_EQ(grid().rowViewportPosition(last) + rowHeight, grid().viewport()->height())
+                << change.what;
+        }
+        EXPECT_EQ(grid().rowAt(grid().viewport()->height() - 1), last) << change.what;
+        EXPECT_EQ(cell(last, 1).toStdString(), table().viewValue(last, 1).toString())
+            << change.what;
     }
-    table().MoveTo(table().RecordCount() - 1);
-    EXPECT_EQ(cell(table().RecNo(), 1).toStdString(), table().Fields[1].AsString());
-    while (!table().IsEmpty())
-        table().Delete();
-    QApplication::processEvents();
-    expectRowPerRecord("every record");
 }
 
 TEST_F(GridTest, LocateCentresARecordOutOfSightAndLeavesOneInSightWhereItIs) {
