@@ -651,12 +651,13 @@ private:
 
     // The KeyTable's hash of the key at `index`, whose text is given.
     std::uint64_t hashOf(std::size_t index, const KeyText& here) const {
-        switch (here.kind) {
-            case VarType::String:
+        switch (cellRank(here.kind)) {
+            case CellRank::Text:
                 return hashOfText(here.text);
-            case VarType::Integer:
-                return mixed(static_cast<std::uint64_t>(store_.integer(slots_[index], field_)));
-            case VarType::Float:
+            case CellRank::Number:
+                // A whole number and a double of the same value are different keys here.
+                if (here.kind == VarType::Integer)
+                    return mixed(static_cast<std::uint64_t>(store_.integer(slots_[index], field_)));
                 return mixed(std::bit_cast<std::uint64_t>(store_.real(slots_[index], field_)) ^
                              0x5555555555555555);
             default:

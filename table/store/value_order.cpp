@@ -7,21 +7,6 @@
 namespace table {
 namespace {
 
-int rank(VarType type) {
-    switch (type) {
-        case VarType::Null:
-            return 0;
-        case VarType::Integer:
-        case VarType::Float:
-            return 1;
-        case VarType::String:
-            return 2;
-        default:
-            break;  // not a cell's kind: see RecordStore::cellForm
-    }
-    return 3;
-}
-
 int sign(std::partial_ordering order) {
     if (order == std::partial_ordering::less)
         return -1;
@@ -87,16 +72,16 @@ int compareKey(const Variant& key, const RecordStore& store, Slot slot, std::siz
                KeyOrder order) {
     VarType tk = key.type();
     VarType tv = store.kind(slot, field);
-    if (rank(tk) != rank(tv))
-        return directed(rank(tk) < rank(tv) ? -1 : 1, order);
-    switch (rank(tk)) {
-        case 1:
+    if (cellRank(tk) != cellRank(tv))
+        return directed(cellRank(tk) < cellRank(tv) ? -1 : 1, order);
+    switch (cellRank(tk)) {
+        case CellRank::Number:
             return directed(compareNumbers(tk, tk == VarType::Integer ? key.integer() : 0,
                                            tk == VarType::Float ? key.real() : 0, tv,
                                            tv == VarType::Integer ? store.integer(slot, field) : 0,
                                            tv == VarType::Float ? store.real(slot, field) : 0),
                             order);
-        case 2:
+        case CellRank::Text:
             return directed(compareText(key.string(), store.string(slot, field), order), order);
         default:
             return 0;
@@ -106,16 +91,16 @@ int compareKey(const Variant& key, const RecordStore& store, Slot slot, std::siz
 int compareSlots(const RecordStore& store, Slot a, Slot b, std::size_t field, KeyOrder order) {
     VarType ta = store.kind(a, field);
     VarType tb = store.kind(b, field);
-    if (rank(ta) != rank(tb))
-        return directed(rank(ta) < rank(tb) ? -1 : 1, order);
-    switch (rank(ta)) {
-        case 1:
+    if (cellRank(ta) != cellRank(tb))
+        return directed(cellRank(ta) < cellRank(tb) ? -1 : 1, order);
+    switch (cellRank(ta)) {
+        case CellRank::Number:
             return directed(compareNumbers(ta, ta == VarType::Integer ? store.integer(a, field) : 0,
                                            ta == VarType::Float ? store.real(a, field) : 0, tb,
                                            tb == VarType::Integer ? store.integer(b, field) : 0,
                                            tb == VarType::Float ? store.real(b, field) : 0),
                             order);
-        case 2:
+        case CellRank::Text:
             return directed(compareText(store.string(a, field), store.string(b, field), order),
                             order);
         default:

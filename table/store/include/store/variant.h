@@ -91,6 +91,25 @@ private:
         value_;
 };
 
+// What a RecordStore cell holds, in the order cells of different kinds compare: null first,
+// then numbers (whole or not, compared by value), then text. The typed kinds are held as one
+// of these (see RecordStore::cellForm) and are no cell's kind: they rank after all three.
+enum class CellRank { Null, Number, Text, NotACell };
+// Inline: the sort asks it of both sides of every comparison.
+inline CellRank cellRank(VarType type) {
+    switch (type) {
+        case VarType::Null:
+            return CellRank::Null;
+        case VarType::Integer:
+        case VarType::Float:
+            return CellRank::Number;
+        case VarType::String:
+            return CellRank::Text;
+        default:
+            return CellRank::NotACell;
+    }
+}
+
 // The type's name as conversion errors show it: "Null", "Int64", "Double", "String",
 // "Boolean", "Date", "Time", "DateTime", "FMTBcd", "Bytes".
 const char* varTypeName(VarType type);
