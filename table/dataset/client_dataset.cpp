@@ -391,35 +391,35 @@ int TClientDataSet::viewRowCount() const {
     return RecordCount() + (state_ == TDataSetState::dsInsert ? 1 : 0);
 }
 
-Variant TClientDataSet::viewValue(int row, int field) const {
+const Variant* TClientDataSet::pendingValue(int& row, std::size_t field) const {
     const OpenTable& t = *open_;
-    auto f = static_cast<std::size_t>(field);
     if (state_ == TDataSetState::dsInsert) {
         if (row == t.insertRow)
-            return t.buffer[f];
+            return &t.buffer[field];
         if (row > t.insertRow)
             --row;
     } else if (state_ == TDataSetState::dsEdit && row == t.current) {
-        return t.buffer[f];
+        return &t.buffer[field];
     }
-    return t.postedValue(row, field);
+    return nullptr;
+}
+
+Variant TClientDataSet::viewValue(int row, int field) const {
+    if (const Variant* pending = pendingValue(row, static_cast<std::size_t>(field)))
+        return *pending;
+    return open_->postedValue(row, field);
 }
 
 std::optional<std::string_view> TClientDataSet::viewText(int row, int field) const {
     const OpenTable& t = *open_;
     const auto f = static_cast<std::size_t>(field);
-    const bool pending = (state_ == TDataSetState::dsInsert && row == t.insertRow) ||
-                         (state_ == TDataSetState::dsEdit && row == t.current);
-    if (pending) {
-        const Variant& value = t.buffer[f];
-        if (value.type() == VarType::String)
-            return std::string_view(value.string());
-        if (value.type() == VarType::Bytes)
-            return std::string_view(value.bytes().data);
+    if (const Variant* pending = pendingValue(row, f)) {
+        if (pending->type() == VarType::String)
+            return std::string_view(pending->string());
+        if (pending->type() == VarType::Bytes)
+            return std::string_view(pending->bytes().data);
         return std::nullopt;
     }
-    if (state_ == TDataSetState::dsInsert && row > t.insertRow)
-        --row;
     const Slot slot = t.slotAt(row);
     if (t.store.kind(slot, f) != VarType::String)
         return std::nullopt;

@@ -35,14 +35,13 @@ namespace {
 // Bytes handed to each write(): few enough system calls, and a buffer that is no burden.
 constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
 
-// Writes the packet that `settle` gives to `fd`, throwing as `fail` does on the first error.
-// Returns the number of bytes written.
+// Writes `packet` to `fd`, throwing as `fail` does on the first error. Returns the number of
+// bytes written.
 template <class Fail>
-std::size_t writePacket(int fd, SystemCalls& calls, const std::function<PacketRef()>& settle,
-                        Fail fail) {
+std::size_t writePacket(int fd, SystemCalls& calls, const PacketRef& packet, Fail fail) {
     // Memory that runs out is the caller's to report: it knows what became of the file.
     WrittenBehind writer(fd, calls);
-    writePacketXmlInPieces(settle(), kPieceBytes, [&](std::string& piece) {
+    writePacketXmlInPieces(packet, kPieceBytes, [&](std::string& piece) {
         if (int error = writer.take(piece))
             fail(std::strerror(error));
     });
@@ -115,8 +114,7 @@ void writeInPlace(const std::string& path, const std::string& target,
     reserveRoom(path, file.get(), packet, calls);
     // Cut to its new length only once the new bytes are all there.
     try {
-        const std::size_t length = writePacket(
-            file.get(), calls, [&] { return packet; }, fail);
+        const std::size_t length = writePacket(file.get(), calls, packet, fail);
         int error = calls.ftruncate(file.get(), static_cast<off_t>(length));
         if (error == 0)
             error = calls.fsync(file.get());
@@ -146,7 +144,7 @@ std::string replaceTarget(const std::string& path, const std::function<PacketRef
     }
     if (target.existing)
         keepOwnerAndMode(temporary.fd(), *target.existing, path, calls);
-    writePacket(temporary.fd(), calls, settle,
+    writePacket(temporary.fd(), calls, settle(),
                 [&](const std::string& reason) { failWrite(path, reason); });
     int error = calls.fsync(temporary.fd());
     if (error == 0)

@@ -467,10 +467,8 @@ DataPacket readPacketXml(std::string_view bytes, const std::string& fileName,
 
 DataPacket readPacketXml(std::string_view bytes, const std::string& fileName,
                          const OpenBudget& budget, const ReadProgress& progress) {
-    internal::PacketReadOptions options;
-    options.budget = budget;
-    options.progress = progress;
-    return internal::readPacketXml(bytes, fileName, options);
+    // Built with the caller's budget, so that the default one is never asked of the system.
+    return internal::readPacketXml(bytes, fileName, {.budget = budget, .progress = progress});
 }
 
 }  // namespace table

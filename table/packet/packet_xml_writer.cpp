@@ -150,12 +150,10 @@ bool idsFitInt32(const PacketRef& packet, std::size_t field) {
 // The type code and SUBTYPE the common layout gives a field of the program's own making.
 std::pair<const char*, const char*> typeCodeOf(const PacketRef& packet, std::size_t f) {
     const TFieldDef& field = packet.fields[f];
-    if (field.DataType == TFieldType::ftAutoInc) {
-        return {idsFitInt32(packet, f) ? integer_kind::kWrittenSmallAutoinc
-                                       : integer_kind::kWrittenLargeAutoinc,
-                integer_kind::kAutoincSubtype};
-    }
     const FieldKind& kind = fieldKind(field.DataType);
+    // The narrower code while it holds every ID, as other programs expect of a small table.
+    if (field.DataType == TFieldType::ftAutoInc && idsFitInt32(packet, f))
+        return {integer_kind::kWrittenSmallAutoinc, kind.writtenSubtype};
     return {kind.writtenCode, kind.writtenSubtype};
 }
 

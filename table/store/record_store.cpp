@@ -199,11 +199,6 @@ Variant RecordStore::get(Slot slot, std::size_t field) const {
     return string(slot, field);
 }
 
-bool RecordStore::packsIntoWholeNumber(VarType type) {
-    const ValueKind* kind = valueKind(type);
-    return kind != nullptr && kind->cell == CellForm::word;
-}
-
 Variant RecordStore::cellForm(std::size_t field, const Variant& value) const {
     const ValueKind* kind = valueKind(value.type());
     if (kind != nullptr && kind->cell == CellForm::word)

@@ -116,6 +116,10 @@ public:
 private:
     struct OpenTable;
 
+    // The edit buffer's value of `field` where view row `row` is the record being inserted or
+    // edited; otherwise null, `row` made the posted record's row.
+    const Variant* pendingValue(int& row, std::size_t field) const;
+
     // FieldValues and AggregateOwner: what the fields and aggregates ask of the table.
     Variant fieldValue(int field) const override;
     void setFieldValue(int field, const Variant& value) override;

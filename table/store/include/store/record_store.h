@@ -137,9 +137,6 @@ public:
     // `value`, of column `field`'s type, as the kind its cells hold it in (a date as its
     // whole number, bytes as text): the form in which it compares with the cells.
     Variant cellForm(std::size_t field, const Variant& value) const;
-    // True for the types whose values a cell holds as a whole number (a boolean, a date, a
-    // time, a date and time, an exact decimal): cellForm makes them integers.
-    static bool packsIntoWholeNumber(VarType type);
 
     // Blocks of slots, for a scan split among threads: each column holds blockCount() blocks
     // of blockSlots() slots, the last one filled up to slotLimit().

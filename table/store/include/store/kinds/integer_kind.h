@@ -17,7 +17,6 @@ namespace table::integer_kind {
 inline constexpr const char* kAutoincSubtype = "Autoinc";
 inline constexpr const char* kWrittenCode = "i8";
 inline constexpr const char* kWrittenSmallAutoinc = "i4";
-inline constexpr const char* kWrittenLargeAutoinc = "i8";
 
 // The number a file's `text` writes, when it is one within the rule's range. Inline: a reader
 // calls it for every value.
