@@ -1,18 +1,17 @@
 #pragma once
 // A contact table as people keep it, with a birthday, a flag, an amount and a note of about
 // 40 bytes besides ID, Name and Phone, as another program writes it: one row a line, in the
-// byte order of the names. The open benchmarks in one process and in fresh ones read the
-// same bytes.
+// order the records were entered, their names as distinct as a real list's. The open
+// benchmarks in one process and in fresh ones read the same bytes.
 
-#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <random>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "contact_data.h"
+#include "distinct_names.h"
 #include "store/base64_codec.h"
 
 namespace bench_support {
@@ -24,18 +23,8 @@ inline std::string typedTableXml(long records) {
         "Встреча в пятницу",        "Prefers e-mail to calls",
         "Старый номер не отвечает", "Met at the 2019 conference",
         "Код домофона 24К",         "Owes a coffee"};
-    ContactGenerator generator;
-    struct Row {
-        std::string name, phone;
-    };
-    std::vector<Row> rows;
-    for (long i = 0; i < records; ++i)
-        rows.push_back({generator.name(), generator.phone()});
-    std::vector<long> order(static_cast<std::size_t>(records));
-    for (long i = 0; i < records; ++i)
-        order[static_cast<std::size_t>(i)] = i;
-    std::stable_sort(order.begin(), order.end(),
-                     [&](long a, long b) { return rows[a].name < rows[b].name; });
+    ContactGenerator generator;  // the phones, and the other values' randomness
+    DistinctNameGenerator names;
     std::string xml =
         "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
         "<DATAPACKET Version=\"2.0\">\n<METADATA>\n<FIELDS>\n"
@@ -48,8 +37,7 @@ inline std::string typedTableXml(long records) {
         "<FIELD attrname=\"Note\" fieldtype=\"bin.hex\" SUBTYPE=\"Text\"/>\n"
         "</FIELDS>\n<PARAMS/>\n</METADATA>\n<ROWDATA>\n";
     std::mt19937_64& random = generator.random();
-    for (long i : order) {
-        const Row& row = rows[static_cast<std::size_t>(i)];
+    for (long i = 0; i < records; ++i) {
         char birthday[16], balance[32];
         std::snprintf(birthday, sizeof birthday, "%04d%02d%02d", 1940 + int(random() % 70),
                       1 + int(random() % 12), 1 + int(random() % 28));
@@ -58,8 +46,8 @@ inline std::string typedTableXml(long records) {
         std::string note(kNotes[random() % kNotes.size()]);
         std::string encoded(table::base64_codec::encodedSize(note.size()), '\0');
         table::base64_codec::encode(note, encoded.data());
-        xml += "<ROW ID=\"" + std::to_string(i + 1) + "\" Name=\"" + row.name + "\" Phone=\"" +
-               row.phone + "\" Birthday=\"" + birthday + "\" Active=\"" +
+        xml += "<ROW ID=\"" + std::to_string(i + 1) + "\" Name=\"" + names.name() + "\" Phone=\"" +
+               generator.phone() + "\" Birthday=\"" + birthday + "\" Active=\"" +
                (random() % 2 == 0 ? "TRUE" : "FALSE") + "\" Balance=\"" + balance + "\" Note=\"" +
                encoded + "\"/>\n";
     }

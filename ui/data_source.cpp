@@ -2,6 +2,7 @@
 
 #include "cell_text.h"
 #include "shown_text.h"
+#include "store/kinds/kind_table.h"
 
 namespace {
 
@@ -112,7 +113,7 @@ QVariant TDataSource::headerData(int section, Qt::Orientation orientation, int r
 QString TDataSource::shownCellText(int row, int column) const {
     const table::TFieldType type = dataSet_->Fields[column].DataType();
     if (const std::optional<std::string_view> bytes = dataSet_->viewText(row, column)) {
-        const bool utf16 = type == table::TFieldType::ftWideMemo;
+        const bool utf16 = table::fieldKind(type).note == table::NoteText::utf16le;
         return shownText(cellTextOfHead(type, shownBytes(*bytes, utf16), bytes->size()));
     }
     return shownText(cellText(type, dataSet_->viewValue(row, column)));

@@ -29,10 +29,11 @@ QString withFourDigitYears(const QString& format) {
 QString fullYearShortDate(const QLocale& locale, QDate date) {
     // The grid asks for a date's text on every paint of its cell: the format is worked out
     // once for each locale in turn.
-    thread_local QString localeName;
+    // QLocale's comparison builds no string, as its name() would on every cell.
+    thread_local QLocale cached;
     thread_local QString format;
-    if (format.isEmpty() || locale.name() != localeName) {
-        localeName = locale.name();
+    if (format.isEmpty() || locale != cached) {
+        cached = locale;
         format = withFourDigitYears(locale.dateFormat(QLocale::ShortFormat));
     }
     return locale.toString(date, format);
