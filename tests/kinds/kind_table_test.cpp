@@ -4,35 +4,34 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include "contact_packets.h"
+#include "file_test_support.h"
+#include "packet/packet_xml.h"
 
 namespace table {
 namespace {
 
-// The type a reader makes of `code` with `subtype` (nullptr: none).
-std::optional<TFieldType> typeRead(const char* code, const char* subtype) {
-    for (const FileCode& known : fileCodes()) {
-        if (std::strcmp(known.code, code) != 0 || !known.common)
-            continue;
-        if (subtype == nullptr)
-            return known.type;
-        for (const SubtypeCode& sub : subtypeCodes()) {
-            if (std::strcmp(sub.code, code) == 0 && std::strcmp(sub.subtype, subtype) == 0)
-                return sub.type;
-        }
-    }
-    return std::nullopt;
-}
-
 TEST(KindTable, TheCodeWrittenForEachTypeReadsBackAsThatType) {
+    TFieldDefs fields;
     for (int t = 0; t <= static_cast<int>(TFieldType::ftGraphic); ++t) {
         const auto type = static_cast<TFieldType>(t);
-        if (type == TFieldType::ftAutoInc)
-            continue;  // its SUBTYPE goes on any whole-number code
         const FieldKind& kind = fieldKind(type);
         EXPECT_EQ(kind.type, type);
-        EXPECT_EQ(typeRead(kind.writtenCode, kind.writtenSubtype), type) << kind.name;
+        TFieldDef field{.Name = "F" + std::to_string(t), .DataType = type};
+        if (kind.declares == Declares::characters)
+            field.Size = 20;
+        if (kind.declares == Declares::digits) {
+            field.Size = 10;
+            field.Decimals = 2;
+        }
+        fields.push_back(field);
     }
+    const DataPacket read =
+        readPacketXml(file_testing::xmlOf(testing_support::packetOf(fields, {})), "kinds.xml");
+    ASSERT_EQ(read.fields.size(), fields.size());
+    for (std::size_t f = 0; f < fields.size(); ++f)
+        EXPECT_EQ(read.fields[f].DataType, fields[f].DataType)
+            << fieldKind(fields[f].DataType).name;
 }
 
 }  // namespace
