@@ -136,9 +136,9 @@ public:
     }
     QList<QAccessibleInterface*> rowHeaderCells() const override {
         QAccessibleInterface* table = parent();
-        const int columns = view_ ? view_->model()->columnCount() + 1 : 0;
-        return table && gridColumn_ > 0 ? QList{table->child(gridRow_ * columns)}
-                                        : QList<QAccessibleInterface*>{};
+        return table && view_ && gridColumn_ > 0 ? QList{table->child(GridAccessible::childIndex(
+                                                       gridRow_, 0, view_->model()->columnCount()))}
+                                                 : QList<QAccessibleInterface*>{};
     }
     int columnIndex() const override { return column(); }
     int rowIndex() const override { return row(); }
@@ -224,7 +224,7 @@ int GridAccessible::indexOfChild(const QAccessibleInterface* child) const {
 }
 
 QAccessibleInterface* GridAccessible::cellOfGrid(int row, int column) const {
-    const int key = row * (columnCount() + 1) + column;
+    const int key = childIndex(row, column, columnCount());
     if (const auto found = cells_.constFind(key); found != cells_.cend())
         return QAccessible::accessibleInterface(found.value());
     auto* cell = new GridCell(view(), row, column);

@@ -20,6 +20,12 @@ public:
     explicit GridAccessible(TDBGrid* view);
     ~GridAccessible() override;
 
+    // The child number of the cell at `gridRow`, `gridColumn` of a grid of `modelColumns`
+    // fields: the title row and the indicator column are row and column 0, the cells follow.
+    static int childIndex(int gridRow, int gridColumn, int modelColumns) {
+        return gridRow * (modelColumns + 1) + gridColumn;
+    }
+
     QAccessible::Role role() const override { return QAccessible::Table; }
     int childCount() const override;
     QAccessibleInterface* child(int index) const override;

@@ -5,6 +5,7 @@
 #include <QTableView>
 #include <QTimer>
 
+#include "grid_accessible.h"
 #include "selection_signal.h"
 
 GridAnnouncer::GridAnnouncer(QTableView* view) : QObject(view), view_(view) {}
@@ -37,8 +38,7 @@ void GridAnnouncer::schedule(bool structural) {
 }
 
 int GridAnnouncer::childIndex(int row, int column) const {
-    // GridAccessible's numbering: a title row and an indicator column before the cells.
-    return (row + 1) * (view_->model()->columnCount() + 1) + column + 1;
+    return GridAccessible::childIndex(row + 1, column + 1, view_->model()->columnCount());
 }
 
 void GridAnnouncer::announce() {
