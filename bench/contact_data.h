@@ -96,9 +96,12 @@ inline void sortByName(const table::RecordStore& rows, std::vector<table::Slot>&
 
 // A contact packet of `records` records, IDs 1 to `records`, rows in the order they were
 // added; with `nameOrder` the same rows sorted by Name, as this program saves them.
-inline table::DataPacket contactPacket(long records, bool nameOrder = false) {
-    ContactGenerator generator;
-    table::DataPacket packet;
+// The contact rows of `records` records, IDs 1 to `records`, in the order they were added:
+// each record's name from `nextName()`, then its phone from `phones`. Returns their slots in
+// that order; the packet's order is left to the caller.
+template <class NextName>
+std::vector<table::Slot> addContactsAsEntered(table::DataPacket& packet, long records,
+                                              ContactGenerator& phones, NextName&& nextName) {
     packet.fields = schema::contactFieldDefs();
     packet.rows = table::RecordStore(3);
     packet.rows.reserve(static_cast<std::size_t>(records), static_cast<std::size_t>(records) * 40);
@@ -107,10 +110,18 @@ inline table::DataPacket contactPacket(long records, bool nameOrder = false) {
     for (long i = 0; i < records; ++i) {
         table::Slot slot = packet.rows.add();
         packet.rows.setInteger(slot, 0, i + 1);
-        packet.rows.setString(slot, 1, generator.name());
-        packet.rows.setString(slot, 2, generator.phone());
+        packet.rows.setString(slot, 1, nextName());
+        packet.rows.setString(slot, 2, phones.phone());
         order.push_back(slot);
     }
+    return order;
+}
+
+inline table::DataPacket contactPacket(long records, bool nameOrder = false) {
+    ContactGenerator generator;
+    table::DataPacket packet;
+    std::vector<table::Slot> order =
+        addContactsAsEntered(packet, records, generator, [&] { return generator.name(); });
     if (nameOrder) {
         sortByName(packet.rows, order);
         packet.rows = testing_support::copyInOrder(packet.rows, order);

@@ -61,6 +61,7 @@
 #include "contact_data.h"
 #include "distinct_names.h"
 #include "file/packet_file.h"
+#include "resident_memory.h"
 #include "text/utf8.h"
 #include "typed_table.h"
 
@@ -93,27 +94,19 @@ void makeFile(const std::string& names, const std::string& order, const std::str
     bench_support::ContactGenerator phones(7);
     bench_support::DistinctNameGenerator distinct;
     table::DataPacket packet;
-    packet.fields = schema::contactFieldDefs();
     if (lcid != "none")
         packet.params.otherParams = {{"LCID", lcid}};
-    packet.rows = table::RecordStore(3);
-    std::vector<table::Slot> rowSlots;
-    rowSlots.reserve(static_cast<std::size_t>(records));
     std::size_t distinctCount = 0;
+    std::vector<table::Slot> rowSlots;
     {
         std::vector<std::string> seen;
         seen.reserve(static_cast<std::size_t>(records));
-        for (long i = 0; i < records; ++i) {
-            table::Slot slot = packet.rows.add();
-            std::string name = names == "distinct"
-                                   ? distinct.name()
-                                   : bench_support::typedByHand(phones.name(), phones.random());
-            packet.rows.setInteger(slot, 0, i + 1);
-            packet.rows.setString(slot, 1, name);
-            packet.rows.setString(slot, 2, phones.phone());
-            rowSlots.push_back(slot);
-            seen.push_back(std::move(name));
-        }
+        rowSlots = bench_support::addContactsAsEntered(packet, records, phones, [&] {
+            seen.push_back(names == "distinct"
+                               ? distinct.name()
+                               : bench_support::typedByHand(phones.name(), phones.random()));
+            return seen.back();
+        });
         std::sort(seen.begin(), seen.end());
         distinctCount =
             static_cast<std::size_t>(std::unique(seen.begin(), seen.end()) - seen.begin());
@@ -156,16 +149,6 @@ std::string readWhole(const std::string& path) {
     return bytes;
 }
 
-long residentBytes() {
-    long pages = 0, resident = 0;
-    std::FILE* statm = std::fopen("/proc/self/statm", "r");
-    if (statm && std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
-        resident = 0;
-    if (statm)
-        std::fclose(statm);
-    return resident * ::sysconf(_SC_PAGESIZE);
-}
-
 double millisecondsOf(const std::function<void()>& work) {
     const auto start = std::chrono::steady_clock::now();
     work();
@@ -174,7 +157,7 @@ double millisecondsOf(const std::function<void()>& work) {
 }
 
 void report(double milliseconds) {
-    std::printf("%.3f %ld\n", milliseconds, residentBytes());
+    std::printf("%.3f %.0f\n", milliseconds, bench_support::residentBytes());
 }
 
 // Keeps what the work made alive past the report, so that its memory counts as kept.

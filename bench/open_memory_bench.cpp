@@ -27,6 +27,7 @@
 #include "file/packet_file.h"
 #include "odd_shapes.h"
 #include "packet/packet_xml.h"
+#include "resident_memory.h"
 #include "store/errors.h"
 
 namespace {
@@ -106,16 +107,6 @@ ChildMemory inChild(const std::function<double()>& work) {
     return {static_cast<double>(usage.ru_maxrss) * 1024.0, kept};
 }
 
-double residentBytes() {
-    std::FILE* status = std::fopen("/proc/self/statm", "r");
-    long pages = 0, resident = 0;
-    if (status != nullptr && std::fscanf(status, "%ld %ld", &pages, &resident) != 2)
-        resident = 0;
-    if (status != nullptr)
-        std::fclose(status);
-    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
-}
-
 }  // namespace
 
 int main() {
@@ -161,10 +152,10 @@ int main() {
         const double baseline = inChild([] { return 0.0; }).peak;
         std::string result = "opened";
         ChildMemory memory = inChild([&] {
-            double before = residentBytes();
+            double before = bench_support::residentBytes();
             try {
                 std::optional<table::DataPacket> packet = table::readPacketFile(path);
-                return residentBytes() - before;
+                return bench_support::residentBytes() - before;
             } catch (const std::exception&) {
                 return -1.0;
             }

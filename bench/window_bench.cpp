@@ -41,6 +41,7 @@
 #include "bench_files.h"
 #include "contact_data.h"
 #include "distinct_names.h"
+#include "resident_memory.h"
 #include "schema/contact_table.h"
 #include "ui/Unit1.h"
 #include "ui/application.h"
@@ -318,15 +319,6 @@ BENCHMARK(BM_RepaintRowWithLongNote)
 
 // ----- the commands on a table opened from its file -----
 
-// The memory this process holds, in bytes.
-double residentBytes() {
-    std::ifstream statm("/proc/self/statm");
-    long pages = 0;
-    long resident = 0;
-    statm >> pages >> resident;
-    return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE));
-}
-
 // The window showing a table of `records` records of distinct names, in the order they were
 // entered, opened from its file as the Open command opens it. One window at a time is kept
 // for all the commands at its size, so that ten million records are made and opened once.
@@ -361,18 +353,8 @@ OpenedWindow& openedWindow(long records) {
         bench_support::ContactGenerator phones(7);
         bench_support::DistinctNameGenerator names;
         table::DataPacket packet;
-        packet.fields = schema::contactFieldDefs();
-        packet.rows = table::RecordStore(3);
-        std::vector<table::Slot> rowSlots;
-        rowSlots.reserve(static_cast<std::size_t>(records));
-        for (long i = 0; i < records; ++i) {
-            const table::Slot slot = packet.rows.add();
-            packet.rows.setInteger(slot, 0, i + 1);
-            packet.rows.setString(slot, 1, names.name());
-            packet.rows.setString(slot, 2, phones.phone());
-            rowSlots.push_back(slot);
-        }
-        packet.order.assign(rowSlots);
+        packet.order.assign(bench_support::addContactsAsEntered(packet, records, phones,
+                                                                [&] { return names.name(); }));
         table::writePacketFile(path, packet.ref());
         std::_Exit(0);
     }
@@ -386,12 +368,12 @@ OpenedWindow& openedWindow(long records) {
     opened.form.reset(Form1);
     opened.form->show();
     QApplication::processEvents();
-    opened.residentBefore = residentBytes();
+    opened.residentBefore = bench_support::residentBytes();
     // What the Open button does once its dialog has given the file's name.
     opened.form->ClientDataSet1.LoadFromFile(path);
     opened.form->ClientDataSet1.SetActive(true);
     QApplication::processEvents();
-    opened.residentOpen = residentBytes();
+    opened.residentOpen = bench_support::residentBytes();
     std::filesystem::remove(path);
     return opened;
 }
@@ -503,7 +485,7 @@ void BM_Command(benchmark::State& state) {
     state.counters["open_kept_per_file_byte"] =
         (opened.residentOpen - opened.residentBefore) / opened.fileBytes;
     state.counters["kept_per_file_byte"] =
-        (residentBytes() - opened.residentBefore) / opened.fileBytes;
+        (bench_support::residentBytes() - opened.residentBefore) / opened.fileBytes;
 }
 BENCHMARK(BM_Command)
     ->ArgNames({"command", "records"})
