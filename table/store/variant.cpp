@@ -35,9 +35,7 @@ std::int32_t narrow(std::int64_t value, VarType from) {
 
 // The whole number nearest `value`, half to even, as for floats. Exact: no double on the way.
 std::int64_t roundHalfToEven(const Decimal& value) {
-    std::int64_t unit = 1;
-    for (int i = 0; i < value.scale; ++i)
-        unit *= 10;
+    const std::int64_t unit = decimal_kind::powerOfTen(value.scale);
     std::int64_t whole = value.unscaled / unit;  // towards zero
     const std::int64_t rest = value.unscaled % unit;
     // |rest| against half a unit, without forming 2 * rest (which may overflow at scale 18).

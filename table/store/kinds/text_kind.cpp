@@ -24,7 +24,7 @@ const ValueKind kKind = {
     [](const TFieldDef& def, const Variant& value) {
         std::string text = value.toString();
         if (def.Size > 0)
-            text = std::string(utf8Prefix(text, static_cast<std::size_t>(def.Size)));
+            text.resize(utf8Prefix(text, static_cast<std::size_t>(def.Size)).size());
         return Variant(std::move(text));
     },
 };

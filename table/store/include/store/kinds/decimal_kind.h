@@ -23,6 +23,30 @@ inline constexpr int kMostDigits = 18;
 // The most bytes write() writes: a sign, kMostDigits + 1 digits, a point.
 inline constexpr std::size_t kMostChars = kMostDigits + 3;
 
+// 10 to the `n`th, 0 <= n <= kMostDigits.
+inline constexpr std::int64_t kPowers[kMostDigits + 1] = {1,
+                                                          10,
+                                                          100,
+                                                          1000,
+                                                          10000,
+                                                          100000,
+                                                          1000000,
+                                                          10000000,
+                                                          100000000,
+                                                          1000000000,
+                                                          10000000000,
+                                                          100000000000,
+                                                          1000000000000,
+                                                          10000000000000,
+                                                          100000000000000,
+                                                          1000000000000000,
+                                                          10000000000000000,
+                                                          100000000000000000,
+                                                          1000000000000000000};
+inline constexpr std::int64_t powerOfTen(int n) {
+    return kPowers[n];
+}
+
 enum class Status {
     ok,
     notADecimal,      // not digits with an optional "-" and "." (exponents, blanks, "+")
